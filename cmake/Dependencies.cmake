@@ -1,0 +1,28 @@
+# Every dependency is a Debian package, found here once for the whole tree.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(yaml-cpp REQUIRED)
+find_package(fmt REQUIRED)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+
+# Header-only targets for code that must not link the library itself: libcurl and
+# libsecret are loaded at run time, when a command first needs them, so that
+# start-up does not pay for their dozens of shared libraries.
+add_library(dozurazi_curl_headers INTERFACE)
+target_include_directories(dozurazi_curl_headers SYSTEM INTERFACE ${CURL_INCLUDE_DIRS})
+add_library(dozurazi_secret_headers INTERFACE)
+target_include_directories(dozurazi_secret_headers SYSTEM INTERFACE ${LIBSECRET_INCLUDE_DIRS})
+
+if(DOZURAZI_TESTS OR DOZURAZI_BENCH)
+  find_package(GTest REQUIRED)
+  find_package(OpenSSL REQUIRED)
+  find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+endif()
+if(DOZURAZI_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+find_package(simdjson QUIET)

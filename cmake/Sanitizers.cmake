@@ -1,0 +1,8 @@
+if(DOZURAZI_SANITIZE)
+  set(_san "-fsanitize=${DOZURAZI_SANITIZE}" -fno-omit-frame-pointer)
+  if(DOZURAZI_SANITIZE MATCHES "undefined")
+    list(APPEND _san -fno-sanitize-recover=undefined)
+  endif()
+  add_compile_options(${_san})
+  add_link_options(${_san})
+endif()

@@ -1,0 +1,12 @@
+#include <unistd.h>
+
+#include "core/terminal.h"
+
+namespace dozurazi::core {
+
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
+bool IsStdinTerminal() { return IsTerminal(STDIN_FILENO); }
+bool IsStdoutTerminal() { return IsTerminal(STDOUT_FILENO); }
+bool IsStderrTerminal() { return IsTerminal(STDERR_FILENO); }
+
+}  // namespace dozurazi::core
