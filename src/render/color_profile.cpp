@@ -1,0 +1,143 @@
+#include "render/color_profile.h"
+
+#include <fmt/format.h>
+
+#include <array>
+
+#include "core/terminal.h"
+
+extern char** environ;
+
+namespace dozurazi::render {
+namespace {
+
+std::string_view lookup(const EnvMap& env, std::string_view key) {
+  auto it = env.find(key);
+  return it == env.end() ? std::string_view() : std::string_view(it->second);
+}
+
+EnvMap processEnvironment() {
+  EnvMap env;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string_view kv(*entry);
+    size_t eq = kv.find('=');
+    if (eq == std::string_view::npos) continue;
+    env.emplace(std::string(kv.substr(0, eq)), std::string(kv.substr(eq + 1)));
+  }
+  return env;
+}
+
+int squaredDistance(RGB a, RGB b) {
+  int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+  return dr * dr + dg * dg + db * db;
+}
+
+constexpr std::array<uint8_t, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
+
+int nearestCubeIndex(uint8_t v) {
+  int best = 0;
+  for (int i = 1; i < 6; ++i) {
+    if (std::abs(v - kCubeLevels[i]) < std::abs(v - kCubeLevels[best])) best = i;
+  }
+  return best;
+}
+
+// The 16 basic colours as xterm draws them.
+constexpr std::array<RGB, 16> kANSI16 = {{
+    {0, 0, 0},
+    {205, 0, 0},
+    {0, 205, 0},
+    {205, 205, 0},
+    {0, 0, 238},
+    {205, 0, 205},
+    {0, 205, 205},
+    {229, 229, 229},
+    {127, 127, 127},
+    {255, 0, 0},
+    {0, 255, 0},
+    {255, 255, 0},
+    {92, 92, 255},
+    {255, 0, 255},
+    {0, 255, 255},
+    {255, 255, 255},
+}};
+
+}  // namespace
+
+ColorProfile DetectColorProfile(bool is_terminal, const EnvMap& env) {
+  if (!lookup(env, "NO_COLOR").empty()) return ColorProfile::kNone;
+  std::string_view force = lookup(env, "CLICOLOR_FORCE");
+  bool forced = !force.empty() && force != "0";
+  std::string_view term = lookup(env, "TERM");
+  if ((!is_terminal || term == "dumb") && !forced) return ColorProfile::kNone;
+  std::string_view colorterm = lookup(env, "COLORTERM");
+  if (colorterm == "truecolor" || colorterm == "24bit") return ColorProfile::kTrueColor;
+  if (term.find("256color") != std::string_view::npos) return ColorProfile::kANSI256;
+  return ColorProfile::kANSI16;
+}
+
+ColorProfile DefaultColorProfile() {
+  static const ColorProfile profile =
+      DetectColorProfile(core::IsStdoutTerminal(), processEnvironment());
+  return profile;
+}
+
+std::optional<RGB> ParseHexColor(std::string_view hex) {
+  if (hex.size() != 7 || hex[0] != '#') return std::nullopt;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::array<uint8_t, 3> channels{};
+  for (size_t i = 0; i < 3; ++i) {
+    int hi = digit(hex[1 + 2 * i]);
+    int lo = digit(hex[2 + 2 * i]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    channels[i] = static_cast<uint8_t>(hi * 16 + lo);
+  }
+  return RGB{channels[0], channels[1], channels[2]};
+}
+
+int NearestANSI256(RGB c) {
+  int ri = nearestCubeIndex(c.r), gi = nearestCubeIndex(c.g), bi = nearestCubeIndex(c.b);
+  RGB cube{kCubeLevels[ri], kCubeLevels[gi], kCubeLevels[bi]};
+  int cube_index = 16 + 36 * ri + 6 * gi + bi;
+  // Greys 232..255 run from 8 to 238 in steps of 10.
+  int average = (c.r + c.g + c.b) / 3;
+  int grey_step = average < 8 ? 0 : std::min(23, (average - 8 + 5) / 10);
+  auto level = static_cast<uint8_t>(8 + 10 * grey_step);
+  RGB grey{level, level, level};
+  return squaredDistance(c, grey) < squaredDistance(c, cube) ? 232 + grey_step : cube_index;
+}
+
+int NearestANSI16(RGB c) {
+  int best = 0;
+  for (int i = 1; i < 16; ++i) {
+    if (squaredDistance(c, kANSI16[static_cast<size_t>(i)]) <
+        squaredDistance(c, kANSI16[static_cast<size_t>(best)])) {
+      best = i;
+    }
+  }
+  return best;
+}
+
+std::string ColorParams(RGB c, ColorProfile profile, bool background) {
+  switch (profile) {
+    case ColorProfile::kNone:
+      return "";
+    case ColorProfile::kTrueColor:
+      return fmt::format("{};2;{};{};{}", background ? 48 : 38, c.r, c.g, c.b);
+    case ColorProfile::kANSI256:
+      return fmt::format("{};5;{}", background ? 48 : 38, NearestANSI256(c));
+    case ColorProfile::kANSI16: {
+      int index = NearestANSI16(c);
+      int base = index < 8 ? (background ? 40 : 30) : (background ? 100 : 90);
+      return std::to_string(base + index % 8);
+    }
+  }
+  return "";
+}
+
+}  // namespace dozurazi::render
