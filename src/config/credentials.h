@@ -1,0 +1,58 @@
+#pragma once
+
+// The stored login: the OS keyring first, a private JSON file in the
+// configuration folder when the keyring cannot be used.
+
+#include <memory>
+#include <string>
+
+#include "config/secret_store.h"
+#include "core/error.h"
+
+namespace dozurazi::config {
+
+struct Credentials {
+  std::string APIToken;
+  std::string UserEmail;
+  std::string AccountUUID;
+  std::string AccountName;
+  bool operator==(const Credentials&) const = default;
+};
+
+// The keyring entry's names and size limit.
+inline constexpr std::string_view kKeyringService = "dozurazi-cli";
+inline constexpr std::string_view kKeyringUser = "api-token";
+inline constexpr size_t kMaxKeyringSecretBytes = 2560;
+inline constexpr std::string_view kCredentialsFileName = "credentials.json";
+
+// The login operations over one secret store; the free functions below use
+// the system keyring, tests pass their own store.
+class CredentialsStore {
+ public:
+  // `secrets` may be null: then only the file is used.
+  explicit CredentialsStore(std::shared_ptr<SecretStore> secrets) : secrets_(std::move(secrets)) {}
+
+  core::Status Save(const Credentials& credentials) const;
+  core::Result<Credentials> Load() const;
+  core::Status Delete() const;
+  std::string StorageInfo() const;
+
+ private:
+  core::Status SaveToKeyring(const Credentials& credentials) const;
+  core::Result<Credentials> LoadFromKeyring() const;
+  core::Status SaveToFile(const Credentials& credentials) const;
+  core::Result<Credentials> LoadFromFile() const;
+
+  std::shared_ptr<SecretStore> secrets_;
+};
+
+// The process-wide store: the system keyring, each call bounded by
+// kSecretStoreTimeLimit.
+const CredentialsStore& DefaultCredentialsStore();
+
+core::Status SaveCredentials(const Credentials& credentials);
+core::Result<Credentials> LoadCredentials();
+core::Status DeleteCredentials();
+std::string GetCredentialsStorageInfo();
+
+}  // namespace dozurazi::config

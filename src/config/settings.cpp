@@ -1,0 +1,106 @@
+#include "config/settings.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "config/file_io.h"
+#include "config/settings_resolve.h"
+#include "core/paths.h"
+
+namespace dozurazi::config {
+namespace {
+
+constexpr const char* kProjectConfigPath = ".dozurazi/config.yaml";
+
+std::mutex g_config_file_mutex;
+std::string g_config_file;  // set by --config; empty = the default file
+
+std::string GlobalConfigFile() {
+  std::lock_guard lock(g_config_file_mutex);
+  return g_config_file;
+}
+
+Environment ReadEnvironment() {
+  Environment env;
+  for (const char* name :
+       {"VEXLAR_ENDPOINT", "VEXLAR_ACCOUNT_UUID", "VEXLAR_DEFAULT_ACCOUNT_UUID"}) {
+    if (const char* value = std::getenv(name)) env[name] = value;
+  }
+  return env;
+}
+
+core::Result<FileSettings> ReadSettingsFile(const std::string& path) {
+  auto text = ReadWholeFile(path);
+  if (!text) return core::Fail(text.error());
+  return ParseSettingsYAML(*text);
+}
+
+// Reads both files and the environment afresh for one lookup.
+SettingsSources ReadSources() {
+  SettingsSources sources;
+  sources.env = ReadEnvironment();
+  if (auto path = GetConfigPath()) {
+    if (auto global = ReadSettingsFile(*path)) sources.global = std::move(*global);
+  }
+  if (PathExists(kProjectConfigPath)) sources.project = ReadSettingsFile(kProjectConfigPath);
+  return sources;
+}
+
+}  // namespace
+
+void SetGlobalConfigFile(std::string path) {
+  std::lock_guard lock(g_config_file_mutex);
+  g_config_file = std::move(path);
+}
+
+core::Result<std::string> GetConfigDir() {
+  auto home = core::HomeDir();
+  if (!home) return core::Fail(core::Wrap("getting home directory", home.error()));
+  return core::JoinPath(core::JoinPath(*home, ".config"), "dozurazi");
+}
+
+core::Status EnsureConfigDir() {
+  auto dir = GetConfigDir();
+  if (!dir) return core::Fail(dir.error());
+  return MakeDirs(*dir, 0700);
+}
+
+core::Result<std::string> GetConfigPath() {
+  if (std::string custom = GlobalConfigFile(); !custom.empty()) return custom;
+  auto dir = GetConfigDir();
+  if (!dir) return core::Fail(dir.error());
+  return core::JoinPath(*dir, "config.yaml");
+}
+
+core::Result<Config> Load() {
+  return ResolveConfig(ReadSources());
+}
+
+core::Result<std::optional<ProjectConfig>> LoadProjectConfig() {
+  SettingsSources sources;
+  if (PathExists(kProjectConfigPath)) sources.project = ReadSettingsFile(kProjectConfigPath);
+  return ResolveProjectConfig(sources);
+}
+
+core::Status SaveGlobalConfig(const Config& config) {
+  // A file named by --config lives wherever the user put it; the
+  // configuration folder is only needed for the default file.
+  if (GlobalConfigFile().empty()) {
+    if (auto made = EnsureConfigDir(); !made) return made;
+  }
+  auto path = GetConfigPath();
+  if (!path) return core::Fail(path.error());
+  // Written to a temporary file and renamed, so a crash never leaves a
+  // truncated settings file.
+  return core::WriteFileAtomic(*path, EncodeGlobalConfig(config), 0644);
+}
+
+std::string GetEffectiveEndpoint(std::string_view override_value) {
+  return ResolveEndpoint(override_value, ReadSources());
+}
+
+core::Result<std::string> GetEffectiveAccountUUID(std::string_view override_value) {
+  return ResolveAccountUUID(override_value, ReadSources());
+}
+
+}  // namespace dozurazi::config

@@ -1,0 +1,150 @@
+#include "config/settings_resolve.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <initializer_list>
+
+namespace dozurazi::config {
+namespace {
+
+constexpr std::string_view kNoAccountMessage =
+    "no account UUID configured. Run 'vexlarai auth login' or set VEXLAR_ACCOUNT_UUID";
+
+std::string ToLowerASCII(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string_view KindName(FileValue::Kind kind) {
+  return kind == FileValue::Kind::kMapping ? "a mapping" : "a list";
+}
+
+// The value of `key` as text; a mapping or list is a decoding error.
+core::Result<std::optional<std::string>> TextValue(const FileSettings& file,
+                                                   const std::string& key) {
+  auto it = file.find(key);
+  if (it == file.end()) return std::nullopt;
+  if (it->second.kind != FileValue::Kind::kText) {
+    return core::Fail("key \"" + key + "\": " + std::string(KindName(it->second.kind)) +
+                      " cannot be read as text");
+  }
+  return it->second.text;
+}
+
+std::optional<std::string> EnvValue(const Environment& env, std::string_view name) {
+  auto it = env.find(std::string(name));
+  if (it == env.end() || it->second.empty()) return std::nullopt;
+  return it->second;
+}
+
+// One key of `Load`'s view: the first set variable, else the merged file
+// value (even when empty), else the default.
+core::Result<std::string> ViewValue(const FileSettings& merged, const Environment& env,
+                                    const std::string& key,
+                                    std::initializer_list<std::string_view> variables,
+                                    std::string_view fallback) {
+  for (std::string_view name : variables) {
+    if (auto value = EnvValue(env, name)) return *value;
+  }
+  auto from_file = TextValue(merged, key);
+  if (!from_file) return core::Fail(from_file.error());
+  if (*from_file) return **from_file;
+  return std::string(fallback);
+}
+
+}  // namespace
+
+core::Result<FileSettings> ParseSettingsYAML(std::string_view yaml) {
+  YAML::Node root;
+  try {
+    root = YAML::Load(std::string(yaml));
+  } catch (const YAML::Exception& e) {
+    return core::Fail(e.what());
+  }
+  FileSettings settings;
+  if (root.IsNull()) return settings;
+  if (!root.IsMap()) return core::Fail("the top level is not a mapping");
+  for (const auto& entry : root) {
+    if (!entry.first.IsScalar()) continue;
+    FileValue value;
+    const YAML::Node& node = entry.second;
+    if (node.IsMap()) {
+      value.kind = FileValue::Kind::kMapping;
+    } else if (node.IsSequence()) {
+      value.kind = FileValue::Kind::kList;
+    } else if (node.IsScalar()) {
+      value.text = node.Scalar();
+    }
+    settings[ToLowerASCII(entry.first.Scalar())] = std::move(value);
+  }
+  return settings;
+}
+
+core::Result<Config> ResolveConfig(const SettingsSources& sources) {
+  FileSettings merged = sources.global.value_or(FileSettings{});
+  if (sources.project && *sources.project) {
+    for (const auto& [key, value] : **sources.project) merged[key] = value;
+  }
+  auto endpoint = ViewValue(merged, sources.env, "endpoint", {"VEXLAR_ENDPOINT"}, kDefaultEndpoint);
+  if (!endpoint) return core::Fail(core::Wrap("unmarshaling config", endpoint.error()));
+  auto account = ViewValue(merged, sources.env, "default_account_uuid",
+                           {"VEXLAR_DEFAULT_ACCOUNT_UUID", "VEXLAR_ACCOUNT_UUID"}, "");
+  if (!account) return core::Fail(core::Wrap("unmarshaling config", account.error()));
+  return Config{.Endpoint = *endpoint, .DefaultAccountUUID = *account};
+}
+
+core::Result<std::optional<ProjectConfig>> ResolveProjectConfig(const SettingsSources& sources) {
+  if (!sources.project) return std::nullopt;
+  if (!*sources.project) {
+    return core::Fail(core::Wrap("reading project config", sources.project->error()));
+  }
+  const FileSettings& file = **sources.project;
+  ProjectConfig project;
+  for (auto [key, field] : {std::pair{"account_uuid", &ProjectConfig::AccountUUID},
+                            std::pair{"cluster", &ProjectConfig::Cluster},
+                            std::pair{"entity_name", &ProjectConfig::EntityName}}) {
+    auto value = TextValue(file, key);
+    if (!value) return core::Fail(core::Wrap("unmarshaling project config", value.error()));
+    if (*value) project.*field = **value;
+  }
+  return project;
+}
+
+std::string ResolveEndpoint(std::string_view override_value, const SettingsSources& sources) {
+  if (!override_value.empty()) return std::string(override_value);
+  if (auto value = EnvValue(sources.env, "VEXLAR_ENDPOINT")) return *value;
+  if (auto config = ResolveConfig(sources); config && !config->Endpoint.empty()) {
+    return config->Endpoint;
+  }
+  return std::string(kDefaultEndpoint);
+}
+
+core::Result<std::string> ResolveAccountUUID(std::string_view override_value,
+                                             const SettingsSources& sources) {
+  if (!override_value.empty()) return std::string(override_value);
+  if (auto value = EnvValue(sources.env, "VEXLAR_ACCOUNT_UUID")) return *value;
+  if (auto project = ResolveProjectConfig(sources);
+      project && *project && !(*project)->AccountUUID.empty()) {
+    return (*project)->AccountUUID;
+  }
+  auto config = ResolveConfig(sources);
+  if (!config) return core::Fail(config.error());
+  if (!config->DefaultAccountUUID.empty()) return config->DefaultAccountUUID;
+  return core::Fail(std::string(kNoAccountMessage));
+}
+
+std::string EncodeGlobalConfig(const Config& config) {
+  YAML::Emitter out;
+  out << YAML::BeginMap;
+  if (!config.DefaultAccountUUID.empty()) {
+    out << YAML::Key << "default_account_uuid" << YAML::Value << config.DefaultAccountUUID;
+  }
+  out << YAML::Key << "endpoint" << YAML::Value << config.Endpoint;
+  out << YAML::EndMap;
+  return std::string(out.c_str()) + "\n";
+}
+
+}  // namespace dozurazi::config

@@ -1,0 +1,61 @@
+#pragma once
+
+// The pure half of the settings: parsed file contents and an environment map
+// in, effective values out. Nothing here touches the disk or the process
+// environment, so the precedence rules can be tested as a table.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/settings.h"
+#include "core/error.h"
+
+namespace dozurazi::config {
+
+// One top-level value of a settings file. Mappings and lists are kept as a
+// kind only: no setting accepts them, and decoding reports them.
+struct FileValue {
+  enum class Kind { kText, kMapping, kList };
+  Kind kind = Kind::kText;
+  std::string text;  // a scalar's text; empty for a null value
+};
+
+// A parsed settings file: its top-level keys, lower-cased, with their values.
+using FileSettings = std::map<std::string, FileValue>;
+
+// Variable name -> value. A variable set to the empty text counts as unset.
+using Environment = std::map<std::string, std::string>;
+
+// Everything the lookups read, gathered once.
+struct SettingsSources {
+  Environment env;
+  // Absent, unreadable or unparsable global file: nullopt (its values are absent).
+  std::optional<FileSettings> global;
+  // nullopt when the project file does not exist; an error when it exists but
+  // cannot be read or parsed.
+  std::optional<core::Result<FileSettings>> project;
+};
+
+// Parses YAML text whose top level is a mapping (an empty document is an
+// empty mapping). Keys are lower-cased; a later key wins over an earlier one.
+core::Result<FileSettings> ParseSettingsYAML(std::string_view yaml);
+
+// `Load` without the reading: default, global file, project file over it,
+// then the environment.
+core::Result<Config> ResolveConfig(const SettingsSources& sources);
+
+// `LoadProjectConfig` without the reading.
+core::Result<std::optional<ProjectConfig>> ResolveProjectConfig(const SettingsSources& sources);
+
+// `GetEffectiveEndpoint` / `GetEffectiveAccountUUID` without the reading.
+std::string ResolveEndpoint(std::string_view override_value, const SettingsSources& sources);
+core::Result<std::string> ResolveAccountUUID(std::string_view override_value,
+                                             const SettingsSources& sources);
+
+// The global settings file's text for `config`: `endpoint` always,
+// `default_account_uuid` only when set, keys in alphabetical order.
+std::string EncodeGlobalConfig(const Config& config);
+
+}  // namespace dozurazi::config
