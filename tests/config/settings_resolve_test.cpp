@@ -1,0 +1,240 @@
+#include "config/settings_resolve.h"
+
+#include <gtest/gtest.h>
+
+namespace dozurazi::config {
+namespace {
+
+FileSettings Parse(std::string_view yaml) {
+  auto parsed = ParseSettingsYAML(yaml);
+  EXPECT_TRUE(parsed) << yaml;
+  return parsed.value_or(FileSettings{});
+}
+
+constexpr std::string_view kNoAccount =
+    "no account UUID configured. Run 'vexlarai auth login' or set VEXLAR_ACCOUNT_UUID";
+
+struct PrecedenceCase {
+  const char* name;
+  std::string endpoint_override;
+  std::string account_override;
+  Environment env;
+  std::optional<std::string> global;   // YAML text; nullopt: no file
+  std::optional<std::string> project;  // YAML text; nullopt: no file
+  std::string want_endpoint;
+  std::string want_account;  // or the error text
+};
+
+TEST(SettingsResolve, PrecedenceOfEndpointAndAccount) {
+  const std::string def(kDefaultEndpoint);
+  const std::vector<PrecedenceCase> cases = {
+      {"nothing set", "", "", {}, std::nullopt, std::nullopt, def, std::string(kNoAccount)},
+      {"env endpoint beats global",
+       "",
+       "",
+       {{"VEXLAR_ENDPOINT", "Y"}},
+       "endpoint: X",
+       std::nullopt,
+       "Y",
+       std::string(kNoAccount)},
+      {"empty env counts as unset",
+       "",
+       "",
+       {{"VEXLAR_ENDPOINT", ""}},
+       "endpoint: X",
+       std::nullopt,
+       "X",
+       std::string(kNoAccount)},
+      {"override beats env",
+       "O",
+       "OA",
+       {{"VEXLAR_ENDPOINT", "Y"}, {"VEXLAR_ACCOUNT_UUID", "C"}},
+       "endpoint: X",
+       std::nullopt,
+       "O",
+       "OA"},
+      {"project account beats global default",
+       "",
+       "",
+       {},
+       "default_account_uuid: B",
+       "account_uuid: A",
+       def,
+       "A"},
+      {"env account beats project",
+       "",
+       "",
+       {{"VEXLAR_ACCOUNT_UUID", "C"}},
+       "default_account_uuid: B",
+       "account_uuid: A",
+       def,
+       "C"},
+      {"default-account env beats global",
+       "",
+       "",
+       {{"VEXLAR_DEFAULT_ACCOUNT_UUID", "D"}},
+       "default_account_uuid: B",
+       std::nullopt,
+       def,
+       "D"},
+      {"project endpoint beats global",
+       "",
+       "",
+       {},
+       "endpoint: X",
+       "endpoint: P",
+       "P",
+       std::string(kNoAccount)},
+      {"empty project endpoint hides global",
+       "",
+       "",
+       {},
+       "endpoint: X",
+       "endpoint: \"\"",
+       def,
+       std::string(kNoAccount)},
+      {"null project endpoint hides global",
+       "",
+       "",
+       {},
+       "endpoint: X",
+       "endpoint:",
+       def,
+       std::string(kNoAccount)},
+      {"project default account beats global",
+       "",
+       "",
+       {},
+       "default_account_uuid: B",
+       "default_account_uuid: PB",
+       def,
+       "PB"},
+      {"keys match without case",
+       "",
+       "",
+       {},
+       "EndPoint: X\nDEFAULT_ACCOUNT_UUID: B",
+       std::nullopt,
+       "X",
+       "B"},
+      {"trailing slash kept",
+       "",
+       "",
+       {},
+       "endpoint: https://h/",
+       std::nullopt,
+       "https://h/",
+       std::string(kNoAccount)},
+      {"wrong kind in file",
+       "",
+       "",
+       {},
+       "endpoint: {a: 1}",
+       std::nullopt,
+       def,
+       "unmarshaling config: key \"endpoint\": a mapping cannot be read as text"},
+      {"env masks a wrong kind",
+       "",
+       "",
+       {{"VEXLAR_ENDPOINT", "Y"}, {"VEXLAR_ACCOUNT_UUID", "C"}},
+       "endpoint: [1]\ndefault_account_uuid: [2]",
+       std::nullopt,
+       "Y",
+       "C"},
+      {"broken project file ignored by the account lookup",
+       "",
+       "",
+       {},
+       "default_account_uuid: B",
+       "account_uuid: {x: 1}",
+       def,
+       "B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsSources sources;
+    sources.env = c.env;
+    if (c.global) sources.global = Parse(*c.global);
+    if (c.project) sources.project = ParseSettingsYAML(*c.project);
+    EXPECT_EQ(ResolveEndpoint(c.endpoint_override, sources), c.want_endpoint);
+    auto account = ResolveAccountUUID(c.account_override, sources);
+    EXPECT_EQ(account ? *account : account.error().message(), c.want_account);
+  }
+}
+
+TEST(SettingsResolve, ParseRejectsWhatIsNotAMapping) {
+  EXPECT_FALSE(ParseSettingsYAML("endpoint: [unclosed"));
+  EXPECT_FALSE(ParseSettingsYAML("- a\n- b"));
+  EXPECT_FALSE(ParseSettingsYAML("just text"));
+  auto empty = ParseSettingsYAML("");
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+}
+
+TEST(SettingsResolve, ParseKeepsKindsAndLowerCasesKeys) {
+  FileSettings file = Parse("Endpoint: x\nlist: [1]\nmap: {a: b}\nempty:\nnum: 42\n");
+  EXPECT_EQ(file.at("endpoint").text, "x");
+  EXPECT_EQ(file.at("list").kind, FileValue::Kind::kList);
+  EXPECT_EQ(file.at("map").kind, FileValue::Kind::kMapping);
+  EXPECT_EQ(file.at("empty").kind, FileValue::Kind::kText);
+  EXPECT_EQ(file.at("empty").text, "");
+  EXPECT_EQ(file.at("num").text, "42");
+}
+
+TEST(SettingsResolve, LoadIgnoresAnUnparsableProjectFile) {
+  SettingsSources sources;
+  sources.global = Parse("endpoint: X");
+  sources.project = core::Result<FileSettings>(core::Fail("bad yaml"));
+  auto config = ResolveConfig(sources);
+  ASSERT_TRUE(config);
+  EXPECT_EQ(*config, (Config{.Endpoint = "X", .DefaultAccountUUID = ""}));
+}
+
+TEST(SettingsResolve, ProjectConfigOutcomes) {
+  SettingsSources none;
+  auto absent = ResolveProjectConfig(none);
+  ASSERT_TRUE(absent);
+  EXPECT_FALSE(absent->has_value());
+
+  SettingsSources good;
+  good.project = ParseSettingsYAML("ACCOUNT_UUID: A\ncluster: c\nentity_name: e\nother: o");
+  auto record = ResolveProjectConfig(good);
+  ASSERT_TRUE(record && *record);
+  EXPECT_EQ(**record, (ProjectConfig{.AccountUUID = "A", .Cluster = "c", .EntityName = "e"}));
+
+  SettingsSources unreadable;
+  unreadable.project = ParseSettingsYAML("a: [");
+  auto read_error = ResolveProjectConfig(unreadable);
+  ASSERT_FALSE(read_error);
+  EXPECT_TRUE(read_error.error().message().starts_with("reading project config: "));
+
+  SettingsSources wrong_kind;
+  wrong_kind.project = ParseSettingsYAML("cluster: [a, b]");
+  auto kind_error = ResolveProjectConfig(wrong_kind);
+  ASSERT_FALSE(kind_error);
+  EXPECT_EQ(kind_error.error().message(),
+            "unmarshaling project config: key \"cluster\": a list cannot be read as text");
+}
+
+TEST(SettingsResolve, EncodeGlobalConfig) {
+  EXPECT_EQ(EncodeGlobalConfig({.Endpoint = "https://h", .DefaultAccountUUID = "acc"}),
+            "default_account_uuid: acc\nendpoint: https://h\n");
+  EXPECT_EQ(EncodeGlobalConfig({.Endpoint = "https://h", .DefaultAccountUUID = ""}),
+            "endpoint: https://h\n");
+  // An empty endpoint is still written, and what is written reads back.
+  std::string empty = EncodeGlobalConfig({.Endpoint = "", .DefaultAccountUUID = ""});
+  auto back = ParseSettingsYAML(empty);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->at("endpoint").text, "");
+  // Text that looks like YAML syntax survives the round trip as one line.
+  Config odd{.Endpoint = "x: y # z", .DefaultAccountUUID = "- [a]\nb"};
+  std::string text = EncodeGlobalConfig(odd);
+  SettingsSources sources;
+  sources.global = ParseSettingsYAML(text).value_or(FileSettings{});
+  auto config = ResolveConfig(sources);
+  ASSERT_TRUE(config);
+  EXPECT_EQ(*config, odd);
+}
+
+}  // namespace
+}  // namespace dozurazi::config
