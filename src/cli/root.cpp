@@ -1,7 +1,57 @@
 #include "cli/root.h"
 
-namespace dozurazi::cli {
+#include <unistd.h>
 
-int Execute(int, char**) { return 0; }
+#include <csignal>
+
+#include "cli/help.h"
+#include "cli/init_config.h"
+#include "cli/output.h"
+#include "cli/parser.h"
+#include "cli/tree.h"
+#include "cli/tty.h"
+#include "core/terminal.h"
+
+namespace dozurazi::cli {
+namespace {
+
+// The message, the failing command's usage and an empty line, then the
+// message once more on its own.
+int ReportError(const Command& command, const std::string& message, const Io& io) {
+  Write(io.err, "Error: " + message + "\n" + RenderUsage(command) + "\n" + message + "\n");
+  return 1;
+}
+
+}  // namespace
+
+int Run(const Command& root, const std::vector<std::string>& args, const Io& io) {
+  ParsedCommandLine parsed = ParseCommandLine(root, args);
+  const Command& command = *parsed.command;
+  if (parsed.error) return ReportError(command, parsed.error->message(), io);
+  if (parsed.help || !command.Runnable()) {
+    Write(io.out, RenderHelp(command));
+    return 0;
+  }
+  if (!command.SkipsStartUpHook()) {
+    if (core::Status hook = initConfig(parsed.options); !hook) {
+      Write(io.err, hook.error().message() + "\n");
+      return 1;
+    }
+  }
+  Invocation inv{&command, std::move(parsed.options), std::move(parsed.words), io};
+  core::Status status = command.GetHandler()(inv);
+  if (!status) return ReportError(command, status.error().message(), io);
+  return 0;
+}
+
+int Execute(int argc, char** argv) {
+  // A reader that closes the pipe early (`dozurazi ... | head -1`) must end
+  // the program quietly, not kill it with a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::unique_ptr<Command> root = NewRootCommand();
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  Io io{STDIN_FILENO, stdout, stderr, isStdinTTY(), isStdoutTTY(), core::IsStderrTerminal()};
+  return Run(*root, args, io);
+}
 
 }  // namespace dozurazi::cli

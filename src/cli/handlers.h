@@ -1,0 +1,23 @@
+#pragma once
+
+#include "cli/invocation.h"
+#include "core/error.h"
+
+namespace dozurazi::cli {
+
+// The handlers of the runnable commands. Each gets the selected command, the
+// parsed options, the positional words and the I/O, and returns its error to
+// the error path of the command tree.
+core::Status runRoot(const Invocation& inv);
+core::Status runChatAsk(const Invocation& inv);
+core::Status runChatStart(const Invocation& inv);
+core::Status runLogin(const Invocation& inv);
+core::Status runLogout(const Invocation& inv);
+core::Status runStatus(const Invocation& inv);
+core::Status runDoctor(const Invocation& inv);
+// Cannot fail; returns a status only to share the handler signature.
+core::Status runVersion(const Invocation& inv);
+// `help [command]`: help of the named command, or of the root command.
+core::Status runHelp(const Invocation& inv);
+
+}  // namespace dozurazi::cli

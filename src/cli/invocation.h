@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace dozurazi::cli {
+
+class Command;
+
+// Values of every option of the tree, one text each, empty when not given.
+// `thread` and `entity` are shared by `chat start` and `chat ask`.
+struct Options {
+  std::string config;
+  std::string endpoint;
+  std::string account_uuid;
+  std::string prompt;
+  std::string token;
+  std::string thread;
+  std::string entity;
+};
+
+// The streams a handler talks to, so handlers can run against pipes or
+// temporary files in tests instead of the process's own streams.
+struct Io {
+  int stdin_fd = 0;
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+  bool stdin_tty = false;
+  bool stdout_tty = false;
+  bool stderr_tty = false;
+};
+
+// Everything a command handler gets: the command that was selected, the
+// parsed option values, the positional words and the I/O.
+struct Invocation {
+  const Command* command = nullptr;
+  Options options;
+  std::vector<std::string> words;
+  Io io;
+};
+
+}  // namespace dozurazi::cli

@@ -1,0 +1,158 @@
+#include "cli/tree.h"
+
+#include <string>
+
+#include "cli/completion.h"
+#include "cli/handlers.h"
+#include "cli/token_format.h"
+
+namespace dozurazi::cli {
+namespace {
+
+constexpr const char* kRootLong =
+    "VEXlar AI CLI is a terminal interface for interacting with the VEXlar AI\n"
+    "observability platform. It provides:\n"
+    "\n"
+    "  - Interactive chat with AI for analyzing metrics, logs, and traces\n"
+    "  - Local tool execution (kubectl, AWS CLI, bash) for infrastructure operations\n"
+    "  - Seamless integration with your observability stack via Dove proxy\n"
+    "\n"
+    "Get started:\n"
+    "  vexlarai auth login                     # Authenticate with your API token\n"
+    "  vexlarai chat start                     # Start interactive chat\n"
+    "  vexlarai -p \"show me error logs\"        # One-shot prompt (alias for chat ask)\n"
+    "  kubectl logs api | vexlarai -p \"why?\"   # Pipe input directly";
+
+std::string LoginLong() {
+  const std::string prefix = kTokenPrefix;
+  return "Log in to VEXlar AI using your API token.\n"
+         "\n"
+         "You can get an API token from the VEXlar AI dashboard.\n"
+         "The token will be securely stored in your system keychain.\n"
+         "\n"
+         "Token format: " +
+         prefix + "{account_uuid}_{key_uuid}\n" + "Example token: " + prefix +
+         "3f2b8c1e-7d4a-4e9b-a6c5-0f1e2d3c4b5a_9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d\n"
+         "\n"
+         "Examples:\n"
+         "  vexlarai auth login                     # Interactive login\n"
+         "  vexlarai auth login --token " +
+         prefix + "xxx     # Login with token flag\n" + "  echo \"" + prefix +
+         "xxx\" | vexlarai auth login    # Login via stdin (for scripts)";
+}
+
+constexpr const char* kChatLong =
+    "Interactive chat with VEXlar AI agent for observability assistance.\n"
+    "\n"
+    "The chat command provides two modes:\n"
+    "  - Interactive TUI mode (default): Full terminal interface with streaming\n"
+    "  - Single message mode: Send one message and get a response\n"
+    "\n"
+    "Examples:\n"
+    "  vexlarai chat start                              # Start interactive TUI\n"
+    "  vexlarai chat ask \"show me error logs\"           # Single message mode\n"
+    "  vexlarai chat ask \"kubectl get pods\" --execute   # Execute suggested commands";
+
+constexpr const char* kChatAskLong =
+    "Send a single message to VEXlar AI and get a response.\n"
+    "\n"
+    "This is useful for scripting or quick questions without entering the TUI.\n"
+    "If stdin is piped, its contents are appended to the message so you can\n"
+    "feed logs or diagnostics directly into the agent.\n"
+    "\n"
+    "Examples:\n"
+    "  vexlarai chat ask \"show me pod logs for payment-service\"\n"
+    "  vexlarai chat ask \"what's the CPU usage of my nodes?\"\n"
+    "  kubectl logs pod/api | vexlarai chat ask \"what's wrong?\"";
+
+constexpr const char* kChatStartLong =
+    "Start the interactive chat terminal user interface.\n"
+    "\n"
+    "The TUI provides:\n"
+    "  - Real-time streaming responses\n"
+    "  - Local tool execution (kubectl, AWS CLI, bash)\n"
+    "  - Conversation history within the session\n"
+    "\n"
+    "Press Ctrl+C to exit.";
+
+constexpr const char* kDoctorLong =
+    "Run diagnostic checks for the VEXlar AI CLI.\n"
+    "\n"
+    "Checks performed:\n"
+    "  - Configuration files and directories\n"
+    "  - Authentication status\n"
+    "  - API connectivity\n"
+    "  - Local tool availability (kubectl, aws, bash)";
+
+std::unique_ptr<Command> NewCommand(std::string use, std::string short_text, std::string long_text,
+                                    Handler handler) {
+  auto command =
+      std::make_unique<Command>(std::move(use), std::move(short_text), std::move(long_text));
+  if (handler) command->SetHandler(std::move(handler));
+  return command;
+}
+
+void AddConversationFlags(Command& command) {
+  command.AddFlag({"thread", 0, "Continue an existing conversation thread", &Options::thread});
+  command.AddFlag({"entity", 0, "Focus on a specific entity", &Options::entity});
+}
+
+std::unique_ptr<Command> NewAuthCommand() {
+  auto auth = NewCommand(
+      "auth", "Manage authentication",
+      "Manage authentication with VEXlar AI. Login with your API token to start using the CLI.",
+      nullptr);
+  Command& login = auth->Add(NewCommand("login", "Log in to VEXlar AI", LoginLong(), runLogin));
+  login.AddFlag({"token", 0, "API token (optional, will prompt if not provided)", &Options::token});
+  auth->Add(NewCommand("logout", "Log out from VEXlar AI",
+                       "Log out from VEXlar AI by removing stored credentials.", runLogout));
+  auth->Add(NewCommand(
+      "status", "Show authentication status",
+      "Show the current authentication status, including logged-in user and account information.",
+      runStatus));
+  return auth;
+}
+
+std::unique_ptr<Command> NewChatCommand() {
+  auto chat = NewCommand("chat", "Interactive chat with VEXlar AI", kChatLong, nullptr);
+  AddConversationFlags(
+      chat->Add(NewCommand("start", "Start interactive chat TUI", kChatStartLong, runChatStart)));
+  AddConversationFlags(
+      chat->Add(NewCommand("ask [message]", "Send a single message", kChatAskLong, runChatAsk)));
+  return chat;
+}
+
+std::unique_ptr<Command> NewHelpCommand() {
+  auto help = NewCommand("help [command]", "Help about any command",
+                         "Help provides help for any command in the application.\n"
+                         "Simply type dozurazi help [path to command] for full details.",
+                         runHelp);
+  help->SetSkipsStartUpHook();
+  return help;
+}
+
+}  // namespace
+
+std::unique_ptr<Command> NewRootCommand() {
+  auto root = NewCommand("dozurazi", "VEXlar AI CLI - AI-Powered Observability Assistant",
+                         kRootLong, runRoot);
+  root->AddPersistentFlag({"config", 0,
+                           "config file (default is $HOME/.config/dozurazi/config.yaml)",
+                           &Options::config});
+  root->AddPersistentFlag({"endpoint", 0, "VEXlar AI API endpoint", &Options::endpoint});
+  root->AddPersistentFlag({"account-uuid", 0, "Account UUID to use", &Options::account_uuid});
+  root->AddFlag(
+      {"prompt", 'p', "Send a one-shot prompt (alias for `dozurazi chat ask`)", &Options::prompt});
+
+  root->Add(NewAuthCommand());
+  root->Add(NewChatCommand());
+  root->Add(NewCommand("doctor", "Check CLI health and configuration", kDoctorLong, runDoctor));
+  root->Add(NewCommand("version", "Print the version number",
+                       "Print the version number and build information for VEXlar AI CLI.",
+                       runVersion));
+  root->Add(NewHelpCommand());
+  AddCompletionCommand(*root);
+  return root;
+}
+
+}  // namespace dozurazi::cli

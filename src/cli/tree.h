@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "cli/command.h"
+
+namespace dozurazi::cli {
+
+// The whole command tree of the program, handlers attached.
+std::unique_ptr<Command> NewRootCommand();
+
+}  // namespace dozurazi::cli

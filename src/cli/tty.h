@@ -1,0 +1,8 @@
+#pragma once
+
+namespace dozurazi::cli {
+
+bool isStdinTTY();
+bool isStdoutTTY();
+
+}  // namespace dozurazi::cli

@@ -1,0 +1,17 @@
+#include <string>
+
+#include "cli/handlers.h"
+#include "cli/output.h"
+#include "core/build_info.h"
+#include "render/logo.h"
+
+namespace dozurazi::cli {
+
+core::Status runVersion(const Invocation& inv) {
+  if (inv.io.stdout_tty) Write(inv.io.err, render::LogoANSI("  ") + "\n\n");
+  Write(inv.io.out,
+        std::string("dozurazi version ") + core::kVersion + " (commit: " + core::kCommit + ")\n");
+  return {};
+}
+
+}  // namespace dozurazi::cli
