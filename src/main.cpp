@@ -1,3 +1,5 @@
 #include "cli/root.h"
 
-int main(int argc, char** argv) { return dozurazi::cli::Execute(argc, argv); }
+int main(int argc, char** argv) {
+  return dozurazi::cli::Execute(argc, argv);
+}
