@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/context.h"
+#include "core/error.h"
+
+namespace dozurazi::core {
+
+// What a child wrote to one stream: the first bytes up to the capture limit,
+// and how many bytes it wrote in all. A flood costs no memory beyond the limit.
+struct CapturedOutput {
+  std::string data;
+  size_t total = 0;
+  bool Truncated() const { return total > data.size(); }
+};
+
+// How a run ended.
+enum class ProcessEnd {
+  kExited,    // the program ended with an exit status
+  kSignaled,  // the program ended by a signal we did not send
+  kDeadline,  // the context's deadline passed; the process group was killed
+  kCanceled,  // the context was cancelled; the process group was killed
+  kFlood,     // the output passed ProcessOptions::kill_after_bytes; the group was killed
+};
+
+struct ProcessOptions {
+  // argv[0] is the program's path; it is not searched for (see LookPath).
+  std::vector<std::string> argv;
+  // "NAME=value" entries for the child; nullopt gives it this process's environment.
+  std::optional<std::vector<std::string>> env;
+  // Bytes kept per stream; the rest is counted and dropped.
+  size_t keep_bytes = static_cast<size_t>(-1);
+  // Standard error goes into the same buffer as standard output, in write order.
+  bool merge_output = false;
+  // When the two streams together pass this many bytes the group is killed; 0 = never.
+  size_t kill_after_bytes = 0;
+};
+
+struct ProcessResult {
+  CapturedOutput out;
+  CapturedOutput err;  // empty when merge_output is set
+  ProcessEnd end = ProcessEnd::kExited;
+  int exit_code = -1;  // meaningful for kExited
+  int signal = 0;      // meaningful for kSignaled
+};
+
+// Runs one program with an argument vector (no shell) in a session and process
+// group of its own, with no controlling terminal and standard input from the
+// null device, and captures both output streams concurrently. When `ctx` ends
+// the whole group is killed and the call returns at once, even when
+// grandchildren still hold the pipes; leftovers of the group are killed on
+// return in every case. Fails only when the program could not be started (or
+// `ctx` had already ended, with its error).
+Result<ProcessResult> RunProcess(const Context& ctx, const ProcessOptions& options);
+
+// The full path of `program` on the search path `path_value` (a PATH value),
+// or nothing. Relative and empty entries are skipped, so a program planted in
+// the working directory is never picked up. A name with a slash is checked as
+// it stands.
+std::optional<std::string> LookPath(std::string_view program, std::string_view path_value);
+
+// LookPath with this process's PATH.
+std::optional<std::string> LookPath(std::string_view program);
+
+// This process's environment as "NAME=value" entries.
+std::vector<std::string> CurrentEnvironment();
+
+}  // namespace dozurazi::core

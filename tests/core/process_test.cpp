@@ -1,0 +1,191 @@
+#include "core/process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace dozurazi::core {
+namespace {
+
+using namespace std::chrono_literals;
+
+ProcessOptions Run(std::vector<std::string> argv) {
+  ProcessOptions options;
+  options.argv = std::move(argv);
+  return options;
+}
+ProcessOptions Sh(std::string script) {
+  return Run({"/bin/sh", "-c", std::move(script)});
+}
+
+TEST(RunProcessTest, CapturesStreamsSeparatelyAndPassesExitStatus) {
+  auto r = RunProcess(Context::Background(), Sh("printf out; printf err >&2; exit 3"));
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->end, ProcessEnd::kExited);
+  EXPECT_EQ(r->exit_code, 3);
+  EXPECT_EQ(r->out.data, "out");
+  EXPECT_EQ(r->err.data, "err");
+}
+
+TEST(RunProcessTest, MergedOutputKeepsWriteOrder) {
+  auto opts = Sh("printf a; printf b >&2; printf c");
+  opts.merge_output = true;
+  auto r = RunProcess(Context::Background(), opts);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->out.data, "abc");
+  EXPECT_TRUE(r->err.data.empty());
+}
+
+TEST(RunProcessTest, ChildHasNullStdinNoTerminalAndOwnSession) {
+  // cat ends at once on /dev/null; /dev/tty cannot be opened without a
+  // controlling terminal; the child leads its own session.
+  auto r =
+      RunProcess(Context::Background(), Sh("cat; if : </dev/tty; then echo tty; fi 2>/dev/null; "
+                                           "ps -o sid= -p $$ | tr -d ' '; echo $$"));
+  ASSERT_TRUE(r);
+  std::istringstream lines(r->out.data);
+  std::string sid, pid;
+  std::getline(lines, sid);
+  std::getline(lines, pid);
+  EXPECT_EQ(sid, pid) << r->out.data;
+}
+
+TEST(RunProcessTest, SignalledChildHasNoExitStatus) {
+  auto r = RunProcess(Context::Background(), Sh("kill -TERM $$"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->end, ProcessEnd::kSignaled);
+  EXPECT_EQ(r->signal, SIGTERM);
+}
+
+TEST(RunProcessTest, EnvironmentOverrideReplacesTheChildsEnvironment) {
+  auto opts = Sh("printf '%s|%s' \"$ONLY\" \"$HOME\"");
+  opts.env = std::vector<std::string>{"ONLY=1"};
+  auto r = RunProcess(Context::Background(), opts);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->out.data, "1|");
+}
+
+TEST(RunProcessTest, KeepsFirstBytesAndCountsTheRest) {
+  auto opts = Sh("head -c 5000 /dev/zero | tr '\\0' x; head -c 10 /dev/zero >&2");
+  opts.keep_bytes = 100;
+  auto r = RunProcess(Context::Background(), opts);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->out.data, std::string(100, 'x'));
+  EXPECT_EQ(r->out.total, 5000u);
+  EXPECT_TRUE(r->out.Truncated());
+  EXPECT_EQ(r->err.total, 10u);
+  EXPECT_FALSE(r->err.Truncated());
+}
+
+size_t PeakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6));
+  }
+  return 0;
+}
+
+TEST(RunProcessTest, FloodOfOutputCostsNoMemory) {
+  size_t before = PeakResidentKiB();
+  auto opts = Run({"/usr/bin/head", "-c", "500000000", "/dev/zero"});
+  opts.keep_bytes = 1 << 20;
+  auto r = RunProcess(Context::Background(), opts);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->out.total, 500000000u);
+  EXPECT_EQ(r->out.data.size(), size_t{1} << 20);
+  EXPECT_LT(PeakResidentKiB(), before + 64 * 1024) << "peak resident grew past 64 MiB";
+}
+
+TEST(RunProcessTest, FloodLimitKillsTheGroup) {
+  auto opts = Run({"/bin/cat", "/dev/zero"});
+  opts.keep_bytes = 16;
+  opts.kill_after_bytes = 1 << 20;
+  auto r = RunProcess(Context::Background(), opts);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->end, ProcessEnd::kFlood);
+  EXPECT_EQ(r->out.data.size(), 16u);
+}
+
+bool ProcessGone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return true;
+  auto close = text.rfind(')');
+  return close != std::string::npos && text.size() > close + 2 && text[close + 2] == 'Z';
+}
+
+TEST(RunProcessTest, DeadlineKillsChildAndGrandchildHoldingThePipes) {
+  auto dir = std::filesystem::temp_directory_path() / ("proc_test_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  auto pidfile = (dir / "grandchild").string();
+  // The grandchild keeps stdout open and outlives its parent's shell.
+  auto [ctx, cancel] = WithTimeout(Context::Background(), 200ms);
+  auto start = Clock::now();
+  auto r = RunProcess(ctx, Sh("sleep 30 & echo $! > " + pidfile + "; sleep 30"));
+  auto took = Clock::now() - start;
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->end, ProcessEnd::kDeadline);
+  EXPECT_LT(took, 2s);
+  std::ifstream in(pidfile);
+  pid_t grandchild = 0;
+  in >> grandchild;
+  ASSERT_GT(grandchild, 0);
+  for (int i = 0; i < 100 && !ProcessGone(grandchild); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(ProcessGone(grandchild));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(RunProcessTest, CancellationKillsPromptly) {
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(50ms);
+    cancel();
+  });
+  auto start = Clock::now();
+  auto r = RunProcess(ctx, Sh("sleep 30"));
+  canceller.join();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->end, ProcessEnd::kCanceled);
+  EXPECT_LT(Clock::now() - start, 2s);
+}
+
+TEST(RunProcessTest, FailsToStartOrAfterTheContextEnded) {
+  auto missing = RunProcess(Context::Background(), Run({"/nonexistent/prog"}));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "starting /nonexistent/prog: No such file or directory");
+
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  cancel();
+  auto late = RunProcess(ctx, Sh("true"));
+  ASSERT_FALSE(late);
+  EXPECT_TRUE(late.error().IsCanceled());
+}
+
+TEST(LookPathTest, SearchesAbsoluteEntriesForExecutables) {
+  auto dir = std::filesystem::temp_directory_path() / ("lookpath_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "a");
+  std::filesystem::create_directories(dir / "b");
+  std::ofstream(dir / "a" / "tool") << "#!/bin/sh\n";  // not executable
+  std::ofstream(dir / "b" / "tool") << "#!/bin/sh\n";
+  chmod((dir / "b" / "tool").c_str(), 0755);
+  std::string path = (dir / "a").string() + "::relative:" + (dir / "b").string();
+  EXPECT_EQ(LookPath("tool", path), (dir / "b" / "tool").string());
+  EXPECT_EQ(LookPath("absent", path), std::nullopt);
+  EXPECT_EQ(LookPath("", path), std::nullopt);
+  // The working directory is never searched, even through an empty entry.
+  auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir / "b");
+  EXPECT_EQ(LookPath("tool", ":relative"), std::nullopt);
+  std::filesystem::current_path(old);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace dozurazi::core
