@@ -15,13 +15,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ProcessOptions Run(std::vector<std::string> argv) {
+ProcessOptions Program(std::vector<std::string> argv) {
   ProcessOptions options;
   options.argv = std::move(argv);
   return options;
 }
 ProcessOptions Sh(std::string script) {
-  return Run({"/bin/sh", "-c", std::move(script)});
+  return Program({"/bin/sh", "-c", std::move(script)});
 }
 
 TEST(RunProcessTest, CapturesStreamsSeparatelyAndPassesExitStatus) {
@@ -94,7 +94,7 @@ size_t PeakResidentKiB() {
 
 TEST(RunProcessTest, FloodOfOutputCostsNoMemory) {
   size_t before = PeakResidentKiB();
-  auto opts = Run({"/usr/bin/head", "-c", "500000000", "/dev/zero"});
+  auto opts = Program({"/usr/bin/head", "-c", "500000000", "/dev/zero"});
   opts.keep_bytes = 1 << 20;
   auto r = RunProcess(Context::Background(), opts);
   ASSERT_TRUE(r);
@@ -104,7 +104,7 @@ TEST(RunProcessTest, FloodOfOutputCostsNoMemory) {
 }
 
 TEST(RunProcessTest, FloodLimitKillsTheGroup) {
-  auto opts = Run({"/bin/cat", "/dev/zero"});
+  auto opts = Program({"/bin/cat", "/dev/zero"});
   opts.keep_bytes = 16;
   opts.kill_after_bytes = 1 << 20;
   auto r = RunProcess(Context::Background(), opts);
@@ -157,7 +157,7 @@ TEST(RunProcessTest, CancellationKillsPromptly) {
 }
 
 TEST(RunProcessTest, FailsToStartOrAfterTheContextEnded) {
-  auto missing = RunProcess(Context::Background(), Run({"/nonexistent/prog"}));
+  auto missing = RunProcess(Context::Background(), Program({"/nonexistent/prog"}));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "starting /nonexistent/prog: No such file or directory");
 
