@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 #include "core/terminal.h"
@@ -113,14 +114,20 @@ int NearestANSI256(RGB c) {
 }
 
 int NearestANSI16(RGB c) {
-  int best = 0;
-  for (int i = 1; i < 16; ++i) {
-    if (squaredDistance(c, kANSI16[static_cast<size_t>(i)]) <
-        squaredDistance(c, kANSI16[static_cast<size_t>(best)])) {
-      best = i;
-    }
+  // Plain distance sends light tints (#FF6E6E) to grey, so hue is decided
+  // first: each channel is on or off, and bright terminals' variants take the
+  // strong colours. Greys are matched by lightness.
+  int hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+  if (hi - lo < 40) {
+    int light = (c.r + c.g + c.b) / 3;
+    if (light < 64) return 0;
+    if (light < 160) return 8;
+    if (light < 224) return 7;
+    return 15;
   }
-  return best;
+  int threshold = (hi + lo) / 2;
+  int index = (c.r > threshold ? 1 : 0) | (c.g > threshold ? 2 : 0) | (c.b > threshold ? 4 : 0);
+  return hi > 210 ? index + 8 : index;
 }
 
 std::string ColorParams(RGB c, ColorProfile profile, bool background) {

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "core/utf8.h"
+#include "render/style.h"
 
 namespace dozurazi::render {
 namespace {
@@ -87,9 +88,7 @@ std::array<std::string, 3> buildLogoRows(const LogoColorizer& colorize) {
 
 std::string FormatLogoTUI(ColorProfile profile) {
   auto colorize = [profile](std::string_view text, std::string_view color) {
-    std::optional<RGB> rgb = ParseHexColor(color);
-    if (profile == ColorProfile::kNone || !rgb) return std::string(text);
-    return "\x1b[1;" + ColorParams(*rgb, profile, false) + "m" + std::string(text) + "\x1b[0m";
+    return Style().Foreground(color).Bold().Render(text, profile);
   };
   return joinRows(buildLogoRows(colorize), "");
 }

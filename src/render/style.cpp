@@ -1,0 +1,306 @@
+#include "render/style.h"
+
+#include <algorithm>
+
+#include "render/text_width.h"
+#include "render/wrap.h"
+
+namespace dozurazi::render {
+namespace {
+
+constexpr std::string_view kReset = "\x1b[0m";
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (true) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      return lines;
+    }
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+}
+
+std::string spaces(int n) {
+  return std::string(static_cast<size_t>(std::max(0, n)), ' ');
+}
+
+std::string repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// `body` in the style opened by `open`. Resets inside the body (from styled
+// pieces within it) would end this style early, so it is reopened after each.
+void appendStyled(std::string& out, std::string_view body, std::string_view open) {
+  if (open.empty() || body.empty()) {
+    out += body;
+    return;
+  }
+  out += open;
+  size_t start = 0;
+  for (size_t esc = body.find('\x1b'); esc != std::string_view::npos;
+       esc = body.find('\x1b', esc)) {
+    size_t n = EscapeSequenceLength(body, esc);
+    if (IsSGRReset(body.substr(esc, n))) {
+      out += body.substr(start, esc + n - start);
+      out += open;
+      start = esc + n;
+    }
+    esc += n;
+  }
+  out += body.substr(start);
+  out += kReset;
+}
+
+std::string expandTabs(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '\t') {
+      out += "    ";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Style Style::Foreground(std::string_view hex) const {
+  Style s = *this;
+  s.fg_ = ParseHexColor(hex);
+  return s;
+}
+Style Style::Background(std::string_view hex) const {
+  Style s = *this;
+  s.bg_ = ParseHexColor(hex);
+  return s;
+}
+Style Style::Bold(bool on) const {
+  Style s = *this;
+  s.bold_ = on;
+  return s;
+}
+Style Style::Italic(bool on) const {
+  Style s = *this;
+  s.italic_ = on;
+  return s;
+}
+Style Style::Blink(bool on) const {
+  Style s = *this;
+  s.blink_ = on;
+  return s;
+}
+Style Style::Padding(int vertical, int horizontal) const {
+  return Padding(vertical, horizontal, vertical, horizontal);
+}
+Style Style::Padding(int top, int right, int bottom, int left) const {
+  Style s = *this;
+  s.padding_ = {std::max(0, top), std::max(0, right), std::max(0, bottom), std::max(0, left)};
+  return s;
+}
+Style Style::Margin(int top, int right, int bottom, int left) const {
+  Style s = *this;
+  s.margin_ = {std::max(0, top), std::max(0, right), std::max(0, bottom), std::max(0, left)};
+  return s;
+}
+Style Style::MarginTop(int rows) const {
+  return Margin(rows, margin_.right, margin_.bottom, margin_.left);
+}
+Style Style::MarginBottom(int rows) const {
+  return Margin(margin_.top, margin_.right, rows, margin_.left);
+}
+Style Style::MarginLeft(int columns) const {
+  return Margin(margin_.top, margin_.right, margin_.bottom, columns);
+}
+Style Style::WithBorder(const Border& border) const {
+  Style s = *this;
+  s.border_ = border;
+  return s;
+}
+Style Style::BorderForeground(std::string_view hex) const {
+  Style s = *this;
+  s.border_fg_ = ParseHexColor(hex);
+  return s;
+}
+Style Style::Width(int columns) const {
+  Style s = *this;
+  s.width_ = std::max(0, columns);
+  return s;
+}
+
+bool Style::isInlineOnly() const {
+  return padding_.top == 0 && padding_.right == 0 && padding_.bottom == 0 && padding_.left == 0 &&
+         margin_.top == 0 && margin_.right == 0 && margin_.bottom == 0 && margin_.left == 0 &&
+         !border_ && width_ == 0;
+}
+
+std::string Style::textOpen(ColorProfile profile) const {
+  if (profile == ColorProfile::kNone) return "";
+  std::string params;
+  auto add = [&](std::string_view p) {
+    if (!params.empty()) params += ';';
+    params += p;
+  };
+  if (bold_) add("1");
+  if (italic_) add("3");
+  if (blink_) add("5");
+  if (fg_) add(ColorParams(*fg_, profile, false));
+  if (bg_) add(ColorParams(*bg_, profile, true));
+  return params.empty() ? "" : "\x1b[" + params + "m";
+}
+
+std::string Style::borderOpen(ColorProfile profile) const {
+  if (profile == ColorProfile::kNone || !border_fg_) return "";
+  return "\x1b[" + ColorParams(*border_fg_, profile, false) + "m";
+}
+
+std::string Style::Render(std::string_view text, ColorProfile profile) const {
+  const std::string open = textOpen(profile);
+  if (isInlineOnly() && text.find_first_of("\n\t") == std::string_view::npos) {
+    std::string out;
+    appendStyled(out, text, open);
+    return out;
+  }
+
+  std::string content = expandTabs(text);
+  int content_width;
+  if (width_ > 0) {
+    content_width = std::max(1, width_ - padding_.left - padding_.right);
+    content = HardWrap(WordWrap(content, content_width), content_width);
+  } else {
+    content_width = BlockWidth(content);
+  }
+  const int block_width = content_width + padding_.left + padding_.right;
+
+  std::vector<std::string> rows;
+  auto addStyledRow = [&](const std::string& body) {
+    std::string row;
+    appendStyled(row, body, open);
+    rows.push_back(std::move(row));
+  };
+  for (int i = 0; i < padding_.top; ++i) addStyledRow(spaces(block_width));
+  for (std::string_view line : splitLines(content)) {
+    addStyledRow(spaces(padding_.left) + std::string(line) +
+                 spaces(content_width - DisplayWidth(line) + padding_.right));
+  }
+  for (int i = 0; i < padding_.bottom; ++i) addStyledRow(spaces(block_width));
+
+  int outer_width = block_width;
+  if (border_) {
+    const std::string bopen = borderOpen(profile);
+    auto styled = [&](std::string_view glyphs) {
+      std::string out;
+      appendStyled(out, glyphs, bopen);
+      return out;
+    };
+    const std::string left = styled(border_->left), right = styled(border_->right);
+    for (std::string& row : rows) row = left + row + right;
+    rows.insert(rows.begin(),
+                styled(std::string(border_->top_left) + repeat(border_->top, block_width) +
+                       std::string(border_->top_right)));
+    rows.push_back(styled(std::string(border_->bottom_left) + repeat(border_->bottom, block_width) +
+                          std::string(border_->bottom_right)));
+    outer_width += 2;
+  }
+
+  const std::string margin_left = spaces(margin_.left), margin_right = spaces(margin_.right);
+  const std::string blank_row = spaces(margin_.left + outer_width + margin_.right);
+  std::string out;
+  for (int i = 0; i < margin_.top; ++i) out += blank_row + "\n";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += margin_left;
+    out += rows[i];
+    out += margin_right;
+  }
+  for (int i = 0; i < margin_.bottom; ++i) out += "\n" + blank_row;
+  return out;
+}
+
+namespace {
+
+struct Block {
+  std::vector<std::string_view> lines;
+  int width = 0;
+};
+
+Block measure(std::string_view text) {
+  Block b{splitLines(text), 0};
+  for (std::string_view line : b.lines) b.width = std::max(b.width, DisplayWidth(line));
+  return b;
+}
+
+// How much of `extra` goes before the content for the alignment.
+int leadingShare(Position align, int extra) {
+  switch (align) {
+    case Position::kTop:
+      return 0;
+    case Position::kCenter:
+      return extra / 2;
+    case Position::kBottom:
+      return extra;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string JoinHorizontal(Position align, const std::vector<std::string_view>& texts) {
+  if (texts.empty()) return "";
+  std::vector<Block> blocks;
+  size_t height = 0;
+  for (std::string_view t : texts) {
+    blocks.push_back(measure(t));
+    height = std::max(height, blocks.back().lines.size());
+  }
+  std::vector<std::string> rows(height);
+  for (const Block& b : blocks) {
+    size_t top =
+        static_cast<size_t>(leadingShare(align, static_cast<int>(height - b.lines.size())));
+    for (size_t r = 0; r < height; ++r) {
+      bool inside = r >= top && r < top + b.lines.size();
+      std::string_view line = inside ? b.lines[r - top] : std::string_view();
+      rows[r] += line;
+      rows[r] += spaces(b.width - DisplayWidth(line));
+    }
+  }
+  std::string out;
+  for (size_t r = 0; r < height; ++r) {
+    if (r > 0) out += '\n';
+    out += rows[r];
+  }
+  return out;
+}
+
+std::string JoinVertical(Position align, const std::vector<std::string_view>& texts) {
+  if (texts.empty()) return "";
+  std::vector<Block> blocks;
+  int width = 0;
+  for (std::string_view t : texts) {
+    blocks.push_back(measure(t));
+    width = std::max(width, blocks.back().width);
+  }
+  std::string out;
+  bool first = true;
+  for (const Block& b : blocks) {
+    for (std::string_view line : b.lines) {
+      if (!first) out += '\n';
+      first = false;
+      int extra = width - DisplayWidth(line);
+      int before = leadingShare(align, extra);
+      out += spaces(before);
+      out += line;
+      out += spaces(extra - before);
+    }
+  }
+  return out;
+}
+
+}  // namespace dozurazi::render

@@ -1,0 +1,129 @@
+#include "render/text_width.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+
+#include "core/utf8.h"
+
+namespace dozurazi::render {
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+size_t csiLength(std::string_view s, size_t i) {
+  size_t j = i + 2;
+  // Parameter and intermediate bytes, then one final byte 0x40..0x7E.
+  while (j < s.size()) {
+    auto c = static_cast<unsigned char>(s[j]);
+    if (c >= 0x40 && c <= 0x7E) return j + 1 - i;
+    if (c < 0x20 || c > 0x3F) return j - i;  // malformed: stop before the stray byte
+    ++j;
+  }
+  return j - i;
+}
+
+size_t oscLength(std::string_view s, size_t i) {
+  for (size_t j = i + 2; j < s.size(); ++j) {
+    if (s[j] == '\a') return j + 1 - i;
+    if (s[j] == kEsc && j + 1 < s.size() && s[j + 1] == '\\') return j + 2 - i;
+  }
+  return s.size() - i;
+}
+
+int codePointWidth(utf8proc_int32_t cp) {
+  int w = utf8proc_charwidth(cp);
+  return w < 0 ? 0 : w;
+}
+
+}  // namespace
+
+size_t EscapeSequenceLength(std::string_view s, size_t i) {
+  if (i >= s.size() || s[i] != kEsc) return 0;
+  if (i + 1 >= s.size()) return 1;
+  if (s[i + 1] == '[') return csiLength(s, i);
+  if (s[i + 1] == ']') return oscLength(s, i);
+  return 2;
+}
+
+bool IsSGRReset(std::string_view seq) {
+  return seq == "\x1b[0m" || seq == "\x1b[m";
+}
+
+TextUnit NextTextUnit(std::string_view s, size_t i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    if (c == static_cast<unsigned char>(kEsc)) return {EscapeSequenceLength(s, i), 0, true};
+    return {1, (c >= 0x20 && c != 0x7F) ? 1 : 0, false};
+  }
+  size_t n = core::ValidUTF8PrefixLength(s.substr(i, 4));
+  if (n == 0) return {1, 1, false};
+  utf8proc_int32_t cp = 0;
+  utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                   static_cast<utf8proc_ssize_t>(n), &cp);
+  return {n, codePointWidth(cp), false};
+}
+
+int DisplayWidth(std::string_view line) {
+  int width = 0;
+  for (size_t i = 0; i < line.size();) {
+    auto c = static_cast<unsigned char>(line[i]);
+    if (c >= 0x20 && c < 0x7F) {  // the common case, kept cheap
+      ++width;
+      ++i;
+      continue;
+    }
+    TextUnit u = NextTextUnit(line, i);
+    width += u.columns;
+    i += u.length;
+  }
+  return width;
+}
+
+int BlockWidth(std::string_view text) {
+  int widest = 0;
+  size_t start = 0;
+  while (true) {
+    size_t nl = text.find('\n', start);
+    std::string_view line = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
+    widest = std::max(widest, DisplayWidth(line));
+    if (nl == std::string_view::npos) return widest;
+    start = nl + 1;
+  }
+}
+
+size_t CharCount(std::string_view s) {
+  size_t count = 0;
+  for (size_t i = 0; i < s.size(); ++count) {
+    size_t n =
+        static_cast<unsigned char>(s[i]) < 0x80 ? 1 : core::ValidUTF8PrefixLength(s.substr(i, 4));
+    i += n == 0 ? 1 : n;
+  }
+  return count;
+}
+
+std::string_view FirstChars(std::string_view s, size_t n) {
+  size_t i = 0;
+  for (size_t count = 0; count < n && i < s.size(); ++count) {
+    size_t len =
+        static_cast<unsigned char>(s[i]) < 0x80 ? 1 : core::ValidUTF8PrefixLength(s.substr(i, 4));
+    i += len == 0 ? 1 : len;
+  }
+  return s.substr(0, i);
+}
+
+std::string StripEscapes(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t esc = EscapeSequenceLength(s, i);
+    if (esc > 0) {
+      i += esc;
+      continue;
+    }
+    out += s[i++];
+  }
+  return out;
+}
+
+}  // namespace dozurazi::render
