@@ -12,10 +12,10 @@
 namespace dozurazi::config {
 
 struct Credentials {
-  std::string APIToken;
-  std::string UserEmail;
-  std::string AccountUUID;
-  std::string AccountName;
+  std::string APIToken{};
+  std::string UserEmail{};
+  std::string AccountUUID{};
+  std::string AccountName{};
   bool operator==(const Credentials&) const = default;
 };
 

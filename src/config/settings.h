@@ -17,16 +17,16 @@ inline constexpr std::string_view kDefaultEndpoint = "https://api.vexlar.ai";
 
 // The global settings record.
 struct Config {
-  std::string Endpoint;
-  std::string DefaultAccountUUID;
+  std::string Endpoint{};
+  std::string DefaultAccountUUID{};
   bool operator==(const Config&) const = default;
 };
 
 // The per-project settings record (".dozurazi/config.yaml").
 struct ProjectConfig {
-  std::string AccountUUID;
-  std::string Cluster;
-  std::string EntityName;
+  std::string AccountUUID{};
+  std::string Cluster{};
+  std::string EntityName{};
   bool operator==(const ProjectConfig&) const = default;
 };
 
