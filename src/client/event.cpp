@@ -1,0 +1,107 @@
+#include "client/event.h"
+
+#include "client/json_scan.h"
+#include "client/json_text.h"
+#include "core/utf8.h"
+
+namespace dozurazi::client {
+namespace {
+
+const nlohmann::json* Find(const std::optional<nlohmann::json>& data, std::string_view key) {
+  if (!data || !data->is_object()) return nullptr;
+  auto it = data->find(key);
+  return it == data->end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::string Event::Text(std::string_view key) const {
+  const nlohmann::json* v = Find(Data, key);
+  return v != nullptr && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+std::optional<ConnectedInfo> Event::ConnectedData() const {
+  if (Type != kEventConnected) return std::nullopt;
+  ConnectedInfo info{Text("thread_id"), Text("chat_url"), Text("chat_title")};
+  if (info.ThreadID.empty()) return std::nullopt;
+  return info;
+}
+
+std::optional<TokenInfo> Event::TokenData() const {
+  if (Type != kEventToken) return std::nullopt;
+  return TokenInfo{Text("content"), Text("accumulated")};
+}
+
+std::optional<ResponseInfo> Event::ResponseData() const {
+  if (Type != kEventResponse) return std::nullopt;
+  return ResponseInfo{Text("content"), Text("thread_id")};
+}
+
+std::optional<LocalToolData> Event::ExecuteLocalToolData() const {
+  if (Type != kEventExecuteLocalTool) return std::nullopt;
+  return LocalToolData{Text("tool_call_id"), Text("command"), Text("description"),
+                       Text("tool_type")};
+}
+
+std::optional<client::ToolStartData> Event::ToolStartData() const {
+  if (Type != kEventToolStart) return std::nullopt;
+  client::ToolStartData out;
+  out.Tool = Text("tool");
+  if (const nlohmann::json* input = Find(Data, "input"); input != nullptr && input->is_object()) {
+    out.Input = *input;
+  }
+  out.Location = Text("location");
+  out.Description = Text("description");
+  out.Timestamp = Text("timestamp");
+  return out;
+}
+
+std::optional<client::ToolEndData> Event::ToolEndData() const {
+  if (Type != kEventToolEnd) return std::nullopt;
+  client::ToolEndData out;
+  out.Tool = Text("tool");
+  out.Output = Text("output");
+  out.Summary = Text("summary");
+  const nlohmann::json* success = Find(Data, "success");
+  out.Success = success == nullptr || !success->is_boolean() || success->get<bool>();
+  return out;
+}
+
+std::optional<std::string> Event::ErrorData() const {
+  if (Type != kEventError && Type != kEventToolError) return std::nullopt;
+  if (const nlohmann::json* m = Find(Data, "message"); m != nullptr && m->is_string()) {
+    return m->get<std::string>();
+  }
+  if (const nlohmann::json* e = Find(Data, "error"); e != nullptr && e->is_string()) {
+    return e->get<std::string>();
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+core::Result<std::optional<nlohmann::json>> FullParse(std::string_view data) {
+  try {
+    auto value = nlohmann::json::parse(data);
+    if (value.is_null()) return std::optional<nlohmann::json>();
+    if (!value.is_object()) {
+      return core::Fail("cannot decode a JSON " + std::string(value.type_name()) +
+                        " as an event object");
+    }
+    return std::optional<nlohmann::json>(std::move(value));
+  } catch (const nlohmann::json::exception& e) {
+    return core::Fail(JsonErrorText(e));
+  }
+}
+
+}  // namespace
+
+core::Result<std::optional<nlohmann::json>> DecodeEventData(std::string_view data) {
+  // Nearly every event is a flat object of texts; those skip the general parser.
+  if (auto flat = ScanFlatObject(data)) return std::optional<nlohmann::json>(std::move(*flat));
+  auto parsed = FullParse(data);
+  if (!parsed && !core::IsValidUTF8(data)) return FullParse(core::ToValidUTF8(data));
+  return parsed;
+}
+
+}  // namespace dozurazi::client

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace dozurazi::client {
+
+using EventType = std::string;
+
+// Event kinds the program understands; any other kind is delivered as well.
+inline constexpr std::string_view kEventConnected = "connected";
+inline constexpr std::string_view kEventToken = "token";
+inline constexpr std::string_view kEventResponse = "response";
+inline constexpr std::string_view kEventToolStart = "tool_start";
+inline constexpr std::string_view kEventToolEnd = "tool_end";
+inline constexpr std::string_view kEventExecuteLocalTool = "execute_local_tool";
+inline constexpr std::string_view kEventError = "error";
+inline constexpr std::string_view kEventToolError = "tool_error";
+inline constexpr std::string_view kEventDone = "done";
+
+struct ConnectedInfo {
+  std::string ThreadID;
+  std::string ChatURL;
+  std::string ChatTitle;
+};
+
+struct TokenInfo {
+  std::string Content;
+  std::string Accumulated;
+};
+
+struct ResponseInfo {
+  std::string Content;
+  std::string ThreadID;
+};
+
+struct LocalToolData {
+  std::string ToolCallID;
+  std::string Command;
+  std::string Description;
+  std::string ToolType;
+};
+
+struct ToolStartData {
+  std::string Tool;
+  std::optional<nlohmann::json> Input;  // a JSON object when present
+  std::string Location;
+  std::string Description;
+  std::string Timestamp;
+};
+
+struct ToolEndData {
+  std::string Tool;
+  std::string Output;
+  std::string Summary;
+  bool Success = true;
+};
+
+// One decoded stream event. `Data` is a JSON object whose values keep their
+// JSON kinds, or absent when the event's data was `null`. Each accessor
+// checks the kind first and gives nothing for any other kind; a key holding
+// another JSON kind than the one asked for counts as missing.
+struct Event {
+  EventType Type;
+  std::optional<nlohmann::json> Data;
+
+  // Only when `thread_id` is a non-empty text.
+  std::optional<ConnectedInfo> ConnectedData() const;
+  std::optional<TokenInfo> TokenData() const;
+  std::optional<ResponseInfo> ResponseData() const;
+  std::optional<LocalToolData> ExecuteLocalToolData() const;
+  std::optional<client::ToolStartData> ToolStartData() const;
+  // `Success` is true unless `success` is the boolean false.
+  std::optional<client::ToolEndData> ToolEndData() const;
+  // For `error` and `tool_error`: the `message` text if it is a text (even an
+  // empty one), else the `error` text; nothing when neither is a text.
+  std::optional<std::string> ErrorData() const;
+
+  // The text at `key`, or empty when missing or not a text.
+  std::string Text(std::string_view key) const;
+};
+
+// Decodes one event's data: a JSON object, or `null` for absent data. Any
+// other JSON value, or no JSON at all, is an error.
+core::Result<std::optional<nlohmann::json>> DecodeEventData(std::string_view data);
+
+}  // namespace dozurazi::client

@@ -1,0 +1,51 @@
+#include "client/event_stream.h"
+
+namespace dozurazi::client {
+
+bool EventPump::Feed(std::string_view bytes) {
+  return parser_.Feed(
+      bytes, [this](std::string_view kind, std::string_view data) { return Dispatch(kind, data); });
+}
+
+bool EventPump::Dispatch(std::string_view kind, std::string_view data) {
+  auto decoded = DecodeEventData(data);
+  if (!decoded) {
+    // A bad event costs only itself; with an error already waiting this one is dropped.
+    queue_->OfferError(core::Wrap("parsing event data", decoded.error()));
+    return true;
+  }
+  return queue_->PushEvent(ctx_, Event{std::string(kind), std::move(*decoded)});
+}
+
+void ReadEventStream(const core::Context& ctx, const BodyReader& read,
+                     const std::shared_ptr<EventQueue>& queue,
+                     const std::function<void()>& release) {
+  EventPump pump(ctx, queue);
+  std::string chunk;
+  for (;;) {
+    if (ctx.Done()) {
+      queue->PushError(ctx, ctx.Err());
+      break;
+    }
+    chunk.clear();
+    auto more = read(ctx, chunk);
+    if (!more) {
+      queue->PushError(ctx, core::Wrap("reading SSE stream", more.error()));
+      break;
+    }
+    // At the end of the body a partial line and a pending event are dropped.
+    if (!*more) break;
+    if (!pump.Feed(chunk)) break;
+  }
+  if (release) release();
+  queue->Close();
+}
+
+EventStream::~EventStream() {
+  // Closing first releases a reader waiting for room; cancelling aborts its read.
+  queue_->Close();
+  stop_reader_();
+  if (reader_.joinable()) reader_.join();
+}
+
+}  // namespace dozurazi::client

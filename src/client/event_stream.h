@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "client/event_queue.h"
+#include "client/sse_parser.h"
+#include "core/context.h"
+#include "core/error.h"
+
+namespace dozurazi::client {
+
+// Turns stream bytes into queued items: the line rules (SseParser), the
+// decoding of each event's data, and the queue's delivery rules. No socket or
+// thread inside, so tests and benchmarks drive it with plain byte chunks.
+class EventPump {
+ public:
+  EventPump(core::Context ctx, std::shared_ptr<EventQueue> queue)
+      : ctx_(std::move(ctx)), queue_(std::move(queue)) {}
+
+  // False once the pump stopped because the context ended or the queue
+  // closed while an event waited for room; nothing more is queued then.
+  bool Feed(std::string_view bytes);
+
+ private:
+  bool Dispatch(std::string_view kind, std::string_view data);
+
+  core::Context ctx_;
+  std::shared_ptr<EventQueue> queue_;
+  SseParser parser_;
+};
+
+// Gives the next piece of the body, false at its end, or a read failure.
+using BodyReader = std::function<core::Result<bool>(const core::Context&, std::string&)>;
+
+// The reader of one turn: reads the body until it ends, fails or the context
+// ends, and then closes the queue. `release` runs before the queue closes, so
+// the response is let go first.
+void ReadEventStream(const core::Context& ctx, const BodyReader& read,
+                     const std::shared_ptr<EventQueue>& queue,
+                     const std::function<void()>& release);
+
+// The receiving side of one chat turn, with the reader thread behind it.
+// Items come in stream order: events, at most one waiting error at a time,
+// then the end. Dropping the stream stops the reader and lets the response go.
+class EventStream {
+ public:
+  EventStream(std::shared_ptr<EventQueue> queue, core::CancelFunc stop_reader, std::thread reader)
+      : queue_(std::move(queue)),
+        stop_reader_(std::move(stop_reader)),
+        reader_(std::move(reader)) {}
+  ~EventStream();
+  EventStream(const EventStream&) = delete;
+  EventStream& operator=(const EventStream&) = delete;
+
+  // Blocks for the next item; when `ctx` ends first, an error item with its error.
+  StreamItem Next(const core::Context& ctx) { return queue_->Next(ctx); }
+  std::optional<StreamItem> TryNext() { return queue_->TryNext(); }
+
+ private:
+  std::shared_ptr<EventQueue> queue_;
+  core::CancelFunc stop_reader_;
+  std::thread reader_;
+};
+
+}  // namespace dozurazi::client

@@ -1,0 +1,301 @@
+#include "client/http_transfer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "client/curl_api.h"
+
+namespace dozurazi::client {
+namespace {
+
+// Upper bound on one wait inside curl; cancellation wakes it sooner.
+constexpr int kPollMs = 1000;
+
+CURL* Easy(void* p) {
+  return static_cast<CURL*>(p);
+}
+CURLM* Multi(void* p) {
+  return static_cast<CURLM*>(p);
+}
+
+std::string Quote(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string ErrnoText(long err) {
+  switch (err) {
+    case ECONNREFUSED:
+      return "connection refused";
+    case ECONNRESET:
+      return "connection reset by peer";
+    case ETIMEDOUT:
+      return "timeout";
+    case ENETUNREACH:
+      return "network is unreachable";
+    case EHOSTUNREACH:
+      return "no route to host";
+    default: {
+      std::string text = std::strerror(static_cast<int>(err));
+      if (!text.empty()) text[0] = static_cast<char>(std::tolower(text[0]));
+      return text;
+    }
+  }
+}
+
+}  // namespace
+
+std::string FormatDuration(std::chrono::milliseconds d) {
+  auto ms = d.count();
+  if (ms < 1000) return std::to_string(ms) + "ms";
+  std::string out = std::to_string(ms / 1000);
+  if (auto frac = ms % 1000; frac != 0) {
+    std::string digits = std::to_string(frac + 1000).substr(1);
+    while (digits.back() == '0') digits.pop_back();
+    out += "." + digits;
+  }
+  return out + "s";
+}
+
+// Lets a context callback wake the transfer's wait; disarmed before the
+// multi handle goes, since a callback may still be running on another thread.
+struct HttpTransfer::Waker {
+  std::mutex mu;
+  const CurlApi* api = nullptr;
+  CURLM* multi = nullptr;
+  void Wake() {
+    std::lock_guard lock(mu);
+    if (multi != nullptr) api->multi_wakeup(multi);
+  }
+  void Disarm() {
+    std::lock_guard lock(mu);
+    multi = nullptr;
+  }
+};
+
+core::Result<std::unique_ptr<HttpTransfer>> HttpTransfer::Open(HttpRequest request,
+                                                               const TransportOptions& options) {
+  auto api = LoadCurl();
+  if (!api) return core::Fail(api.error());
+  const CurlApi& c = **api;
+  CURLU* url = c.url();
+  if (url == nullptr) return core::Fail("out of memory");
+  std::string scheme, host;
+  CURLUcode uc = c.url_set(url, CURLUPART_URL, request.url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  if (uc == CURLUE_OK) {
+    char* part = nullptr;
+    if (c.url_get(url, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) scheme = part;
+    c.free(part);
+    part = nullptr;
+    if (c.url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK) host = part;
+    c.free(part);
+  }
+  c.url_cleanup(url);
+  if (uc != CURLUE_OK) return core::Fail("parse " + Quote(request.url) + ": invalid URL");
+  if (scheme != "http" && scheme != "https") {
+    return core::Fail("unsupported protocol scheme " + Quote(scheme));
+  }
+  std::unique_ptr<HttpTransfer> t(new HttpTransfer(*api, std::move(request), host, options));
+  if (auto st = t->Configure(); !st) return core::Fail(st.error());
+  return t;
+}
+
+HttpTransfer::HttpTransfer(const CurlApi* api, HttpRequest request, std::string host,
+                           const TransportOptions& options)
+    : api_(api),
+      request_(std::move(request)),
+      host_(std::move(host)),
+      options_(options),
+      waker_(std::make_shared<Waker>()) {}
+
+HttpTransfer::~HttpTransfer() {
+  waker_->Disarm();
+  if (added_) api_->multi_remove_handle(Multi(multi_), Easy(easy_));
+  if (easy_ != nullptr) api_->easy_cleanup(Easy(easy_));
+  if (multi_ != nullptr) api_->multi_cleanup(Multi(multi_));
+  if (header_list_ != nullptr) api_->slist_free_all(static_cast<curl_slist*>(header_list_));
+}
+
+core::Status HttpTransfer::Configure() {
+  const CurlApi& c = *api_;
+  easy_ = c.easy_init();
+  multi_ = c.multi_init();
+  if (easy_ == nullptr || multi_ == nullptr) return core::Fail("initialising libcurl failed");
+  CURL* e = Easy(easy_);
+  curl_slist* list = nullptr;
+  for (const auto& [name, value] : request_.headers) {
+    list = c.slist_append(list, (name + ": " + value).c_str());
+  }
+  // No "100 Continue" round trip before large bodies.
+  list = c.slist_append(list, "Expect:");
+  header_list_ = list;
+
+  c.easy_setopt(e, CURLOPT_URL, request_.url.c_str());
+  c.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  c.easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer_);
+  c.easy_setopt(e, CURLOPT_HTTPHEADER, list);
+  c.easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
+  c.easy_setopt(e, CURLOPT_WRITEDATA, this);
+  c.easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
+  c.easy_setopt(e, CURLOPT_HEADERDATA, this);
+  c.easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+  if (!options_.user_agent.empty())
+    c.easy_setopt(e, CURLOPT_USERAGENT, options_.user_agent.c_str());
+  if (options_.total_limit.count() > 0) {
+    c.easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_limit.count()));
+  }
+  if (!options_.ca_file.empty()) c.easy_setopt(e, CURLOPT_CAINFO, options_.ca_file.c_str());
+  if (!options_.ca_dir.empty()) c.easy_setopt(e, CURLOPT_CAPATH, options_.ca_dir.c_str());
+  if (request_.method == "POST") {
+    c.easy_setopt(e, CURLOPT_POST, 1L);
+    c.easy_setopt(e, CURLOPT_POSTFIELDS, request_.body.data());
+    c.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
+  } else if (request_.method == "GET") {
+    c.easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  } else {
+    c.easy_setopt(e, CURLOPT_CUSTOMREQUEST, request_.method.c_str());
+  }
+  if (c.multi_add_handle(Multi(multi_), e) != CURLM_OK) {
+    return core::Fail("initialising libcurl failed");
+  }
+  added_ = true;
+  std::lock_guard lock(waker_->mu);
+  waker_->api = api_;
+  waker_->multi = Multi(multi_);
+  return {};
+}
+
+size_t HttpTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
+  auto* t = static_cast<HttpTransfer*>(self);
+  t->headers_done_ = true;
+  t->pending_body_.append(data, size * count);
+  return size * count;
+}
+
+size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* self) {
+  auto* t = static_cast<HttpTransfer*>(self);
+  size_t n = size * count;
+  std::string_view line(data, n);
+  if (line == "\r\n" || line == "\n") {
+    // The end of one header block; informational (1xx) blocks come before the real one.
+    long status = 0;
+    t->api_->easy_getinfo(Easy(t->easy_), CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200) t->headers_done_ = true;
+  }
+  return n;
+}
+
+template <typename Ready>
+core::Status HttpTransfer::Drive(const core::Context& ctx, Ready ready) {
+  auto wake = ctx.OnDone([waker = waker_] { waker->Wake(); });
+  while (!ready()) {
+    if (finished_) {
+      if (failed_) return core::Fail(failure_);
+      return {};
+    }
+    if (ctx.Done()) return core::Fail(ctx.Err());
+    int running = 0;
+    if (CURLMcode mc = api_->multi_perform(Multi(multi_), &running); mc != CURLM_OK) {
+      return core::Fail("transfer failed (curl multi error " + std::to_string(mc) + ")");
+    }
+    CollectFinished();
+    if (ready() || finished_) continue;
+    api_->multi_poll(Multi(multi_), nullptr, 0, kPollMs, nullptr);
+  }
+  return {};
+}
+
+void HttpTransfer::CollectFinished() {
+  int left = 0;
+  while (CURLMsg* msg = api_->multi_info_read(Multi(multi_), &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    finished_ = true;
+    if (msg->data.result != CURLE_OK) {
+      failed_ = true;
+      failure_ = DescribeFailure(msg->data.result);
+    }
+  }
+}
+
+core::Error HttpTransfer::DescribeFailure(int code) const {
+  long os_errno = 0;
+  api_->easy_getinfo(Easy(easy_), CURLINFO_OS_ERRNO, &os_errno);
+  std::string detail =
+      error_buffer_[0] != '\0' ? error_buffer_ : api_->easy_strerror(CURLcode(code));
+  std::string cause;
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+      cause = "lookup " + host_ + ": no such host";
+      break;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      cause = "proxy lookup failed: no such host (" + detail + ")";
+      break;
+    case CURLE_COULDNT_CONNECT:
+      cause = "connect: " + (os_errno != 0 ? ErrnoText(os_errno) : detail);
+      break;
+    case CURLE_OPERATION_TIMEDOUT:
+      cause = options_.total_limit.count() > 0
+                  ? "timeout: no complete response within " + FormatDuration(options_.total_limit)
+                  : "timeout: " + detail;
+      break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+      cause = "TLS certificate not trusted: " + detail;
+      break;
+    case CURLE_SSL_CONNECT_ERROR:
+      cause = "TLS handshake failed: " + detail;
+      break;
+    case CURLE_PARTIAL_FILE:
+      cause = "unexpected EOF: the connection closed before the response was complete";
+      break;
+    case CURLE_GOT_NOTHING:
+      cause = "EOF: the connection closed without a response";
+      break;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+      cause = os_errno != 0 ? ErrnoText(os_errno) : detail;
+      break;
+    default:
+      cause = detail;
+  }
+  return core::Error(request_.method + " " + Quote(request_.url) + ": " + cause);
+}
+
+core::Result<long> HttpTransfer::AwaitStatus(const core::Context& ctx) {
+  if (auto st = Drive(ctx, [this] { return headers_done_; }); !st) return core::Fail(st.error());
+  long status = 0;
+  api_->easy_getinfo(Easy(easy_), CURLINFO_RESPONSE_CODE, &status);
+  if (!headers_done_ && status == 0) {
+    return core::Fail(request_.method + " " + Quote(request_.url) +
+                      ": EOF: the connection closed without a response");
+  }
+  return status;
+}
+
+core::Result<bool> HttpTransfer::ReadBody(const core::Context& ctx, std::string& out) {
+  auto st = Drive(ctx, [this] { return !pending_body_.empty(); });
+  if (!pending_body_.empty()) {
+    // Bytes that arrived before a failure are still handed out; the failure
+    // shows on the next call.
+    out.append(pending_body_);
+    pending_body_.clear();
+    return true;
+  }
+  if (!st) return core::Fail(st.error());
+  return false;
+}
+
+core::Status HttpTransfer::ReadAll(const core::Context& ctx, std::string& out) {
+  for (;;) {
+    auto more = ReadBody(ctx, out);
+    if (!more) return core::Fail(more.error());
+    if (!*more) return {};
+  }
+}
+
+}  // namespace dozurazi::client

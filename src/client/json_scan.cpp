@@ -1,0 +1,196 @@
+#include "client/json_scan.h"
+
+#include <string>
+
+#include "core/utf8.h"
+
+namespace dozurazi::client {
+namespace {
+
+class FlatScanner {
+ public:
+  explicit FlatScanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  std::optional<nlohmann::json> Run(std::string_view whole) {
+    nlohmann::json object = nlohmann::json::object();
+    SkipSpace();
+    if (!Take('{')) return std::nullopt;
+    SkipSpace();
+    if (!Take('}')) {
+      for (;;) {
+        std::string key;
+        if (!Take('"') || !String(key)) return std::nullopt;
+        SkipSpace();
+        if (!Take(':')) return std::nullopt;
+        SkipSpace();
+        nlohmann::json value;
+        if (!Value(value)) return std::nullopt;
+        object[std::move(key)] = std::move(value);  // a repeated key: the last one wins
+        SkipSpace();
+        if (Take('}')) break;
+        if (!Take(',')) return std::nullopt;
+        SkipSpace();
+      }
+    }
+    SkipSpace();
+    if (p_ != end_) return std::nullopt;
+    if (saw_high_bytes_ && !core::IsValidUTF8(whole)) return std::nullopt;
+    return object;
+  }
+
+ private:
+  void SkipSpace() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+  }
+
+  bool Take(char c) {
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+
+  bool Literal(std::string_view word) {
+    if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) {
+      return false;
+    }
+    p_ += word.size();
+    return true;
+  }
+
+  bool Value(nlohmann::json& out) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '"': {
+        ++p_;
+        std::string text;
+        if (!String(text)) return false;
+        out = std::move(text);
+        return true;
+      }
+      case 't':
+        out = true;
+        return Literal("true");
+      case 'f':
+        out = false;
+        return Literal("false");
+      case 'n':
+        out = nullptr;
+        return Literal("null");
+      default:
+        return false;
+    }
+  }
+
+  // After the opening quote; leaves p_ after the closing one.
+  bool String(std::string& out) {
+    for (;;) {
+      const char* start = p_;
+      while (p_ != end_) {
+        auto c = static_cast<unsigned char>(*p_);
+        if (c == '"' || c == '\\' || c < 0x20) break;
+        if (c >= 0x80) saw_high_bytes_ = true;
+        ++p_;
+      }
+      out.append(start, p_);
+      if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x20) return false;
+      if (*p_++ == '"') return true;
+      if (!Escape(out)) return false;
+    }
+  }
+
+  bool Escape(std::string& out) {
+    if (p_ == end_) return false;
+    switch (*p_++) {
+      case '"':
+        out += '"';
+        return true;
+      case '\\':
+        out += '\\';
+        return true;
+      case '/':
+        out += '/';
+        return true;
+      case 'b':
+        out += '\b';
+        return true;
+      case 'f':
+        out += '\f';
+        return true;
+      case 'n':
+        out += '\n';
+        return true;
+      case 'r':
+        out += '\r';
+        return true;
+      case 't':
+        out += '\t';
+        return true;
+      case 'u':
+        return Unicode(out);
+      default:
+        return false;
+    }
+  }
+
+  bool Hex4(unsigned& value) {
+    if (end_ - p_ < 4) return false;
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+      char c = *p_++;
+      value <<= 4;
+      if (c >= '0' && c <= '9') {
+        value |= static_cast<unsigned>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        value |= static_cast<unsigned>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        value |= static_cast<unsigned>(c - 'A' + 10);
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool Unicode(std::string& out) {
+    unsigned cp = 0;
+    if (!Hex4(cp)) return false;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;  // a lone low surrogate
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      unsigned low = 0;
+      if (!Take('\\') || !Take('u') || !Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    AppendUTF8(out, cp);
+    return true;
+  }
+
+  static void AppendUTF8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  const char* p_;
+  const char* end_;
+  bool saw_high_bytes_ = false;
+};
+
+}  // namespace
+
+std::optional<nlohmann::json> ScanFlatObject(std::string_view text) {
+  return FlatScanner(text).Run(text);
+}
+
+}  // namespace dozurazi::client
