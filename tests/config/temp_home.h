@@ -41,6 +41,7 @@ class TempHomeTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (root_.empty()) return;  // SetUp skipped before making anything
     SetGlobalConfigFile("");
     std::filesystem::current_path(saved_cwd_);
     if (saved_home_) {
