@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "tui/runtime/output.h"
+
+namespace dozurazi::tui {
+
+// The changes a full-screen program makes to its terminal, kept on an undo
+// stack: Restore undoes them newest first, Reapply redoes them (after a
+// suspend). The saved modes are also published to EmergencyRestoreTerminal,
+// which a fatal-signal handler may call.
+class TerminalModes {
+ public:
+  // `in_fd` is the terminal whose line discipline changes; escape sequences
+  // go to `out` (and to `out_fd` on the emergency path, -1 for none).
+  TerminalModes(int in_fd, int out_fd, Output& out);
+  ~TerminalModes();
+  TerminalModes(const TerminalModes&) = delete;
+  TerminalModes& operator=(const TerminalModes&) = delete;
+
+  // Raw input: no echo, no line editing, no signal keys (Ctrl+C, Ctrl+Z
+  // arrive as keys), no output processing.
+  core::Status EnableRawMode();
+  void EnterAltScreen();
+  void HideCursor();
+  void EnableBracketedPaste();
+
+  void Restore();
+  void Reapply();
+  bool applied() const { return applied_; }
+
+ private:
+  struct Change {
+    std::function<void()> apply;
+    std::function<void()> undo;
+    std::string undo_bytes;  // what the emergency path writes to undo it
+  };
+  void PushSequence(std::string on, std::string off);
+  void PublishEmergencyState() const;
+
+  int in_fd_;
+  int out_fd_;
+  Output& out_;
+  std::vector<Change> changes_;
+  bool applied_ = true;
+  bool raw_ = false;
+};
+
+// Puts the terminal back as the last TerminalModes found it. Only calls
+// async-signal-safe functions (write, tcsetattr).
+void EmergencyRestoreTerminal() noexcept;
+
+// The terminal size of `fd` in cells; false when it is not a terminal.
+bool QueryWindowSize(int fd, int& width, int& height);
+
+}  // namespace dozurazi::tui

@@ -1,0 +1,129 @@
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "tui/runtime/terminal.h"
+
+namespace dozurazi::tui {
+
+namespace {
+
+// State for the emergency path, written only on the update thread while the
+// program runs and read by signal handlers. Plain buffers, no allocation.
+struct EmergencyState {
+  std::atomic<bool> has_termios{false};
+  struct termios termios {};
+  std::atomic<int> in_fd{-1};
+  std::atomic<int> out_fd{-1};
+  char bytes[512] = {};
+  std::atomic<size_t> length{0};
+};
+EmergencyState g_emergency;
+
+}  // namespace
+
+TerminalModes::TerminalModes(int in_fd, int out_fd, Output& out)
+    : in_fd_(in_fd), out_fd_(out_fd), out_(out) {}
+
+TerminalModes::~TerminalModes() {
+  Restore();
+}
+
+core::Status TerminalModes::EnableRawMode() {
+  struct termios saved {};
+  if (tcgetattr(in_fd_, &saved) != 0) {
+    return core::Fail(std::string("reading the terminal mode: ") + std::strerror(errno));
+  }
+  struct termios raw = saved;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(in_fd_, TCSANOW, &raw) != 0) {
+    return core::Fail(std::string("setting raw mode: ") + std::strerror(errno));
+  }
+  int fd = in_fd_;
+  changes_.push_back(Change{[fd, raw] { tcsetattr(fd, TCSANOW, &raw); },
+                            [fd, saved] { tcsetattr(fd, TCSANOW, &saved); }, ""});
+  g_emergency.termios = saved;
+  g_emergency.in_fd = in_fd_;
+  g_emergency.has_termios = true;
+  raw_ = true;
+  PublishEmergencyState();
+  return {};
+}
+
+void TerminalModes::PushSequence(std::string on, std::string off) {
+  out_.Write(on);
+  Output* out = &out_;
+  changes_.push_back(Change{[out, on] { out->Write(on); }, [out, off] { out->Write(off); }, off});
+  PublishEmergencyState();
+}
+
+void TerminalModes::EnterAltScreen() {
+  PushSequence("\x1b[?1049h\x1b[H\x1b[2J", "\x1b[?1049l");
+}
+void TerminalModes::HideCursor() {
+  PushSequence("\x1b[?25l", "\x1b[?25h");
+}
+void TerminalModes::EnableBracketedPaste() {
+  PushSequence("\x1b[?2004h", "\x1b[?2004l");
+}
+
+void TerminalModes::PublishEmergencyState() const {
+  std::string bytes = "\x1b[0m";
+  for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) bytes += it->undo_bytes;
+  size_t n = std::min(bytes.size(), sizeof(g_emergency.bytes));
+  g_emergency.length = 0;
+  std::memcpy(g_emergency.bytes, bytes.data(), n);
+  g_emergency.out_fd = out_fd_;
+  g_emergency.length = n;
+}
+
+void TerminalModes::Restore() {
+  if (!applied_) return;
+  // Nothing is left for the emergency path to undo.
+  g_emergency.length = 0;
+  g_emergency.has_termios = false;
+  out_.Write("\x1b[0m");
+  for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) it->undo();
+  applied_ = false;
+}
+
+void TerminalModes::Reapply() {
+  if (applied_) return;
+  for (auto& change : changes_) change.apply();
+  applied_ = true;
+  g_emergency.has_termios = raw_;
+  PublishEmergencyState();
+}
+
+void EmergencyRestoreTerminal() noexcept {
+  int out_fd = g_emergency.out_fd.load();
+  size_t length = g_emergency.length.load();
+  if (out_fd >= 0 && length > 0) {
+    size_t done = 0;
+    while (done < length) {
+      ssize_t n = ::write(out_fd, g_emergency.bytes + done, length - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  }
+  if (g_emergency.has_termios.load()) {
+    tcsetattr(g_emergency.in_fd.load(), TCSANOW, &g_emergency.termios);
+  }
+}
+
+bool QueryWindowSize(int fd, int& width, int& height) {
+  struct winsize ws {};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
+  width = ws.ws_col;
+  height = ws.ws_row;
+  return true;
+}
+
+}  // namespace dozurazi::tui
