@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/command.h"
 #include "cli/invocation.h"
 #include "core/error.h"
 
@@ -9,6 +10,10 @@ namespace dozurazi::cli {
 // parsed options, the positional words and the I/O, and returns its error to
 // the error path of the command tree.
 core::Status runRoot(const Invocation& inv);
+// runRoot with the one-shot handler passed in: help when there is nothing to
+// ask and stdin is a terminal, else `ask` with the --prompt value in front of
+// the words.
+core::Status runRootWith(const Invocation& inv, const Handler& ask);
 core::Status runChatAsk(const Invocation& inv);
 core::Status runChatStart(const Invocation& inv);
 core::Status runLogin(const Invocation& inv);

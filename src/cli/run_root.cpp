@@ -5,21 +5,25 @@
 
 namespace dozurazi::cli {
 
-core::Status runRoot(const Invocation& inv) {
+core::Status runRootWith(const Invocation& inv, const Handler& ask) {
   if (inv.options.prompt.empty() && inv.words.empty() && inv.io.stdin_tty) {
     Write(inv.io.out, RenderHelp(*inv.command));
     return {};
   }
-  Invocation ask = inv;
+  Invocation ask_inv = inv;
   if (!inv.options.prompt.empty()) {
-    ask.words.clear();
-    ask.words.push_back(inv.options.prompt);
-    ask.words.insert(ask.words.end(), inv.words.begin(), inv.words.end());
+    ask_inv.words.clear();
+    ask_inv.words.push_back(inv.options.prompt);
+    ask_inv.words.insert(ask_inv.words.end(), inv.words.begin(), inv.words.end());
   }
   // The root command does not declare these; keep them empty on this path.
-  ask.options.thread.clear();
-  ask.options.entity.clear();
-  return runChatAsk(ask);
+  ask_inv.options.thread.clear();
+  ask_inv.options.entity.clear();
+  return ask(ask_inv);
+}
+
+core::Status runRoot(const Invocation& inv) {
+  return runRootWith(inv, runChatAsk);
 }
 
 }  // namespace dozurazi::cli
