@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "render/color_profile.h"
+
+namespace dozurazi::render {
+
+// The bordered error box shown at the end of the transcript: title, message,
+// an empty line and a hint. As wide as its longest line; nothing is wrapped.
+std::string FormatError(std::string_view message, ColorProfile profile = DefaultColorProfile());
+
+// The hint for an error message, from the first matching entry of a fixed table
+// (case-insensitive substring tests); never empty.
+std::string_view getErrorHint(std::string_view message);
+
+}  // namespace dozurazi::render

@@ -1,0 +1,320 @@
+#include "render/markdown.h"
+
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+
+#include "core/utf8.h"
+#include "render/table.h"
+#include "render/theme.h"
+#include "render/wrap.h"
+
+namespace dozurazi::render {
+namespace {
+
+// Compiled once; RE2 matches in linear time, so long lines cannot stall a redraw.
+struct Patterns {
+  RE2 code_span{"`([^`]+)`"};
+  RE2 critical{"(🚨)?(RED|CRITICAL)"};
+  RE2 warning{"(⚠️)?(YELLOW|DEGRADED|WARNING)"};
+  RE2 healthy{"(✅)?(GREEN|HEALTHY|OK)"};
+  RE2 bold{R"(\*\*([^\*]+)\*\*)"};
+  RE2 italic{R"((?:^|[^\*])\*([^\*\n]+)\*(?:[^\*]|$))"};
+  RE2 numbered{R"(^(\d+)\.\s+(.+)$)"};
+};
+
+const Patterns& patterns() {
+  static const Patterns p;
+  return p;
+}
+
+// Every leftmost, non-overlapping match of `re` in `text` replaced by
+// `replace(match)`, like a global replace with a function.
+template <typename Replace>
+std::string replaceAll(const RE2& re, std::string_view text, Replace&& replace) {
+  std::string out;
+  const re2::StringPiece input(text.data(), text.size());
+  re2::StringPiece match;
+  size_t pos = 0, copied = 0;
+  while (pos <= text.size() && re.Match(input, pos, text.size(), RE2::UNANCHORED, &match, 1)) {
+    size_t start = static_cast<size_t>(match.data() - text.data());
+    size_t end = start + match.size();
+    out.append(text.data() + copied, start - copied);
+    out += replace(std::string_view(match.data(), match.size()));
+    copied = end;
+    pos = match.empty() ? end + 1 : end;
+  }
+  if (copied == 0 && out.empty()) return std::string(text);
+  out.append(text.data() + copied, text.size() - copied);
+  return out;
+}
+
+// The byte at s[i] starts (or is) a control character other than tab, line
+// feed or carriage return; returns its length, 0 when it is not one.
+size_t controlLength(std::string_view s, size_t i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x20) return (c == '\t' || c == '\n' || c == '\r') ? 0 : 1;
+  if (c == 0x7F) return 1;
+  // C1 controls U+0080..U+009F are encoded C2 80..C2 9F.
+  if (c == 0xC2 && i + 1 < s.size()) {
+    auto next = static_cast<unsigned char>(s[i + 1]);
+    if (next >= 0x80 && next <= 0x9F) return 2;
+  }
+  return 0;
+}
+
+// The reply as text a terminal can show without being driven by it.
+std::string sanitize(std::string_view text) {
+  std::string valid = core::ToValidUTF8(text);
+  std::string_view v(valid);
+  size_t i = 0;
+  while (i < v.size() && controlLength(v, i) == 0) ++i;
+  if (i == v.size()) return valid;
+  std::string out(v.substr(0, i));
+  while (i < v.size()) {
+    size_t n = controlLength(v, i);
+    if (n > 0) {
+      i += n;
+    } else {
+      out += v[i++];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  size_t start = 0;
+  while (true) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      return lines;
+    }
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+}
+
+// A width in columns for the wrapper and the styling layer, which count in int.
+int columns(int64_t n) {
+  return static_cast<int>(std::clamp<int64_t>(n, 0, INT_MAX / 2));
+}
+
+std::string renderItalic(std::string_view match, ColorProfile profile) {
+  size_t first = match.find('*'), last = match.rfind('*');
+  if (first == std::string_view::npos || first >= last) return std::string(match);
+  std::string out(match.substr(0, first));
+  out += italicTextStyle.Render(match.substr(first + 1, last - first - 1), profile);
+  out += match.substr(last + 1);
+  return out;
+}
+
+class SectionWriter {
+ public:
+  SectionWriter(int64_t width, ColorProfile profile) : w_(width), profile_(profile) {}
+
+  void Heading(std::string_view text, const Style& style) {
+    out_ += style.Render(WordWrap(text, columns(w_ - 4)), profile_);
+    out_ += '\n';
+  }
+
+  // A list item: `marker` on the first wrapped line, `indent` before the others.
+  void Item(std::string_view marker, std::string_view indent, std::string_view text) {
+    bool first = true;
+    forEachWrapped(text, w_ - 6, [&](std::string_view line) {
+      if (first) {
+        out_ += listMarkerStyle.Render(marker, profile_);
+      } else {
+        out_ += indent;
+      }
+      first = false;
+      out_ += renderInlineStyles(line, profile_);
+      out_ += '\n';
+    });
+  }
+
+  void Paragraph(std::string_view text) {
+    forEachWrapped(text, w_ - 4, [&](std::string_view line) {
+      out_ += renderInlineStyles(line, profile_);
+      out_ += '\n';
+    });
+  }
+
+  void Raw(std::string_view text) { out_ += text; }
+  bool empty() const { return out_.empty(); }
+  std::string& text() { return out_; }
+
+ private:
+  template <typename Fn>
+  void forEachWrapped(std::string_view text, int64_t width, Fn&& fn) {
+    const std::string wrapped = WordWrap(text, columns(width));
+    std::string_view rest(wrapped);
+    while (true) {
+      size_t nl = rest.find('\n');
+      fn(rest.substr(0, nl));
+      if (nl == std::string_view::npos) return;
+      rest.remove_prefix(nl + 1);
+    }
+  }
+
+  int64_t w_;
+  ColorProfile profile_;
+  std::string out_;
+};
+
+// The lines from `start` that form a table, or 0 when no table starts there.
+size_t tableLength(const std::vector<std::string_view>& lines, size_t start) {
+  if (!isTableRow(lines[start]) || start + 1 >= lines.size() ||
+      !isTableSeparator(lines[start + 1])) {
+    return 0;
+  }
+  size_t end = start + 2;
+  while (end < lines.size() && isTableRow(lines[end])) ++end;
+  return end - start;
+}
+
+bool isNumberedItem(std::string_view line, std::string& number, std::string& text) {
+  if (line.empty() || line[0] < '0' || line[0] > '9') return false;  // cheap pre-check
+  return RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), patterns().numbered, &number,
+                           &text);
+}
+
+}  // namespace
+
+void MarkdownRenderer::SetWidth(int64_t width) {
+  if (width <= 0) return;
+  std::unique_lock lock(mu_);
+  if (width != width_) width_ = width;
+}
+
+int64_t MarkdownRenderer::Width() const {
+  std::shared_lock lock(mu_);
+  return width_;
+}
+
+std::string MarkdownRenderer::Render(std::string_view text, ColorProfile profile) const {
+  return RenderMarkdownSimple(text, Width(), profile);
+}
+
+MarkdownRenderer& GetMarkdownRenderer() {
+  static MarkdownRenderer renderer(80);  // thread-safe one-time construction
+  return renderer;
+}
+
+std::string RenderMarkdown(std::string_view text, int64_t width, ColorProfile profile) {
+  MarkdownRenderer& renderer = GetMarkdownRenderer();
+  renderer.SetWidth(width);
+  return renderer.Render(text, profile);
+}
+
+std::string RenderMarkdownSimple(std::string_view text, int64_t width, ColorProfile profile) {
+  const std::string clean = sanitize(text);
+  const std::vector<std::string_view> lines = splitLines(clean);
+  const int64_t w = std::max<int64_t>(width, 20);
+  std::string out;
+  out.reserve(clean.size() + clean.size() / 2);
+  bool first = true;
+  for (const markdownSection& section : groupBySections(lines)) {
+    if (!first) out += '\n';
+    first = false;
+    out += renderSection(section.header, section.content, w, profile);
+  }
+  return out;
+}
+
+std::vector<markdownSection> groupBySections(const std::vector<std::string_view>& lines) {
+  std::vector<markdownSection> sections;
+  bool open = false;
+  for (std::string_view line : lines) {
+    if (line.starts_with("## ")) {
+      sections.push_back({std::string(line.substr(3)), {}});
+      open = true;
+      continue;
+    }
+    if (!open) {
+      sections.push_back({"", {}});
+      open = true;
+    }
+    sections.back().content.push_back(line);
+  }
+  return sections;
+}
+
+std::string renderSection(std::string_view header, const std::vector<std::string_view>& lines,
+                          int64_t width, ColorProfile profile) {
+  SectionWriter writer(width, profile);
+  if (!header.empty()) writer.Heading(header, sectionTitleStyle);
+  std::string number, item;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    if (writer.empty() && line.empty()) continue;
+    if (size_t n = tableLength(lines, i); n > 0) {
+      std::vector<std::string_view> table(lines.begin() + static_cast<ptrdiff_t>(i),
+                                          lines.begin() + static_cast<ptrdiff_t>(i + n));
+      writer.Raw(renderMarkdownTable(table, width, profile));
+      i += n - 1;
+    } else if (line.starts_with("### ")) {
+      writer.Heading(line.substr(4), markdownH3Style);
+    } else if (line.starts_with("# ")) {
+      writer.Heading(line.substr(2), markdownH1Style);
+    } else if (isNumberedItem(line, number, item)) {
+      writer.Item(number + ". ", "   ", item);
+    } else if (line.starts_with("- ") || line.starts_with("* ")) {
+      writer.Item("• ", "  ", line.substr(2));
+    } else if (!line.empty()) {
+      writer.Paragraph(line);
+    } else {
+      writer.Raw("\n");
+    }
+  }
+
+  std::string& text = writer.text();
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  if (text.empty()) return "";
+  if (header.empty()) return text + "\n";
+  return sectionBoxStyle.Width(columns(std::max<int64_t>(width - 2, 20))).Render(text, profile) +
+         "\n";
+}
+
+std::string colorizeStatusIndicators(std::string_view text, ColorProfile profile) {
+  const Patterns& p = patterns();
+  std::string out(text);
+  struct Pass {
+    const RE2& re;
+    std::string_view letters;  // every word of the pass has one of these
+    const Style& style;
+  };
+  const Pass passes[] = {{p.critical, "RC", statusCriticalStyle},
+                         {p.warning, "YDW", statusWarningStyle},
+                         {p.healthy, "GHO", statusHealthyStyle}};
+  for (const Pass& pass : passes) {
+    if (out.find_first_of(pass.letters) == std::string::npos) continue;
+    out =
+        replaceAll(pass.re, out, [&](std::string_view m) { return pass.style.Render(m, profile); });
+  }
+  return out;
+}
+
+std::string renderInlineStyles(std::string_view line, ColorProfile profile) {
+  const Patterns& p = patterns();
+  std::string out(line);
+  if (out.find('`') != std::string::npos) {
+    out = replaceAll(p.code_span, out, [&](std::string_view m) {
+      return inlineCodeStyle.Render(m.substr(1, m.size() - 2), profile);
+    });
+  }
+  out = colorizeStatusIndicators(out, profile);
+  if (out.find('*') == std::string::npos) return out;
+  if (out.find("**") != std::string::npos) {
+    out = replaceAll(p.bold, out, [&](std::string_view m) {
+      return boldTextStyle.Render(m.substr(2, m.size() - 4), profile);
+    });
+  }
+  return replaceAll(p.italic, out, [&](std::string_view m) { return renderItalic(m, profile); });
+}
+
+}  // namespace dozurazi::render
