@@ -47,9 +47,9 @@ class BinaryTest : public ::testing::Test {
 
   // Runs a bash script with the binary's path in $BIN.
   ProcessResult Bash(const std::string& script) {
-    return RunProcess(
-        {"/bin/bash", "-c", script},
-        {.env = {"HOME=" + home_, "PATH=/usr/bin:/bin", std::string("BIN=") + DOZURAZI_BINARY}});
+    ProcessOptions options;
+    options.env = {"HOME=" + home_, "PATH=/usr/bin:/bin", std::string("BIN=") + DOZURAZI_BINARY};
+    return RunProcess({"/bin/bash", "-c", script}, options);
   }
 
   std::string home_;
