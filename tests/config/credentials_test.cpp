@@ -169,3 +169,19 @@ TEST(CredentialsJSON, DecodeCases) {
 
 }  // namespace
 }  // namespace dozurazi::config
+
+namespace dozurazi::config {
+namespace {
+
+// Linking libsecret would make every start pay for loading GLib; it must
+// only arrive through dlopen when the keyring is first used (never, here).
+TEST(SecretStoreLoading, LibsecretIsNotLinked) {
+  std::ifstream maps("/proc/self/maps");
+  std::stringstream ss;
+  ss << maps.rdbuf();
+  EXPECT_EQ(ss.str().find("libsecret"), std::string::npos);
+  EXPECT_EQ(ss.str().find("libglib"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dozurazi::config
