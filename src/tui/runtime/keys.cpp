@@ -19,13 +19,14 @@ struct Step {
   size_t consumed = 0;
   std::optional<Key> key;
   bool paste_start = false;
+  bool overlong = false;  // a CSI longer than we wait for: skip the rest of it
 };
 
 Step Consume(size_t n) {
-  return Step{n, std::nullopt, false};
+  return Step{n, std::nullopt, false, false};
 }
 Step Emit(size_t n, Key key) {
-  return Step{n, std::move(key), false};
+  return Step{n, std::move(key), false, false};
 }
 Step NeedMore() {
   return Step{};
@@ -216,7 +217,7 @@ Step DecodeCSI(size_t length, std::string_view params, char final) {
   std::optional<Key> key;
   switch (final) {
     case '~':
-      if (first == 200) return Step{length, std::nullopt, true};
+      if (first == 200) return Step{length, std::nullopt, true, false};
       if (first == 27 && p.size() >= 3) {
         key = KeyFromCode(p[2], p[1]);
         return key ? Emit(length, *key) : Consume(length);
@@ -250,6 +251,8 @@ Step DecodeCSI(size_t length, std::string_view params, char final) {
     }
     default:
       key = LetterKey(final);
+      // "CSI 12;40R" is a cursor report, not F3: keys have 1 before the modifier.
+      if (p.size() >= 2 && first > 1) return Consume(length);
       // "CSI 1;5A" has its modifier second; some terminals send "CSI 5A".
       if (key && p.size() == 1 && first > 1) modifier = first;
       break;
@@ -280,7 +283,7 @@ Step ParseCSI(std::string_view buf) {
     if (c < 0x20 || c > 0x7e) return Consume(i);  // broken off by another byte: drop it
     ++i;
   }
-  if (i >= kMaxSequence) return Consume(i);
+  if (i >= kMaxSequence) return Step{i, std::nullopt, false, true};
   return NeedMore();
 }
 
@@ -437,9 +440,17 @@ std::vector<InputEvent> KeyDecoder::Feed(std::string_view bytes) {
 void KeyDecoder::Drain(std::vector<InputEvent>& out) {
   size_t pos = 0;
   while (pos < pending_.size() && !in_paste_) {
+    if (skipping_sequence_) {
+      // The rest of an overlong sequence: its bytes are not typed text.
+      auto c = static_cast<unsigned char>(pending_[pos]);
+      if (c >= 0x20 && c <= 0x7e) ++pos;
+      if (c < 0x20 || c > 0x3f) skipping_sequence_ = false;
+      continue;
+    }
     Step step = Parse(std::string_view(pending_).substr(pos), false);
     if (step.consumed == 0) break;
     pos += step.consumed;
+    if (step.overlong) skipping_sequence_ = true;
     if (step.key) out.emplace_back(std::move(*step.key));
     if (step.paste_start) {
       in_paste_ = true;

@@ -68,6 +68,7 @@ class KeyDecoder {
 
   std::string pending_;
   bool in_paste_ = false;
+  bool skipping_sequence_ = false;
   std::string paste_;
 };
 
