@@ -2,6 +2,7 @@
 // and standard input, and compares its output and exit status.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -132,6 +133,36 @@ TEST_F(BinaryTest, VersionOnATerminalShowsTheLogoOnStderr) {
   EXPECT_EQ(result.out, std::string("dozurazi version ") + core::kVersion +
                             " (commit: " + core::kCommit + ")\r\n");
   EXPECT_EQ(result.err, render::LogoANSI("  ") + "\n\n");
+}
+
+// Without HOME and with a user the password database does not know, there is
+// no home directory: the start-up hook stops runnable commands, but neither
+// help nor a run with --config needs one.
+TEST_F(BinaryTest, StartUpHookNeedsAHomeDirectoryUnlessConfigIsGiven) {
+  if (getuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
+    GTEST_SKIP() << "needs root and setpriv to run as a user without a home directory";
+  }
+  auto run = [](std::vector<std::string> args) {
+    std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=54321", "--regid=54321",
+                                     "--clear-groups", DOZURAZI_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProcessOptions options;
+    options.env = {"PATH=/usr/bin:/bin"};
+    return RunProcess(argv, options);
+  };
+  ProcessResult homeless = run({"version"});
+  if (homeless.status == 127) GTEST_SKIP() << "the test user cannot run the binary";
+  EXPECT_EQ(homeless.status, 1);
+  EXPECT_EQ(homeless.out, "");
+  EXPECT_EQ(homeless.err, "Error finding home directory: $HOME is not defined\n");
+
+  ProcessResult with_config = run({"--config", "/nonexistent/config.yaml", "version"});
+  EXPECT_EQ(with_config.status, 0) << with_config.err;
+  EXPECT_TRUE(with_config.out.starts_with("dozurazi version ")) << with_config.out;
+
+  ProcessResult help = run({"version", "--help"});
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_EQ(help.err, "");
 }
 
 TEST_F(BinaryTest, ClosedStdoutEndsQuietly) {
