@@ -2,9 +2,9 @@
 
 namespace dozurazi::cli {
 
-void Write(std::FILE* stream, std::string_view text) {
-  if (text.empty()) return;
-  std::fwrite(text.data(), 1, text.size(), stream);
+bool Write(std::FILE* stream, std::string_view text) {
+  if (text.empty()) return true;
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
 }  // namespace dozurazi::cli
