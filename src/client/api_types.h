@@ -12,30 +12,30 @@ namespace dozurazi::client {
 
 // The answer of token validation.
 struct AuthValidateResponse {
-  std::string UserEmail;
-  std::string AccountUUID;
-  std::string AccountName;
-  std::vector<std::string> Permissions;
-  std::vector<std::string> EnabledCLITools;
+  std::string UserEmail{};
+  std::string AccountUUID{};
+  std::string AccountName{};
+  std::vector<std::string> Permissions{};
+  std::vector<std::string> EnabledCLITools{};
 };
 
 // The body of a chat request.
 struct ChatRequest {
-  std::string Message;
-  std::optional<std::string> ThreadID;
-  std::optional<std::string> EntityName;
+  std::string Message{};
+  std::optional<std::string> ThreadID{};
+  std::optional<std::string> EntityName{};
   bool CLIMode = true;
   // The local tool context as already-encoded JSON (any JSON value); the
   // client embeds it as it is, so it need not know the record behind it.
-  std::optional<std::string> LocalToolContext;
+  std::optional<std::string> LocalToolContext{};
 };
 
 // The body that reports the outcome of a local command.
 struct ToolResultRequest {
-  std::string ToolCallID;
-  std::string Result;
+  std::string ToolCallID{};
+  std::string Result{};
   int64_t ExitCode = 0;
-  std::optional<std::string> Error;
+  std::optional<std::string> Error{};
 };
 
 // A ToolResultRequest by the senders' rule: `Error` is present, holding the

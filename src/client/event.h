@@ -23,40 +23,40 @@ inline constexpr std::string_view kEventToolError = "tool_error";
 inline constexpr std::string_view kEventDone = "done";
 
 struct ConnectedInfo {
-  std::string ThreadID;
-  std::string ChatURL;
-  std::string ChatTitle;
+  std::string ThreadID{};
+  std::string ChatURL{};
+  std::string ChatTitle{};
 };
 
 struct TokenInfo {
-  std::string Content;
-  std::string Accumulated;
+  std::string Content{};
+  std::string Accumulated{};
 };
 
 struct ResponseInfo {
-  std::string Content;
-  std::string ThreadID;
+  std::string Content{};
+  std::string ThreadID{};
 };
 
 struct LocalToolData {
-  std::string ToolCallID;
-  std::string Command;
-  std::string Description;
-  std::string ToolType;
+  std::string ToolCallID{};
+  std::string Command{};
+  std::string Description{};
+  std::string ToolType{};
 };
 
 struct ToolStartData {
-  std::string Tool;
-  std::optional<nlohmann::json> Input;  // a JSON object when present
-  std::string Location;
-  std::string Description;
-  std::string Timestamp;
+  std::string Tool{};
+  std::optional<nlohmann::json> Input{};  // a JSON object when present
+  std::string Location{};
+  std::string Description{};
+  std::string Timestamp{};
 };
 
 struct ToolEndData {
-  std::string Tool;
-  std::string Output;
-  std::string Summary;
+  std::string Tool{};
+  std::string Output{};
+  std::string Summary{};
   bool Success = true;
 };
 
@@ -65,8 +65,8 @@ struct ToolEndData {
 // checks the kind first and gives nothing for any other kind; a key holding
 // another JSON kind than the one asked for counts as missing.
 struct Event {
-  EventType Type;
-  std::optional<nlohmann::json> Data;
+  EventType Type{};
+  std::optional<nlohmann::json> Data{};
 
   // Only when `thread_id` is a non-empty text.
   std::optional<ConnectedInfo> ConnectedData() const;

@@ -1,0 +1,134 @@
+#include "client/event.h"
+
+#include <gtest/gtest.h>
+
+#include "client/json_scan.h"
+
+namespace dozurazi::client {
+namespace {
+
+Event Make(std::string type, std::string_view data) {
+  auto decoded = DecodeEventData(data);
+  EXPECT_TRUE(decoded.has_value()) << data;
+  return Event{std::move(type), decoded ? std::move(*decoded) : std::nullopt};
+}
+
+TEST(EventData, NullGivesAbsentDataAndAccessorsStillMatchTheKind) {
+  Event e = Make("token", "null");
+  EXPECT_FALSE(e.Data.has_value());
+  auto token = e.TokenData();
+  ASSERT_TRUE(token);
+  EXPECT_EQ(token->Content, "");
+}
+
+TEST(EventData, NonObjectsAndBrokenJsonAreErrors) {
+  for (std::string_view bad : {"[1,2]", "\"text\"", "42", "", "{\"a\":", "{\"a\":1} x", "nul"}) {
+    EXPECT_FALSE(DecodeEventData(bad).has_value()) << bad;
+  }
+}
+
+TEST(EventData, FastPathAgreesWithTheGeneralParser) {
+  // Accepted by the scanner: must equal what nlohmann makes of it.
+  for (std::string_view text : {
+           R"({"type":"token","content":"x"})",
+           R"( { "a" : "b" , "c":true,"d":false,"e":null } )",
+           R"({})",
+           R"({"esc":"q\"b\\s\/n\nt\tr\rb\bf\f","u":"\u00e9\u20ac\ud83d\ude00"})",
+           "{\"utf8\":\"caf\xC3\xA9\"}",
+           R"({"dup":"first","dup":"last"})",
+       }) {
+    auto fast = ScanFlatObject(text);
+    ASSERT_TRUE(fast) << text;
+    EXPECT_EQ(*fast, nlohmann::json::parse(text)) << text;
+  }
+  // Left to the general parser: numbers, nesting, and anything invalid.
+  for (std::string_view text : {R"({"n":1})", R"({"o":{}})", R"({"a":[]})", "{\"c\":\"a\x01\"}",
+                                R"({"u":"\ud800"})", R"({"u":"\udc00x"})", R"({"e":"\x"})",
+                                "{\"bad\":\"\xC3\"}", R"({"a":"b",})", R"({"a" "b"})", "{'a':1}"}) {
+    EXPECT_FALSE(ScanFlatObject(text)) << text;
+  }
+}
+
+TEST(EventData, InvalidUTF8InsideTextsIsRepairedNotRejected) {
+  auto decoded = DecodeEventData("{\"content\":\"a\xFF\"}");
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ((**decoded)["content"], "a\xEF\xBF\xBD");
+}
+
+TEST(EventAccessors, KindMismatchGivesNothing) {
+  Event e = Make("token", R"({"thread_id":"t","content":"c","message":"m"})");
+  EXPECT_FALSE(e.ConnectedData());
+  EXPECT_FALSE(e.ResponseData());
+  EXPECT_FALSE(e.ExecuteLocalToolData());
+  EXPECT_FALSE(e.ToolStartData());
+  EXPECT_FALSE(e.ToolEndData());
+  EXPECT_FALSE(e.ErrorData());
+}
+
+TEST(EventAccessors, ConnectedNeedsANonEmptyThreadId) {
+  auto ok =
+      Make("connected", R"({"thread_id":"T","chat_url":"u","chat_title":"t"})").ConnectedData();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->ThreadID, "T");
+  EXPECT_EQ(ok->ChatURL, "u");
+  EXPECT_EQ(ok->ChatTitle, "t");
+  EXPECT_FALSE(Make("connected", R"({"thread_id":"","chat_url":"u"})").ConnectedData());
+  EXPECT_FALSE(Make("connected", R"({"thread_id":5})").ConnectedData());
+}
+
+TEST(EventAccessors, KeysOfAnotherKindCountAsMissing) {
+  auto tool = Make("execute_local_tool",
+                   R"({"tool_call_id":"c1","command":["ls"],"description":"d","tool_type":"bash"})")
+                  .ExecuteLocalToolData();
+  ASSERT_TRUE(tool);
+  EXPECT_EQ(tool->ToolCallID, "c1");
+  EXPECT_EQ(tool->Command, "");
+  EXPECT_EQ(tool->ToolType, "bash");
+
+  auto start = Make("tool_start", R"({"tool":"q","input":{"description":"x","n":1},"timestamp":3})")
+                   .ToolStartData();
+  ASSERT_TRUE(start);
+  ASSERT_TRUE(start->Input);
+  EXPECT_EQ((*start->Input)["description"], "x");
+  EXPECT_EQ(start->Timestamp, "");
+  EXPECT_FALSE(Make("tool_start", R"({"input":"text"})").ToolStartData()->Input);
+
+  auto response = Make("response", R"({"content":"# Hi","thread_id":"T"})").ResponseData();
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->Content, "# Hi");
+}
+
+TEST(EventAccessors, ToolEndSuccessIsFalseOnlyForBooleanFalse) {
+  struct {
+    const char* data;
+    bool success;
+  } cases[] = {{R"({"tool":"t"})", true},
+               {R"({"success":"false"})", true},
+               {R"({"success":0})", true},
+               {R"({"success":true})", true},
+               {R"({"success":false})", false}};
+  for (const auto& c : cases) {
+    auto end = Make("tool_end", c.data).ToolEndData();
+    ASSERT_TRUE(end) << c.data;
+    EXPECT_EQ(end->Success, c.success) << c.data;
+  }
+}
+
+TEST(EventAccessors, ErrorPrefersATextMessageEvenWhenEmpty) {
+  struct {
+    const char* kind;
+    const char* data;
+    std::optional<std::string> want;
+  } cases[] = {{"error", R"({"message":"boom","error":"e"})", "boom"},
+               {"error", R"({"message":"","error":"e"})", ""},
+               {"error", R"({"message":5,"error":"e"})", "e"},
+               {"tool_error", R"({"error":"e"})", "e"},
+               {"error", R"({"message":5,"error":false})", std::nullopt},
+               {"error", "null", std::nullopt}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Make(c.kind, c.data).ErrorData(), c.want) << c.kind << " " << c.data;
+  }
+}
+
+}  // namespace
+}  // namespace dozurazi::client

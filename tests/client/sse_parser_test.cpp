@@ -1,0 +1,85 @@
+#include "client/sse_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace dozurazi::client {
+namespace {
+
+struct Dispatched {
+  std::string kind;
+  std::string data;
+  bool operator==(const Dispatched&) const = default;
+  friend void PrintTo(const Dispatched& d, std::ostream* os) { *os << d.kind << "|" << d.data; }
+};
+
+std::vector<Dispatched> FeedInPieces(const std::string& stream, size_t piece) {
+  SseParser parser;
+  std::vector<Dispatched> out;
+  for (size_t i = 0; i < stream.size(); i += piece) {
+    parser.Feed(std::string_view(stream).substr(i, piece),
+                [&](std::string_view k, std::string_view d) {
+                  out.push_back({std::string(k), std::string(d)});
+                  return true;
+                });
+  }
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::string stream;
+  std::vector<Dispatched> want;
+};
+
+TEST(SseParser, LineAndDispatchRulesHoldForEveryChunking) {
+  const std::string long_text(10000, 'x');
+  const std::vector<Case> cases = {
+      {"one event",
+       "event: token\ndata: {\"content\":\"Hi\"}\n\n",
+       {{"token", " {\"content\":\"Hi\"}"}}},
+      {"data lines joined without separator",
+       "event: token\ndata: {\"a\":\ndata: 1}\n\n",
+       {{"token", " {\"a\": 1}"}}},
+      {"data without event is not delivered", "data: {}\n\n", {}},
+      {"event without data is not delivered", "event: token\n\n", {}},
+      {"CR LF reads like LF", "event: token\r\ndata: {}\r\n\r\n", {{"token", " {}"}}},
+      {"every trailing CR is removed", "event:done \r\r\ndata:{}\r\r\n\r\n", {{"done", "{}"}}},
+      {"kind is trimmed, data is not", "event:\t token  \ndata:  x \n\n", {{"token", "  x "}}},
+      {"later event line replaces the kind", "event: a\nevent: b\ndata: {}\n\n", {{"b", " {}"}}},
+      {"comments and other fields are ignored",
+       ": hi\nid: 7\nevent: t\nretry: 5\ndata: {}\n\n",
+       {{"t", " {}"}}},
+      {"prefix only at line start", " event: t\ndata: {}\n\n", {}},
+      {"empty line clears the pending event", "event: a\n\ndata: {}\n\n", {}},
+      {"lines of any length",
+       "event: token\ndata: " + long_text + "\n\n",
+       {{"token", " " + long_text}}},
+      {"stream ending without the empty line loses the event", "event: token\ndata: {}\n", {}},
+      {"two events in order",
+       "event: a\ndata: 1\n\nevent: b\ndata: 2\n\n",
+       {{"a", " 1"}, {"b", " 2"}}},
+  };
+  for (const auto& c : cases) {
+    for (size_t piece :
+         {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{4096}, c.stream.size()}) {
+      EXPECT_EQ(FeedInPieces(c.stream, piece), c.want) << c.name << " in pieces of " << piece;
+    }
+  }
+}
+
+TEST(SseParser, SinkReturningFalseStopsAtOnce) {
+  SseParser parser;
+  int calls = 0;
+  bool go_on = parser.Feed("event: a\ndata: 1\n\nevent: b\ndata: 2\n\n", [&](auto, auto) {
+    ++calls;
+    return false;
+  });
+  EXPECT_FALSE(go_on);
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace dozurazi::client
