@@ -1,0 +1,53 @@
+#include "executor/child_environment.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace dozurazi::executor {
+namespace {
+
+std::string_view NameOf(std::string_view entry) {
+  return entry.substr(0, entry.find('='));
+}
+
+}  // namespace
+
+std::vector<std::string> CommandEnvironment(const std::vector<std::string>& base,
+                                            const std::optional<std::string>& path) {
+  static constexpr std::array<std::string_view, 5> kRemoved = {"BASH_ENV", "ENV", "LESSOPEN",
+                                                               "LESSCLOSE", "GIT_EXTERNAL_DIFF"};
+  static constexpr std::array<std::string_view, 6> kReplaced = {
+      "GIT_OPTIONAL_LOCKS", "GIT_TERMINAL_PROMPT", "AWS_PAGER", "CLOUDSDK_CORE_DISABLE_PROMPTS",
+      "TF_INPUT",           "GIT_CONFIG_COUNT"};
+  std::vector<std::string> env;
+  int git_config_count = 0;
+  for (const auto& entry : base) {
+    std::string_view name = NameOf(entry);
+    if (name == "GIT_CONFIG_COUNT") {
+      // Keep the user's own GIT_CONFIG_KEY_n entries and add ours after them.
+      try {
+        git_config_count = std::max(0, std::stoi(entry.substr(name.size() + 1)));
+      } catch (...) {
+        git_config_count = 0;
+      }
+    }
+    if (std::find(kRemoved.begin(), kRemoved.end(), name) != kRemoved.end()) continue;
+    if (std::find(kReplaced.begin(), kReplaced.end(), name) != kReplaced.end()) continue;
+    if (path && name == "PATH") continue;
+    env.push_back(entry);
+  }
+  std::string n = std::to_string(git_config_count);
+  env.push_back("GIT_CONFIG_KEY_" + n + "=core.fsmonitor");
+  env.push_back("GIT_CONFIG_VALUE_" + n + "=false");
+  env.push_back("GIT_CONFIG_COUNT=" + std::to_string(git_config_count + 1));
+  env.push_back("GIT_OPTIONAL_LOCKS=0");
+  env.push_back("GIT_TERMINAL_PROMPT=0");
+  env.push_back("AWS_PAGER=");
+  env.push_back("CLOUDSDK_CORE_DISABLE_PROMPTS=1");
+  env.push_back("TF_INPUT=0");
+  if (path) env.push_back("PATH=" + *path);
+  return env;
+}
+
+}  // namespace dozurazi::executor

@@ -1,0 +1,157 @@
+#include "executor/executor.h"
+
+#include <array>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "core/process.h"
+#include "executor/child_environment.h"
+#include "executor/duration.h"
+#include "executor/policy.h"
+#include "executor/shell_words.h"
+
+namespace dozurazi::executor {
+namespace {
+
+struct ToolType {
+  std::string_view type;
+  std::string_view program;
+};
+
+constexpr std::array<ToolType, 9> kToolTypes = {{
+    {"kubectl", "kubectl"},
+    {"aws_cli", "aws"},
+    {"aws", "aws"},
+    {"bash", "bash"},
+    {"git", "git"},
+    {"gcloud", "gcloud"},
+    {"helm", "helm"},
+    {"terraform", "terraform"},
+    {"local_file_read", "cat"},
+}};
+
+constexpr std::array<std::string_view, 6> kDirectTypes = {"aws",    "git",     "helm",
+                                                          "gcloud", "kubectl", "terraform"};
+
+bool IsDirect(std::string_view tool_type) {
+  for (auto t : kDirectTypes) {
+    if (t == tool_type) return true;
+  }
+  return false;
+}
+
+Result Failure(int code, std::string error) {
+  Result r;
+  r.ExitCode = code;
+  r.Error = std::move(error);
+  return r;
+}
+
+std::string PathValue(const ExecutorOptions& options) {
+  if (options.search_path) return *options.search_path;
+  const char* path = std::getenv("PATH");
+  return path ? path : "";
+}
+
+std::string Cut(const core::CapturedOutput& captured) {
+  if (!captured.Truncated()) return captured.data;
+  return captured.data + "\n... (truncated)";
+}
+
+// The direct route's arguments: the words of the text, whose first word must
+// be the tool itself, so a text judged as one program never runs as another;
+// git's read commands get the flags that keep repository-configured diff
+// helpers from running.
+std::expected<std::vector<std::string>, Result> DirectArguments(std::string_view command,
+                                                                std::string_view tool_type) {
+  auto words = SplitShellWords(command);
+  if (!words) return std::unexpected(Failure(1, "parsing command: " + words.error().message()));
+  if (words->empty() || (*words)[0] != tool_type) {
+    return std::unexpected(Failure(1, "Command blocked: a " + std::string(tool_type) +
+                                          " command must start with '" + std::string(tool_type) +
+                                          "'."));
+  }
+  std::vector<std::string> args = std::move(*words);
+  if (tool_type == "git" && args.size() > 1 &&
+      (args[1] == "diff" || args[1] == "log" || args[1] == "show")) {
+    args.insert(args.begin() + 2, {"--no-ext-diff", "--no-textconv"});
+  }
+  return args;
+}
+
+}  // namespace
+
+std::string Result::Combined() const {
+  if (!Error.empty()) return Error;
+  if (!Stderr.empty()) return Stdout + "\n" + Stderr;
+  return Stdout;
+}
+
+Executor::Executor(std::chrono::nanoseconds timeout, ExecutorOptions options)
+    : timeout_(timeout), options_(std::move(options)) {}
+
+Executor NewExecutor(std::chrono::nanoseconds timeout) {
+  return Executor(timeout);
+}
+
+Result Executor::ExecuteCommand(const core::Context& ctx, std::string_view command,
+                                std::string_view tool_type) const {
+  if (auto verdict = IsCommandSafe(command); !verdict.safe) return Failure(1, verdict.reason);
+
+  std::vector<std::string> argv;
+  std::string program = "bash";
+  if (IsDirect(tool_type)) {
+    auto args = DirectArguments(command, tool_type);
+    if (!args) return args.error();
+    argv = std::move(*args);
+    program = std::string(tool_type);
+  } else {
+    argv = {"bash", "-c", std::string(command)};
+  }
+
+  auto resolved = core::LookPath(program, PathValue(options_));
+  if (!resolved) return Failure(1, "Tool not found: " + program + ". Please install it first.");
+  argv[0] = *resolved;
+
+  auto [run_ctx, cancel] = core::WithTimeout(ctx, timeout_);
+  core::ProcessOptions process;
+  process.argv = std::move(argv);
+  process.env = CommandEnvironment(core::CurrentEnvironment(), options_.search_path);
+  process.keep_bytes = options_.output_limit;
+  process.kill_after_bytes = options_.flood_limit;
+  auto run = core::RunProcess(run_ctx, process);
+
+  auto timed_out = [&] { return run_ctx.Err().IsDeadlineExceeded(); };
+  if (!run) {
+    if (timed_out()) return Failure(124, "Command timed out after " + FormatDuration(timeout_));
+    return Failure(1, "Execution error: " + run.error().message());
+  }
+  if (run->end == core::ProcessEnd::kDeadline) {
+    return Failure(124, "Command timed out after " + FormatDuration(timeout_));
+  }
+  if (run->end == core::ProcessEnd::kCanceled) {
+    return Failure(1, "Execution error: " + run_ctx.Err().message());
+  }
+  Result result;
+  result.Stdout = Cut(run->out);
+  result.Stderr = Cut(run->err);
+  result.ExitCode = run->end == core::ProcessEnd::kExited ? run->exit_code : -1;
+  return result;
+}
+
+std::optional<std::string_view> ProgramForToolType(std::string_view tool_type) {
+  for (const auto& t : kToolTypes) {
+    if (t.type == tool_type) return t.program;
+  }
+  return std::nullopt;
+}
+
+bool IsToolAvailable(std::string_view tool_type, std::optional<std::string_view> search_path) {
+  auto program = ProgramForToolType(tool_type);
+  if (!program) return false;
+  if (search_path) return core::LookPath(*program, *search_path).has_value();
+  return core::LookPath(*program).has_value();
+}
+
+}  // namespace dozurazi::executor

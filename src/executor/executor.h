@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/context.h"
+
+namespace dozurazi::executor {
+
+// The outcome of one command; every failure is one of these too.
+struct Result {
+  std::string Stdout;
+  std::string Stderr;
+  int ExitCode = 0;   // 124 timed out, 1 could not run, -1 ended without an exit status
+  std::string Error;  // empty when the program ran to an exit status
+
+  bool Success() const { return ExitCode == 0 && Error.empty(); }
+  // The single text sent back as the tool's output.
+  std::string Combined() const;
+};
+
+struct ExecutorOptions {
+  // The PATH value to search and to give the child; nullopt = this process's PATH.
+  std::optional<std::string> search_path;
+  // Bytes of each stream kept for the result; past it "\n... (truncated)" is added.
+  size_t output_limit = 1'048'576;
+  // A child whose two streams pass this many bytes together is killed: a flood
+  // such as `cat /dev/zero` then ends at once instead of at the time limit.
+  size_t flood_limit = 256u << 20;
+};
+
+// Runs the commands the service asks for, under the safety policy, each with
+// a time limit. Holds no state but its settings, so one Executor may run any
+// number of commands at once from any thread.
+class Executor {
+ public:
+  explicit Executor(std::chrono::nanoseconds timeout, ExecutorOptions options = {});
+
+  std::chrono::nanoseconds Timeout() const { return timeout_; }
+
+  // Judges `command`, turns it into a program and arguments by `tool_type`
+  // (the direct route for aws, gcloud, git, helm, kubectl and terraform,
+  // bash -c for everything else) and runs it until it ends, `Timeout` passes
+  // or `ctx` ends.
+  Result ExecuteCommand(const core::Context& ctx, std::string_view command,
+                        std::string_view tool_type) const;
+
+ private:
+  std::chrono::nanoseconds timeout_;
+  ExecutorOptions options_;
+};
+
+Executor NewExecutor(std::chrono::nanoseconds timeout);
+
+// The program that serves a tool type ("aws_cli" -> "aws"), or nothing.
+std::optional<std::string_view> ProgramForToolType(std::string_view tool_type);
+
+// The tool type is known and its program is on the search path (this
+// process's PATH when `search_path` is not given).
+bool IsToolAvailable(std::string_view tool_type,
+                     std::optional<std::string_view> search_path = std::nullopt);
+
+}  // namespace dozurazi::executor
