@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "tui/widgets/spinner.h"
+#include "tui/widgets/viewport.h"
+
+namespace dozurazi::tui {
+namespace {
+
+TEST(ViewportTest, ScrollingStaysWithinContent) {
+  enum Op { kDown, kUp, kHalfDown, kHalfUp, kTop, kBottom };
+  struct Case {
+    int lines;
+    int height;
+    std::vector<Op> ops;
+    int offset;
+    bool at_bottom;
+    bool near_bottom;  // at most 2 lines below the view
+  };
+  const Case cases[] = {
+      {20, 5, {}, 0, false, false},
+      {20, 5, {kDown, kDown}, 2, false, false},
+      {20, 5, {kBottom}, 15, true, true},
+      {20, 5, {kBottom, kDown}, 15, true, true},
+      {20, 5, {kUp}, 0, false, false},
+      {20, 5, {kHalfDown, kHalfDown}, 4, false, false},
+      {20, 5, {kBottom, kHalfUp}, 13, false, true},
+      {20, 5, {kBottom, kTop}, 0, false, false},
+      {20, 1, {kHalfDown}, 1, false, false},               // a one-row view still moves
+      {3, 5, {kDown, kBottom, kHalfDown}, 0, true, true},  // shorter than the view
+  };
+  for (const Case& c : cases) {
+    Viewport view(10, c.height);
+    std::string content;
+    for (int i = 0; i < c.lines; ++i) content += (i ? "\n" : "") + std::to_string(i);
+    view.SetContent(content);
+    for (Op op : c.ops) {
+      switch (op) {
+        case kDown:
+          view.LineDown();
+          break;
+        case kUp:
+          view.LineUp();
+          break;
+        case kHalfDown:
+          view.HalfViewDown();
+          break;
+        case kHalfUp:
+          view.HalfViewUp();
+          break;
+        case kTop:
+          view.GotoTop();
+          break;
+        case kBottom:
+          view.GotoBottom();
+          break;
+      }
+    }
+    EXPECT_EQ(view.YOffset(), c.offset) << c.lines << "/" << c.height;
+    EXPECT_EQ(view.AtBottom(), c.at_bottom) << c.lines << "/" << c.height;
+    EXPECT_EQ(view.NearBottom(2), c.near_bottom) << c.lines << "/" << c.height;
+  }
+}
+
+TEST(ViewportTest, ViewHasExactlyHeightRowsCutToWidth) {
+  Viewport view(4, 3);
+  view.SetContent("abcdef\nxy");
+  EXPECT_EQ(view.View(), "abcd\nxy\n");
+  view.SetContent(std::string(10, '\n'));
+  view.GotoBottom();
+  view.SetContent("one");  // shorter content pulls the offset back
+  EXPECT_EQ(view.YOffset(), 0);
+  EXPECT_EQ(view.View(), "one\n\n");
+}
+
+TEST(SpinnerTest, AdvancesOnlyOnItsOwnTicks) {
+  Spinner spinner = Spinner::Dot();
+  Spinner other = Spinner::Dot();
+  EXPECT_EQ(spinner.View(), "⣾ ");
+  Cmd tick = spinner.Tick();
+  ASSERT_EQ(tick.node()->kind, detail::CmdNode::Kind::kTick);
+  EXPECT_EQ(tick.node()->delay, std::chrono::milliseconds(100));
+  Msg msg = tick.node()->tick(Clock::now());
+
+  EXPECT_FALSE(other.Update(msg));
+  EXPECT_EQ(other.frame(), 0u);
+  EXPECT_TRUE(spinner.Update(msg));
+  EXPECT_EQ(spinner.View(), "⣽ ");
+  EXPECT_FALSE(spinner.Update(msg));  // that tick was used: no double speed
+  for (int i = 0; i < 7; ++i) spinner.Update(spinner.Tick().node()->tick(Clock::now()));
+  EXPECT_EQ(spinner.frame(), 0u);
+}
+
+}  // namespace
+}  // namespace dozurazi::tui
