@@ -1,12 +1,12 @@
 #include "render/markdown.h"
 
-#include <re2/re2.h>
-
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <mutex>
 
 #include "core/utf8.h"
+#include "render/inline_scan.h"
 #include "render/table.h"
 #include "render/theme.h"
 #include "render/wrap.h"
@@ -14,39 +14,25 @@
 namespace dozurazi::render {
 namespace {
 
-// Compiled once; RE2 matches in linear time, so long lines cannot stall a redraw.
-struct Patterns {
-  RE2 code_span{"`([^`]+)`"};
-  RE2 critical{"(🚨)?(RED|CRITICAL)"};
-  RE2 warning{"(⚠️)?(YELLOW|DEGRADED|WARNING)"};
-  RE2 healthy{"(✅)?(GREEN|HEALTHY|OK)"};
-  RE2 bold{R"(\*\*([^\*]+)\*\*)"};
-  RE2 italic{R"((?:^|[^\*])\*([^\*\n]+)\*(?:[^\*]|$))"};
-  RE2 numbered{R"(^(\d+)\.\s+(.+)$)"};
-};
-
-const Patterns& patterns() {
-  static const Patterns p;
-  return p;
-}
-
-// Every leftmost, non-overlapping match of `re` in `text` replaced by
-// `replace(match)`, like a global replace with a function.
-template <typename Replace>
-std::string replaceAll(const RE2& re, std::string_view text, Replace&& replace) {
+// Every leftmost, non-overlapping match found by `find` replaced by
+// `replace(match)`, like a global regex replace with a function.
+template <typename Find, typename Replace>
+std::string replaceEach(std::string_view text, Find&& find, Replace&& replace) {
+  std::optional<Span> match = find(text, 0);
+  if (!match) return std::string(text);
   std::string out;
-  const re2::StringPiece input(text.data(), text.size());
-  re2::StringPiece match;
-  size_t pos = 0, copied = 0;
-  while (pos <= text.size() && re.Match(input, pos, text.size(), RE2::UNANCHORED, &match, 1)) {
-    size_t start = static_cast<size_t>(match.data() - text.data());
-    size_t end = start + match.size();
-    out.append(text.data() + copied, start - copied);
-    out += replace(std::string_view(match.data(), match.size()));
-    copied = end;
-    pos = match.empty() ? end + 1 : end;
+  out.reserve(text.size() + 64);
+  size_t copied = 0;
+  while (match) {
+    out.append(text.data() + copied, match->begin - copied);
+    out += replace(text.substr(match->begin, match->end - match->begin));
+    copied = match->end;
+    if (match->end == match->begin) {  // never loop on an empty match
+      if (copied >= text.size()) break;
+      out += text[copied++];
+    }
+    match = find(text, copied);
   }
-  if (copied == 0 && out.empty()) return std::string(text);
   out.append(text.data() + copied, text.size() - copied);
   return out;
 }
@@ -177,12 +163,6 @@ size_t tableLength(const std::vector<std::string_view>& lines, size_t start) {
   return end - start;
 }
 
-bool isNumberedItem(std::string_view line, std::string& number, std::string& text) {
-  if (line.empty() || line[0] < '0' || line[0] > '9') return false;  // cheap pre-check
-  return RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), patterns().numbered, &number,
-                           &text);
-}
-
 }  // namespace
 
 void MarkdownRenderer::SetWidth(int64_t width) {
@@ -248,7 +228,6 @@ std::string renderSection(std::string_view header, const std::vector<std::string
                           int64_t width, ColorProfile profile) {
   SectionWriter writer(width, profile);
   if (!header.empty()) writer.Heading(header, sectionTitleStyle);
-  std::string number, item;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     if (writer.empty() && line.empty()) continue;
@@ -261,8 +240,8 @@ std::string renderSection(std::string_view header, const std::vector<std::string
       writer.Heading(line.substr(4), markdownH3Style);
     } else if (line.starts_with("# ")) {
       writer.Heading(line.substr(2), markdownH1Style);
-    } else if (isNumberedItem(line, number, item)) {
-      writer.Item(number + ". ", "   ", item);
+    } else if (auto item = MatchNumberedItem(line)) {
+      writer.Item(std::string(item->number) + ". ", "   ", item->text);
     } else if (line.starts_with("- ") || line.starts_with("* ")) {
       writer.Item("• ", "  ", line.substr(2));
     } else if (!line.empty()) {
@@ -280,41 +259,78 @@ std::string renderSection(std::string_view header, const std::vector<std::string
          "\n";
 }
 
-std::string colorizeStatusIndicators(std::string_view text, ColorProfile profile) {
-  const Patterns& p = patterns();
-  std::string out(text);
+namespace {
+
+// Which bytes occur in a text, so passes that cannot match are skipped without
+// running their pattern.
+class ByteSet {
+ public:
+  explicit ByteSet(std::string_view text) {
+    for (char c : text) bits_[static_cast<unsigned char>(c) >> 6] |= 1ULL << (c & 63);
+  }
+  bool has(char c) const { return (bits_[static_cast<unsigned char>(c) >> 6] >> (c & 63)) & 1; }
+  bool hasNonASCII() const { return (bits_[2] | bits_[3]) != 0; }
+  bool hasAny(std::string_view chars) const {
+    for (char c : chars) {
+      if (has(c)) return true;
+    }
+    return false;
+  }
+
+ private:
+  uint64_t bits_[4] = {0, 0, 0, 0};
+};
+
+std::string colorizeStatus(std::string text, const ByteSet& bytes, ColorProfile profile) {
+  std::string out = std::move(text);
   struct Pass {
-    const RE2& re;
+    StatusLevel level;
     std::string_view letters;  // every word of the pass has one of these
     const Style& style;
   };
-  const Pass passes[] = {{p.critical, "RC", statusCriticalStyle},
-                         {p.warning, "YDW", statusWarningStyle},
-                         {p.healthy, "GHO", statusHealthyStyle}};
+  const Pass passes[] = {{StatusLevel::kCritical, "RC", statusCriticalStyle},
+                         {StatusLevel::kWarning, "YDW", statusWarningStyle},
+                         {StatusLevel::kHealthy, "GHO", statusHealthyStyle}};
   for (const Pass& pass : passes) {
-    if (out.find_first_of(pass.letters) == std::string::npos) continue;
-    out =
-        replaceAll(pass.re, out, [&](std::string_view m) { return pass.style.Render(m, profile); });
+    if (!bytes.hasAny(pass.letters)) continue;
+    out = replaceEach(
+        out, [&](std::string_view s, size_t pos) { return FindStatusWord(s, pos, pass.level); },
+        [&](std::string_view m) { return pass.style.Render(m, profile); });
   }
   return out;
 }
 
+// The scanners match like the patterns only on valid UTF-8; rendered replies
+// are already valid, direct callers may not be.
+std::string validText(std::string_view text, const ByteSet& bytes) {
+  return bytes.hasNonASCII() ? core::ToValidUTF8(text) : std::string(text);
+}
+
+}  // namespace
+
+std::string colorizeStatusIndicators(std::string_view text, ColorProfile profile) {
+  const ByteSet bytes(text);
+  return colorizeStatus(validText(text, bytes), bytes, profile);
+}
+
 std::string renderInlineStyles(std::string_view line, ColorProfile profile) {
-  const Patterns& p = patterns();
-  std::string out(line);
-  if (out.find('`') != std::string::npos) {
-    out = replaceAll(p.code_span, out, [&](std::string_view m) {
+  // Styling adds only escape sequences and spaces, which none of the later
+  // patterns' required letters or delimiters are, so one scan serves every pass.
+  const ByteSet bytes(line);
+  std::string out = validText(line, bytes);
+  if (bytes.has('`')) {
+    out = replaceEach(out, FindCodeSpan, [&](std::string_view m) {
       return inlineCodeStyle.Render(m.substr(1, m.size() - 2), profile);
     });
   }
-  out = colorizeStatusIndicators(out, profile);
-  if (out.find('*') == std::string::npos) return out;
+  out = colorizeStatus(std::move(out), bytes, profile);
+  if (!bytes.has('*')) return out;
   if (out.find("**") != std::string::npos) {
-    out = replaceAll(p.bold, out, [&](std::string_view m) {
+    out = replaceEach(out, FindBold, [&](std::string_view m) {
       return boldTextStyle.Render(m.substr(2, m.size() - 4), profile);
     });
   }
-  return replaceAll(p.italic, out, [&](std::string_view m) { return renderItalic(m, profile); });
+  return replaceEach(out, FindItalic, [&](std::string_view m) { return renderItalic(m, profile); });
 }
 
 }  // namespace dozurazi::render

@@ -57,6 +57,13 @@ void appendStyled(std::string& out, std::string_view body, std::string_view open
   out += kReset;
 }
 
+bool hasLineBreakOrTab(std::string_view text) {
+  for (char c : text) {
+    if (c == '\n' || c == '\t') return true;
+  }
+  return false;
+}
+
 std::string expandTabs(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
@@ -163,7 +170,7 @@ std::string Style::borderOpen(ColorProfile profile) const {
 
 std::string Style::Render(std::string_view text, ColorProfile profile) const {
   const std::string open = textOpen(profile);
-  if (isInlineOnly() && text.find_first_of("\n\t") == std::string_view::npos) {
+  if (isInlineOnly() && !hasLineBreakOrTab(text)) {
     std::string out;
     appendStyled(out, text, open);
     return out;
