@@ -43,7 +43,9 @@ TEST(RendererTest, FramesShowOnlyTheCurrentViewAndWriteOnlyChangedRows) {
     renderer.Render(f.view);
     EXPECT_EQ(term.Screen(), Padded(f.screen, 5));
     EXPECT_EQ(term.TakeTouchedRows(), f.touched);
-    if (f.touched.empty() && f.screen.size() > 1) EXPECT_EQ(term.bytes_written(), before);
+    if (f.touched.empty() && f.screen.size() > 1) {
+      EXPECT_EQ(term.bytes_written(), before);
+    }
   }
 }
 

@@ -130,6 +130,7 @@ core::Status Program::Impl::Run(int& killed_by_signal) {
     StartInput();
     Execute(model.Init());
     Dispatch(size);
+    Draw();
     Loop();
     if (!failure && dirty) Draw();
   } catch (const std::exception& e) {

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Drives tui_demo in a tmux pane of a fixed size: typed text shows, a resize
+# leaves no garbage, and the terminal modes are the same before and after a
+# quit and after SIGTERM. Exit 77 (skipped) without tmux.
+set -u
+demo="$1"
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "tmux is not installed: skipping"
+  exit 77
+fi
+
+work="$(mktemp -d)"
+socket="dozurazi-tui-test-$$"
+t() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  t kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- pane ---"
+  t capture-pane -p -t demo 2>/dev/null
+  exit 1
+}
+
+# Waits until the pane shows text matching the pattern.
+wait_for() {
+  for _ in $(seq 1 100); do
+    if t capture-pane -p -t demo | grep -q -- "$1"; then return 0; fi
+    sleep 0.05
+  done
+  fail "the pane never showed: $1"
+}
+
+wait_for_file() {
+  for _ in $(seq 1 100); do
+    [ -s "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "no $1"
+}
+
+# One run of the demo inside a shell that records the terminal modes around it.
+start() {
+  local name="$1"
+  t new-session -d -s demo -x 60 -y 15 \
+    "stty -a > $work/$name.before; $demo --pid-file $work/$name.pid; \
+     echo \$? > $work/$name.status; stty -a > $work/$name.after; echo DONE; sleep 30"
+  wait_for "size 60x15"
+}
+
+check_modes() {
+  local name="$1"
+  wait_for_file "$work/$name.after"
+  # The size differs after a resize; every mode must be as it was.
+  diff <(sed 's/rows [0-9]*; columns [0-9]*;//' "$work/$name.before") \
+    <(sed 's/rows [0-9]*; columns [0-9]*;//' "$work/$name.after") ||
+    fail "$name: terminal modes changed"
+  t capture-pane -p -t demo | grep -q "echo:" && fail "$name: the alternate screen was not left"
+  t kill-session -t demo
+}
+
+# 1. Typing, a resize, a quit with Ctrl+C.
+start quit
+t send-keys -t demo -l "hello world"
+wait_for "echo: hello world"
+t resize-window -t demo -x 40 -y 10
+wait_for "size 40x10"
+screen="$(t capture-pane -p -t demo)"
+# No row is wider than the new width and the old, longer divider is gone.
+awk 'length($0) > 40 { exit 1 }' <<<"$screen" || fail "a row is wider than 40 columns"
+grep -q "^=\{40\}$" <<<"$screen" || fail "the divider was not redrawn at 40 columns"
+t send-keys -t demo C-c
+check_modes quit
+[ "$(cat "$work/quit.status")" = 0 ] || fail "quit: exit status $(cat "$work/quit.status")"
+
+# 2. Killed with SIGTERM from outside.
+start term
+t send-keys -t demo -l "abc"
+wait_for "echo: abc"
+kill -TERM "$(cat "$work/term.pid")"
+check_modes term
+[ "$(cat "$work/term.status")" = 143 ] || fail "term: exit status $(cat "$work/term.status")"
+
+echo "PASS"
