@@ -33,6 +33,11 @@ class SedScript {
         ++i_;
         SkipSpace();
       }
+      if (Peek() == '{') {
+        ++i_;
+        ++depth_;
+        continue;
+      }
       if (!Command()) return false;
       SkipSpace();
       char c = Peek();
@@ -100,9 +105,6 @@ class SedScript {
     if (c == '\0') return false;
     ++i_;
     switch (c) {
-      case '{':
-        ++depth_;
-        return true;
       case '}':
         return depth_-- > 0;
       case 'p':

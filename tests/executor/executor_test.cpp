@@ -1,0 +1,235 @@
+#include "executor/executor.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "executor/child_environment.h"
+
+namespace dozurazi::executor {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A temporary folder of fake programs, each recording its name and arguments
+// one per line in <name>.args.
+class ExecutorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("executor_test_" + std::to_string(getpid()) + "_" + std::to_string(counter_++));
+    fs::create_directories(dir_ / "bin");
+    fs::create_directories(dir_ / "empty");
+    for (const char* name : {"kubectl", "git", "bash", "helm"}) {
+      AddProgram(name, "printf '%s\\n' \"${0##*/}\" \"$@\" > " +
+                           (dir_ / (std::string(name) + ".args")).string() + "\necho ran\n");
+    }
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void AddProgram(const std::string& name, const std::string& body) {
+    auto path = dir_ / "bin" / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    chmod(path.c_str(), 0755);
+  }
+  std::string Args(const std::string& name) { return ReadFile(dir_ / (name + ".args")); }
+  std::string FakePath() { return (dir_ / "bin").string(); }
+  Executor Fake(std::chrono::nanoseconds timeout = 60s) {
+    ExecutorOptions o;
+    o.search_path = FakePath();
+    return Executor(timeout, o);
+  }
+  Executor Real(std::chrono::nanoseconds timeout = 60s) {
+    ExecutorOptions o;
+    o.search_path = "/usr/bin:/bin";
+    return Executor(timeout, o);
+  }
+
+  fs::path dir_;
+  static inline int counter_ = 0;
+};
+
+TEST_F(ExecutorTest, RoutesAndArgumentLists) {
+  struct C {
+    std::string tool_type, command, program, args;
+  };
+  const std::vector<C> cases = {
+      {"kubectl", "kubectl get pods -n kube-system", "kubectl",
+       "kubectl\nget\npods\n-n\nkube-system\n"},
+      {"kubectl", "kubectl get 'a b' \"c\\\"d\"", "kubectl", "kubectl\nget\na b\nc\"d\n"},
+      {"bash", "kubectl get pods", "bash", "bash\n-c\nkubectl get pods\n"},
+      {"aws_cli", "kubectl get pods", "bash", "bash\n-c\nkubectl get pods\n"},
+      {"", " kubectl get pods ", "bash", "bash\n-c\n kubectl get pods \n"},
+      {"Kubectl", "kubectl get pods", "bash", "bash\n-c\nkubectl get pods\n"},
+      {"git", "git diff HEAD~1", "git", "git\ndiff\n--no-ext-diff\n--no-textconv\nHEAD~1\n"},
+      {"git", "git status", "git", "git\nstatus\n"},
+  };
+  auto exec = Fake();
+  for (const auto& c : cases) {
+    auto r = exec.ExecuteCommand(core::Context::Background(), c.command, c.tool_type);
+    EXPECT_TRUE(r.Success()) << c.command << ": " << r.Error;
+    EXPECT_EQ(r.Stdout, "ran\n");
+    EXPECT_EQ(Args(c.program), c.args) << c.tool_type << " / " << c.command;
+  }
+}
+
+TEST_F(ExecutorTest, RefusalsComeFirstAndRunNothing) {
+  struct C {
+    std::string tool_type, command, error;
+  };
+  const std::vector<C> cases = {
+      {"kubectl", "get pods",
+       "Command not in allowlist. Only read-only commands are allowed. Use explicit read "
+       "commands like 'get', 'describe', 'list', 'status'."},
+      {"kubectl", "kubectl get pods \"-n x",
+       "parsing command: EOF found when expecting closing quote"},
+      {"kubectl", "kubectl get pods\\", "parsing command: EOF found after escape character"},
+      {"git", "grep -i x f", "Command blocked: a git command must start with 'git'."},
+      {"kubectl", "git status", "Command blocked: a kubectl command must start with 'kubectl'."},
+  };
+  auto exec = Fake();
+  for (const auto& c : cases) {
+    auto r = exec.ExecuteCommand(core::Context::Background(), c.command, c.tool_type);
+    EXPECT_EQ(r.ExitCode, 1) << c.command;
+    EXPECT_EQ(r.Error, c.error) << c.command;
+    EXPECT_EQ(r.Combined(), c.error);
+    EXPECT_FALSE(r.Success());
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "kubectl.args"));
+  EXPECT_FALSE(fs::exists(dir_ / "git.args"));
+}
+
+TEST_F(ExecutorTest, MissingProgram) {
+  ExecutorOptions o;
+  o.search_path = (dir_ / "empty").string();
+  Executor exec(60s, o);
+  auto r = exec.ExecuteCommand(core::Context::Background(), "kubectl get pods", "kubectl");
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Error, "Tool not found: kubectl. Please install it first.");
+  r = exec.ExecuteCommand(core::Context::Background(), "kubectl get pods", "bash");
+  EXPECT_EQ(r.Error, "Tool not found: bash. Please install it first.");
+}
+
+TEST_F(ExecutorTest, ExitStatusAndCombined) {
+  AddProgram("helm", "echo listing; echo warning >&2; exit 2\n");
+  auto r = Fake().ExecuteCommand(core::Context::Background(), "helm list", "helm");
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_TRUE(r.Error.empty());
+  EXPECT_FALSE(r.Success());
+  EXPECT_EQ(r.Combined(), "listing\n\nwarning\n");
+
+  r = Real().ExecuteCommand(core::Context::Background(), "echo hello", "bash");
+  EXPECT_TRUE(r.Success());
+  EXPECT_EQ(r.Combined(), "hello\n");
+}
+
+TEST_F(ExecutorTest, LongOutputIsCutAfterTheRun) {
+  auto r = Real().ExecuteCommand(core::Context::Background(), "head -c 2000000 /dev/zero", "bash");
+  ASSERT_TRUE(r.Success()) << r.Error;
+  EXPECT_EQ(r.Stdout.size(), 1'048'592u);
+  EXPECT_EQ(r.Stdout.substr(1'048'576), "\n... (truncated)");
+  EXPECT_EQ(r.Stdout.substr(0, 1'048'576), std::string(1'048'576, '\0'));
+
+  r = Real().ExecuteCommand(core::Context::Background(), "head -c 1048576 /dev/zero", "bash");
+  EXPECT_EQ(r.Stdout.size(), 1'048'576u);
+}
+
+TEST_F(ExecutorTest, FloodIsKilledWithTheVisibleCut) {
+  ExecutorOptions o;
+  o.search_path = "/usr/bin:/bin";
+  o.flood_limit = 8u << 20;
+  auto r = Executor(60s, o).ExecuteCommand(core::Context::Background(), "cat /dev/zero", "bash");
+  EXPECT_EQ(r.ExitCode, -1);
+  EXPECT_TRUE(r.Error.empty());
+  EXPECT_EQ(r.Stdout.size(), 1'048'592u);
+}
+
+TEST_F(ExecutorTest, TimeoutKillsChildAndGrandchild) {
+  auto pidfile = (dir_ / "grandchild.pid").string();
+  AddProgram("kubectl", "echo partial; /bin/sleep 30 & echo $! > " + pidfile + "; /bin/sleep 30\n");
+  auto start = core::Clock::now();
+  auto r = Fake(200ms).ExecuteCommand(core::Context::Background(), "kubectl get pods", "kubectl");
+  EXPECT_LT(core::Clock::now() - start, 2s);
+  EXPECT_EQ(r.ExitCode, 124);
+  EXPECT_EQ(r.Error, "Command timed out after 200ms");
+  EXPECT_TRUE(r.Stdout.empty());
+  EXPECT_TRUE(r.Stderr.empty());
+  pid_t grandchild = std::stoi(ReadFile(pidfile));
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    std::string stat = ReadFile("/proc/" + std::to_string(grandchild) + "/stat");
+    gone = stat.empty() || stat.find(") Z") != std::string::npos;
+    if (!gone) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(gone);
+}
+
+TEST_F(ExecutorTest, CallersContextEndsTheRun) {
+  AddProgram("kubectl", "/bin/sleep 30\n");
+  auto [ctx, cancel] = core::WithCancel(core::Context::Background());
+  std::thread t([&cancel] {
+    std::this_thread::sleep_for(50ms);
+    cancel();
+  });
+  auto r = Fake().ExecuteCommand(ctx, "kubectl get pods", "kubectl");
+  t.join();
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Error, "Execution error: context canceled");
+
+  auto [short_ctx, c2] = core::WithTimeout(core::Context::Background(), 50ms);
+  r = Fake().ExecuteCommand(short_ctx, "kubectl get pods", "kubectl");
+  EXPECT_EQ(r.ExitCode, 124);
+  EXPECT_EQ(r.Error, "Command timed out after 1m0s");
+}
+
+TEST_F(ExecutorTest, ToolAvailability) {
+  EXPECT_TRUE(IsToolAvailable("kubectl", FakePath()));
+  EXPECT_TRUE(IsToolAvailable("bash", FakePath()));
+  EXPECT_FALSE(IsToolAvailable("terraform", FakePath()));
+  EXPECT_FALSE(IsToolAvailable("local_file_read", FakePath()));
+  EXPECT_TRUE(IsToolAvailable("local_file_read", "/usr/bin:/bin"));
+  EXPECT_FALSE(IsToolAvailable("python", "/usr/bin:/bin"));
+  EXPECT_EQ(ProgramForToolType("aws_cli"), "aws");
+}
+
+TEST(CommandEnvironmentTest, DisablesPlantedHelpers) {
+  auto env = CommandEnvironment(
+      {"HOME=/h", "BASH_ENV=/evil", "LESSOPEN=|x %s", "PATH=/usr/bin", "GIT_CONFIG_COUNT=1",
+       "GIT_CONFIG_KEY_0=user.name", "GIT_CONFIG_VALUE_0=me", "TF_INPUT=1"},
+      std::string("/fake"));
+  auto has = [&](const std::string& e) {
+    return std::find(env.begin(), env.end(), e) != env.end();
+  };
+  EXPECT_TRUE(has("HOME=/h"));
+  EXPECT_TRUE(has("GIT_CONFIG_KEY_0=user.name"));
+  EXPECT_TRUE(has("GIT_CONFIG_KEY_1=core.fsmonitor"));
+  EXPECT_TRUE(has("GIT_CONFIG_VALUE_1=false"));
+  EXPECT_TRUE(has("GIT_CONFIG_COUNT=2"));
+  EXPECT_TRUE(has("GIT_OPTIONAL_LOCKS=0"));
+  EXPECT_TRUE(has("GIT_TERMINAL_PROMPT=0"));
+  EXPECT_TRUE(has("AWS_PAGER="));
+  EXPECT_TRUE(has("CLOUDSDK_CORE_DISABLE_PROMPTS=1"));
+  EXPECT_TRUE(has("TF_INPUT=0"));
+  EXPECT_TRUE(has("PATH=/fake"));
+  EXPECT_FALSE(has("PATH=/usr/bin"));
+  EXPECT_FALSE(has("TF_INPUT=1"));
+  for (const auto& e : env) {
+    EXPECT_FALSE(e.starts_with("BASH_ENV=") || e.starts_with("LESSOPEN=")) << e;
+  }
+}
+
+}  // namespace
+}  // namespace dozurazi::executor
