@@ -26,9 +26,10 @@ void Renderer::Invalidate() {
   repaint_ = true;
   last_view_.clear();
   shown_.clear();
+  shown_raw_.clear();
 }
 
-std::vector<std::string> Renderer::FitToScreen(std::string_view view) const {
+std::vector<std::string> Renderer::FitToScreen(std::string_view view) {
   std::vector<std::string_view> raw;
   size_t start = 0;
   while (true) {
@@ -39,8 +40,20 @@ std::vector<std::string> Renderer::FitToScreen(std::string_view view) const {
   }
   size_t first = raw.size() > static_cast<size_t>(height_) ? raw.size() - height_ : 0;
   std::vector<std::string> lines;
+  std::vector<std::string> raw_kept;
   lines.reserve(raw.size() - first);
-  for (size_t i = first; i < raw.size(); ++i) lines.push_back(CutToWidth(raw[i], width_));
+  raw_kept.reserve(raw.size() - first);
+  for (size_t i = first; i < raw.size(); ++i) {
+    size_t row = i - first;
+    // Most rows are as they were: reuse their cut instead of measuring again.
+    if (row < shown_raw_.size() && row < shown_.size() && shown_raw_[row] == raw[i]) {
+      lines.push_back(shown_[row]);
+    } else {
+      lines.push_back(CutToWidth(raw[i], width_));
+    }
+    raw_kept.emplace_back(raw[i]);
+  }
+  shown_raw_ = std::move(raw_kept);
   return lines;
 }
 

@@ -27,7 +27,7 @@ class Renderer {
   int height() const { return height_; }
 
  private:
-  std::vector<std::string> FitToScreen(std::string_view view) const;
+  std::vector<std::string> FitToScreen(std::string_view view);
   void WriteLine(std::string& buf, size_t row, const std::string& line) const;
 
   Output& out_;
@@ -35,7 +35,8 @@ class Renderer {
   int height_;
   bool repaint_ = true;
   std::string last_view_;
-  std::vector<std::string> shown_;
+  std::vector<std::string> shown_;      // rows on the screen, cut to the width
+  std::vector<std::string> shown_raw_;  // the same rows as the view gave them
 };
 
 }  // namespace dozurazi::tui
