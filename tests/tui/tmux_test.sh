@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drives tui_demo in a tmux pane of a fixed size: typed text shows, a resize
 # leaves no garbage, and the terminal modes are the same before and after a
-# quit and after SIGTERM. Exit 77 (skipped) without tmux.
+# quit, after SIGTERM or SIGSEGV and while suspended with Ctrl+Z. Exit 77 (skipped) without tmux.
 set -u
 demo="$1"
 if ! command -v tmux >/dev/null 2>&1; then
@@ -83,5 +83,30 @@ wait_for "echo: abc"
 kill -TERM "$(cat "$work/term.pid")"
 check_modes term
 [ "$(cat "$work/term.status")" = 143 ] || fail "term: exit status $(cat "$work/term.status")"
+
+# 3. A fatal signal: the emergency path restores the modes before the process dies.
+start segv
+kill -SEGV "$(cat "$work/segv.pid")"
+check_modes segv
+[ "$(cat "$work/segv.status")" = 139 ] || fail "segv: exit status $(cat "$work/segv.status")"
+
+# 4. Ctrl+Z under a shell with job control: the terminal is handed back while
+# stopped, and the screen comes back with fg.
+t new-session -d -s demo -x 60 -y 15 "env PS1='$ ' bash --norc --noprofile -i"
+t send-keys -t demo "stty -a > $work/suspend.before; $demo" Enter
+wait_for "size 60x15"
+t send-keys -t demo C-z
+wait_for "Stopped"
+t send-keys -t demo "stty -a > $work/suspend.stopped" Enter
+wait_for_file "$work/suspend.stopped"
+diff "$work/suspend.before" "$work/suspend.stopped" || fail "suspend: modes not restored while stopped"
+t send-keys -t demo "fg" Enter
+wait_for "size 60x15"
+t send-keys -t demo -l "back"
+wait_for "echo: back"
+t send-keys -t demo C-c
+t send-keys -t demo "stty -a > $work/suspend.after" Enter
+wait_for_file "$work/suspend.after"
+diff "$work/suspend.before" "$work/suspend.after" || fail "suspend: modes changed after the quit"
 
 echo "PASS"

@@ -43,14 +43,15 @@ void RelayHandler(int signo) {
   errno = saved_errno;
 }
 
-void FatalHandler(int signo) {
+void FatalHandler(int signo, siginfo_t* info, void*) {
   EmergencyRestoreTerminal();
   for (size_t i = 0; i < std::size(kFatal); ++i) {
     if (kFatal[i] == signo) sigaction(signo, &g_old_fatal[i], nullptr);
   }
-  // A fault re-runs the faulting instruction on return and reaches the old
-  // action; an abort has to be raised again.
-  if (signo == SIGABRT) raise(signo);
+  // A real fault re-runs the faulting instruction on return and so reaches
+  // the old action; an abort or a signal sent by someone must be raised again.
+  bool fault = signo != SIGABRT && info != nullptr && info->si_code > 0;
+  if (!fault) raise(signo);
 }
 
 void SetNonBlocking(int fd) {
@@ -75,9 +76,9 @@ core::Result<std::unique_ptr<SignalRelay>> SignalRelay::Install() {
   for (size_t i = 0; i < std::size(kRelayed); ++i)
     sigaction(kRelayed[i], &relay, &g_old_relayed[i]);
   struct sigaction fatal {};
-  fatal.sa_handler = FatalHandler;
+  fatal.sa_sigaction = FatalHandler;
   sigemptyset(&fatal.sa_mask);
-  fatal.sa_flags = SA_NODEFER;
+  fatal.sa_flags = SA_NODEFER | SA_SIGINFO;
   for (size_t i = 0; i < std::size(kFatal); ++i) sigaction(kFatal[i], &fatal, &g_old_fatal[i]);
   return std::unique_ptr<SignalRelay>(new SignalRelay(fds[0], fds[1]));
 }
