@@ -28,8 +28,15 @@ bool isRegexSpace(char c) {
 }
 
 struct StatusWords {
+  StatusWords(std::string_view e, std::array<std::string_view, 3> w) : emoji(e), words(w) {
+    starts[static_cast<unsigned char>(emoji[0])] = true;
+    for (std::string_view word : words) {
+      if (!word.empty()) starts[static_cast<unsigned char>(word[0])] = true;
+    }
+  }
   std::string_view emoji;
   std::array<std::string_view, 3> words;  // distinct first letters; empty when unused
+  std::array<bool, 256> starts{};         // bytes a match can begin with
 };
 
 const StatusWords& statusWords(StatusLevel level) {
@@ -109,13 +116,8 @@ std::optional<Span> FindItalic(std::string_view s, size_t pos) {
 
 std::optional<Span> FindStatusWord(std::string_view s, size_t pos, StatusLevel level) {
   const StatusWords& w = statusWords(level);
-  std::array<bool, 256> starts{};
-  starts[static_cast<unsigned char>(w.emoji[0])] = true;
-  for (std::string_view word : w.words) {
-    if (!word.empty()) starts[static_cast<unsigned char>(word[0])] = true;
-  }
   for (size_t i = pos; i < s.size(); ++i) {
-    if (!starts[static_cast<unsigned char>(s[i])]) continue;
+    if (!w.starts[static_cast<unsigned char>(s[i])]) continue;
     if (s.substr(i).starts_with(w.emoji)) {
       if (size_t n = wordAt(s, i + w.emoji.size(), w); n > 0) {
         return Span{i, i + w.emoji.size() + n};

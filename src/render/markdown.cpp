@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "core/utf8.h"
 #include "render/inline_scan.h"
@@ -17,15 +18,15 @@ namespace {
 // Every leftmost, non-overlapping match found by `find` replaced by
 // `replace(match)`, like a global regex replace with a function.
 template <typename Find, typename Replace>
-std::string replaceEach(std::string_view text, Find&& find, Replace&& replace) {
+void replaceEach(std::string& text, Find&& find, Replace&& replace) {
   std::optional<Span> match = find(text, 0);
-  if (!match) return std::string(text);
+  if (!match) return;  // the common case: no copy at all
   std::string out;
   out.reserve(text.size() + 64);
   size_t copied = 0;
   while (match) {
-    out.append(text.data() + copied, match->begin - copied);
-    out += replace(text.substr(match->begin, match->end - match->begin));
+    out.append(text, copied, match->begin - copied);
+    out += replace(std::string_view(text).substr(match->begin, match->end - match->begin));
     copied = match->end;
     if (match->end == match->begin) {  // never loop on an empty match
       if (copied >= text.size()) break;
@@ -33,8 +34,8 @@ std::string replaceEach(std::string_view text, Find&& find, Replace&& replace) {
     }
     match = find(text, copied);
   }
-  out.append(text.data() + copied, text.size() - copied);
-  return out;
+  out.append(text, copied, std::string::npos);
+  text = std::move(out);
 }
 
 // The byte at s[i] starts (or is) a control character other than tab, line
@@ -52,12 +53,17 @@ size_t controlLength(std::string_view s, size_t i) {
 }
 
 // The reply as text a terminal can show without being driven by it.
-std::string sanitize(std::string_view text) {
-  std::string valid = core::ToValidUTF8(text);
-  std::string_view v(valid);
+// Empty when the text is already clean, which is the usual case.
+std::optional<std::string> sanitize(std::string_view text) {
+  const bool valid_utf8 = core::IsValidUTF8(text);
+  std::string valid = valid_utf8 ? std::string() : core::ToValidUTF8(text);
+  std::string_view v = valid_utf8 ? text : std::string_view(valid);
   size_t i = 0;
   while (i < v.size() && controlLength(v, i) == 0) ++i;
-  if (i == v.size()) return valid;
+  if (i == v.size()) {
+    if (valid_utf8) return std::nullopt;
+    return valid;
+  }
   std::string out(v.substr(0, i));
   while (i < v.size()) {
     size_t n = controlLength(v, i);
@@ -192,7 +198,8 @@ std::string RenderMarkdown(std::string_view text, int64_t width, ColorProfile pr
 }
 
 std::string RenderMarkdownSimple(std::string_view text, int64_t width, ColorProfile profile) {
-  const std::string clean = sanitize(text);
+  const std::optional<std::string> cleaned = sanitize(text);
+  const std::string_view clean = cleaned ? std::string_view(*cleaned) : text;
   const std::vector<std::string_view> lines = splitLines(clean);
   const int64_t w = std::max<int64_t>(width, 20);
   std::string out;
@@ -254,9 +261,14 @@ std::string renderSection(std::string_view header, const std::vector<std::string
   std::string& text = writer.text();
   while (!text.empty() && text.back() == '\n') text.pop_back();
   if (text.empty()) return "";
-  if (header.empty()) return text + "\n";
-  return sectionBoxStyle.Width(columns(std::max<int64_t>(width - 2, 20))).Render(text, profile) +
-         "\n";
+  if (header.empty()) {
+    text += '\n';
+    return std::move(text);
+  }
+  std::string box =
+      sectionBoxStyle.Width(columns(std::max<int64_t>(width - 2, 20))).Render(text, profile);
+  box += '\n';
+  return box;
 }
 
 namespace {
@@ -293,7 +305,7 @@ std::string colorizeStatus(std::string text, const ByteSet& bytes, ColorProfile 
                          {StatusLevel::kHealthy, "GHO", statusHealthyStyle}};
   for (const Pass& pass : passes) {
     if (!bytes.hasAny(pass.letters)) continue;
-    out = replaceEach(
+    replaceEach(
         out, [&](std::string_view s, size_t pos) { return FindStatusWord(s, pos, pass.level); },
         [&](std::string_view m) { return pass.style.Render(m, profile); });
   }
@@ -319,18 +331,19 @@ std::string renderInlineStyles(std::string_view line, ColorProfile profile) {
   const ByteSet bytes(line);
   std::string out = validText(line, bytes);
   if (bytes.has('`')) {
-    out = replaceEach(out, FindCodeSpan, [&](std::string_view m) {
+    replaceEach(out, FindCodeSpan, [&](std::string_view m) {
       return inlineCodeStyle.Render(m.substr(1, m.size() - 2), profile);
     });
   }
   out = colorizeStatus(std::move(out), bytes, profile);
   if (!bytes.has('*')) return out;
   if (out.find("**") != std::string::npos) {
-    out = replaceEach(out, FindBold, [&](std::string_view m) {
+    replaceEach(out, FindBold, [&](std::string_view m) {
       return boldTextStyle.Render(m.substr(2, m.size() - 4), profile);
     });
   }
-  return replaceEach(out, FindItalic, [&](std::string_view m) { return renderItalic(m, profile); });
+  replaceEach(out, FindItalic, [&](std::string_view m) { return renderItalic(m, profile); });
+  return out;
 }
 
 }  // namespace dozurazi::render

@@ -1,6 +1,7 @@
 #include "render/style.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "render/text_width.h"
 #include "render/wrap.h"
@@ -82,26 +83,31 @@ std::string expandTabs(std::string_view text) {
 Style Style::Foreground(std::string_view hex) const {
   Style s = *this;
   s.fg_ = ParseHexColor(hex);
+  s.refresh();
   return s;
 }
 Style Style::Background(std::string_view hex) const {
   Style s = *this;
   s.bg_ = ParseHexColor(hex);
+  s.refresh();
   return s;
 }
 Style Style::Bold(bool on) const {
   Style s = *this;
   s.bold_ = on;
+  s.refresh();
   return s;
 }
 Style Style::Italic(bool on) const {
   Style s = *this;
   s.italic_ = on;
+  s.refresh();
   return s;
 }
 Style Style::Blink(bool on) const {
   Style s = *this;
   s.blink_ = on;
+  s.refresh();
   return s;
 }
 Style Style::Padding(int vertical, int horizontal) const {
@@ -134,6 +140,7 @@ Style Style::WithBorder(const Border& border) const {
 Style Style::BorderForeground(std::string_view hex) const {
   Style s = *this;
   s.border_fg_ = ParseHexColor(hex);
+  s.refresh();
   return s;
 }
 Style Style::Width(int columns) const {
@@ -148,7 +155,23 @@ bool Style::isInlineOnly() const {
          !border_ && width_ == 0;
 }
 
-std::string Style::textOpen(ColorProfile profile) const {
+void Style::refresh() {
+  for (auto profile : {ColorProfile::kNone, ColorProfile::kANSI16, ColorProfile::kANSI256,
+                       ColorProfile::kTrueColor}) {
+    text_open_[static_cast<size_t>(profile)] = buildTextOpen(profile);
+    border_open_[static_cast<size_t>(profile)] = buildBorderOpen(profile);
+  }
+}
+
+const std::string& Style::textOpen(ColorProfile profile) const {
+  return text_open_[static_cast<size_t>(profile)];
+}
+
+const std::string& Style::borderOpen(ColorProfile profile) const {
+  return border_open_[static_cast<size_t>(profile)];
+}
+
+std::string Style::buildTextOpen(ColorProfile profile) const {
   if (profile == ColorProfile::kNone) return "";
   std::string params;
   auto add = [&](std::string_view p) {
@@ -163,71 +186,89 @@ std::string Style::textOpen(ColorProfile profile) const {
   return params.empty() ? "" : "\x1b[" + params + "m";
 }
 
-std::string Style::borderOpen(ColorProfile profile) const {
+std::string Style::buildBorderOpen(ColorProfile profile) const {
   if (profile == ColorProfile::kNone || !border_fg_) return "";
   return "\x1b[" + ColorParams(*border_fg_, profile, false) + "m";
 }
 
 std::string Style::Render(std::string_view text, ColorProfile profile) const {
-  const std::string open = textOpen(profile);
+  const std::string& open = textOpen(profile);
   if (isInlineOnly() && !hasLineBreakOrTab(text)) {
     std::string out;
     appendStyled(out, text, open);
     return out;
   }
 
-  std::string content = expandTabs(text);
-  int content_width;
-  if (width_ > 0) {
-    content_width = std::max(1, width_ - padding_.left - padding_.right);
-    content = HardWrap(WordWrap(content, content_width), content_width);
-  } else {
-    content_width = BlockWidth(content);
+  const bool has_tab = text.find('\t') != std::string_view::npos;
+  const std::string expanded = has_tab ? expandTabs(text) : std::string();
+  const std::string_view source = has_tab ? std::string_view(expanded) : text;
+
+  // Lines with their widths; only lines wider than the room are wrapped.
+  struct Line {
+    std::string_view text;
+    int width;
+  };
+  std::vector<Line> lines;
+  std::deque<std::string> wrapped;  // owns the wrapped pieces `lines` points into
+  int content_width = width_ > 0 ? std::max(1, width_ - padding_.left - padding_.right) : 0;
+  for (std::string_view line : splitLines(source)) {
+    int w = DisplayWidth(line);
+    if (width_ > 0 && w > content_width) {
+      wrapped.push_back(HardWrap(WordWrap(line, content_width), content_width));
+      for (std::string_view piece : splitLines(wrapped.back())) {
+        lines.push_back({piece, DisplayWidth(piece)});
+      }
+      continue;
+    }
+    lines.push_back({line, w});
+    if (width_ == 0) content_width = std::max(content_width, w);
   }
   const int block_width = content_width + padding_.left + padding_.right;
+  const int outer_width = block_width + (border_ ? 2 : 0);
 
-  std::vector<std::string> rows;
-  auto addStyledRow = [&](const std::string& body) {
-    std::string row;
-    appendStyled(row, body, open);
-    rows.push_back(std::move(row));
-  };
-  for (int i = 0; i < padding_.top; ++i) addStyledRow(spaces(block_width));
-  for (std::string_view line : splitLines(content)) {
-    addStyledRow(spaces(padding_.left) + std::string(line) +
-                 spaces(content_width - DisplayWidth(line) + padding_.right));
-  }
-  for (int i = 0; i < padding_.bottom; ++i) addStyledRow(spaces(block_width));
-
-  int outer_width = block_width;
+  const std::string& bopen = borderOpen(profile);
+  std::string left, right;
   if (border_) {
-    const std::string bopen = borderOpen(profile);
-    auto styled = [&](std::string_view glyphs) {
-      std::string out;
-      appendStyled(out, glyphs, bopen);
-      return out;
-    };
-    const std::string left = styled(border_->left), right = styled(border_->right);
-    for (std::string& row : rows) row = left + row + right;
-    rows.insert(rows.begin(),
-                styled(std::string(border_->top_left) + repeat(border_->top, block_width) +
-                       std::string(border_->top_right)));
-    rows.push_back(styled(std::string(border_->bottom_left) + repeat(border_->bottom, block_width) +
-                          std::string(border_->bottom_right)));
-    outer_width += 2;
+    appendStyled(left, border_->left, bopen);
+    appendStyled(right, border_->right, bopen);
   }
-
   const std::string margin_left = spaces(margin_.left), margin_right = spaces(margin_.right);
   const std::string blank_row = spaces(margin_.left + outer_width + margin_.right);
+
   std::string out;
-  for (int i = 0; i < margin_.top; ++i) out += blank_row + "\n";
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (i > 0) out += '\n';
+  out.reserve(source.size() + lines.size() * (2 * open.size() + left.size() + right.size() +
+                                              static_cast<size_t>(outer_width) + 8));
+  bool first_row = true;
+  auto startRow = [&] {
+    if (!first_row) out += '\n';
+    first_row = false;
+  };
+  auto borderRow = [&](std::string_view l, std::string_view fill, std::string_view r) {
+    startRow();
     out += margin_left;
-    out += rows[i];
+    appendStyled(out, std::string(l) + repeat(fill, block_width) + std::string(r), bopen);
     out += margin_right;
-  }
-  for (int i = 0; i < margin_.bottom; ++i) out += "\n" + blank_row;
+  };
+  std::string body;
+  auto contentRow = [&](std::string_view line, int line_width) {
+    startRow();
+    out += margin_left;
+    out += left;
+    body.assign(static_cast<size_t>(padding_.left), ' ');
+    body += line;
+    body.append(static_cast<size_t>(std::max(0, content_width - line_width + padding_.right)), ' ');
+    appendStyled(out, body, open);
+    out += right;
+    out += margin_right;
+  };
+
+  for (int i = 0; i < margin_.top; ++i) startRow(), out += blank_row;
+  if (border_) borderRow(border_->top_left, border_->top, border_->top_right);
+  for (int i = 0; i < padding_.top; ++i) contentRow("", 0);
+  for (const Line& line : lines) contentRow(line.text, line.width);
+  for (int i = 0; i < padding_.bottom; ++i) contentRow("", 0);
+  if (border_) borderRow(border_->bottom_left, border_->bottom, border_->bottom_right);
+  for (int i = 0; i < margin_.bottom; ++i) startRow(), out += blank_row;
   return out;
 }
 

@@ -55,14 +55,20 @@ class Style {
   };
 
   bool isInlineOnly() const;
-  std::string textOpen(ColorProfile profile) const;
-  std::string borderOpen(ColorProfile profile) const;
+  // The opening sequences per profile are built when colours or attributes
+  // change, so rendering never formats them.
+  void refresh();
+  std::string buildTextOpen(ColorProfile profile) const;
+  std::string buildBorderOpen(ColorProfile profile) const;
+  const std::string& textOpen(ColorProfile profile) const;
+  const std::string& borderOpen(ColorProfile profile) const;
 
   std::optional<RGB> fg_, bg_, border_fg_;
   bool bold_ = false, italic_ = false, blink_ = false;
   Sides padding_, margin_;
   std::optional<Border> border_;
   int width_ = 0;
+  std::array<std::string, 4> text_open_, border_open_;
 };
 
 enum class Position { kTop, kCenter, kBottom };

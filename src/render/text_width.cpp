@@ -36,6 +36,12 @@ int codePointWidth(utf8proc_int32_t cp) {
   return w < 0 ? 0 : w;
 }
 
+bool isBoxDrawing(std::string_view s, size_t i) {
+  auto b1 = static_cast<unsigned char>(s[i + 1]), b2 = static_cast<unsigned char>(s[i + 2]);
+  if (b2 < 0x80 || b2 > 0xBF) return false;
+  return b1 == 0x94 || b1 == 0x95 || (b1 == 0x96 && b2 <= 0x9F);
+}
+
 }  // namespace
 
 size_t EscapeSequenceLength(std::string_view s, size_t i) {
@@ -66,11 +72,19 @@ TextUnit NextTextUnit(std::string_view s, size_t i) {
 
 int DisplayWidth(std::string_view line) {
   int width = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
   for (size_t i = 0; i < line.size();) {
-    auto c = static_cast<unsigned char>(line[i]);
-    if (c >= 0x20 && c < 0x7F) {  // the common case, kept cheap
+    // Runs of printable ASCII, the common case, are counted in a tight loop.
+    size_t run = i;
+    while (run < line.size() && bytes[run] >= 0x20 && bytes[run] < 0x7F) ++run;
+    width += static_cast<int>(run - i);
+    i = run;
+    if (i >= line.size()) break;
+    auto c = bytes[i];
+    // Box drawing and block elements (U+2500..U+259F) fill tables and boxes.
+    if (c == 0xE2 && i + 2 < line.size() && isBoxDrawing(line, i)) {
       ++width;
-      ++i;
+      i += 3;
       continue;
     }
     TextUnit u = NextTextUnit(line, i);
