@@ -237,6 +237,8 @@ core::Result<std::unique_ptr<MockService>> MockService::Start(Scenario scenario,
   if (port <= 0) return core::Fail("mock service: cannot listen on " + impl->options.host);
   impl->port = port;
   impl->listener = std::thread([raw] { raw->server->listen_after_bind(); });
+  // A stop before the loop runs would be lost and leave the listener running.
+  while (!impl->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return std::unique_ptr<MockService>(new MockService(std::move(impl)));
 }
 
