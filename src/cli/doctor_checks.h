@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dozurazi::cli {
+
+// The outcome of one doctor check; `status` is "ok", "warning" or "error".
+struct checkResult {
+  std::string name;
+  std::string status;
+  std::string message;
+};
+
+// The tool types the doctor reports on, in the executor's table order, so
+// the lines come out the same on every run.
+inline constexpr std::array<std::string_view, 9> kDoctorToolTypes = {
+    "kubectl", "aws_cli", "aws", "bash", "git", "gcloud", "helm", "terraform", "local_file_read"};
+
+// "✓ Name:               message\n": the icon, the name and colon padded to 20
+// columns (never cut), the message.
+std::string FormatCheckLine(const checkResult& check);
+
+struct CheckCounts {
+  int errors = 0;
+  int warnings = 0;
+};
+CheckCounts CountChecks(const std::vector<checkResult>& checks);
+
+// The "Checks:" block, an empty line and the verdict.
+std::string FormatReport(const std::vector<checkResult>& checks);
+
+}  // namespace dozurazi::cli
