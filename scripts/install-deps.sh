@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git clang-format clang-tidy
-  clang-14 libclang-rt-14-dev
+  clang-16 libclang-rt-16-dev
   libcurl4-openssl-dev nlohmann-json3-dev libyaml-cpp-dev libcli11-dev
   libsecret-1-dev libutf8proc-dev libre2-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsimdjson-dev
