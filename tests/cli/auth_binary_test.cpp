@@ -1,0 +1,383 @@
+// `auth login`, `auth status` and `auth logout` run as the built executable
+// against the in-process mock service, with a throwaway home directory and no
+// reachable keyring, so the login always lands in the credentials file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "mock_service.h"
+#include "subprocess.h"
+
+namespace dozurazi::cli {
+namespace {
+
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::RunProcess;
+
+const std::string kToken = "vxl_acc1_0123456789";
+const std::string kAccount =
+    R"({"user_email":"ops@example.com","account_uuid":"acc-42","account_name":"Ops Team"})";
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class AuthBinaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/dozurazi-auth-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    home_ = pattern;
+    config_dir_ = home_ / ".config" / "dozurazi";
+    mock::Scenario scenario;
+    scenario.tokens[kToken] = kAccount;
+    auto started = mock::MockService::Start(scenario);
+    ASSERT_TRUE(started) << started.error().message();
+    mock_ = std::move(*started);
+  }
+  void TearDown() override { std::filesystem::remove_all(home_); }
+
+  std::vector<std::string> Env() const {
+    return {"HOME=" + home_.string(), "PATH=/usr/bin:/bin",
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home_ / "no-bus").string()};
+  }
+
+  ProcessResult Dozurazi(std::vector<std::string> args, std::string stdin_text = "") {
+    args.insert(args.begin(), DOZURAZI_BINARY);
+    ProcessOptions options;
+    options.env = Env();
+    options.stdin_text = std::move(stdin_text);
+    return RunProcess(args, options);
+  }
+
+  std::vector<std::string> ValidateAuthorizations() const {
+    std::vector<std::string> headers;
+    for (const mock::RecordedRequest& request : mock_->Requests()) {
+      if (request.path == "/cli/auth/validate") headers.push_back(request.Header("Authorization"));
+    }
+    return headers;
+  }
+
+  void StoreCredentials(const std::string& token, const std::string& email = "ops@example.com") {
+    nlohmann::ordered_json record = {{"api_token", token},
+                                     {"user_email", email},
+                                     {"account_uuid", "acc-42"},
+                                     {"account_name", "Ops Team"}};
+    WriteFile(CredentialsFile(), record.dump(2));
+  }
+
+  std::filesystem::path CredentialsFile() const { return config_dir_ / "credentials.json"; }
+  std::filesystem::path SettingsFile() const { return config_dir_ / "config.yaml"; }
+  std::string LoginSuccessLines() const {
+    return "\n✓ Logged in as ops@example.com\n"
+           "  Account: Ops Team (acc-42)\n"
+           "  Credentials stored in: File: " +
+           CredentialsFile().string() +
+           "\n\nYou can now use 'vexlarai chat start' to begin chatting.\n";
+  }
+
+  std::filesystem::path home_;
+  std::filesystem::path config_dir_;
+  std::unique_ptr<mock::MockService> mock_;
+};
+
+// The endpoint comes from the settings file here, and is what the rewritten
+// file keeps; the key the file held besides the two is dropped.
+TEST_F(AuthBinaryTest, LoginStoresTheTrimmedTokenAndRewritesTheSettings) {
+  WriteFile(SettingsFile(),
+            "endpoint: " + mock_->BaseURL() + "\ndefault_account_uuid: old-account\ntheme: dark\n");
+  ProcessResult result = Dozurazi({"auth", "login", "--token", "  " + kToken + " \t"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "Validating token with " + mock_->BaseURL() + "...\n" + LoginSuccessLines());
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ValidateAuthorizations(), std::vector<std::string>{"Bearer " + kToken});
+
+  nlohmann::json stored = nlohmann::json::parse(ReadFile(CredentialsFile()));
+  EXPECT_EQ(stored, nlohmann::json::parse(R"({"api_token":")" + kToken +
+                                          R"(","user_email":"ops@example.com",)"
+                                          R"("account_uuid":"acc-42","account_name":"Ops Team"})"));
+  EXPECT_EQ(std::filesystem::status(CredentialsFile()).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  std::string settings = ReadFile(SettingsFile());
+  EXPECT_NE(settings.find("endpoint: " + mock_->BaseURL() + "\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("default_account_uuid: acc-42\n"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("theme"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("old-account"), std::string::npos) << settings;
+}
+
+// --endpoint picks the service for this run only: the settings file gets the
+// endpoint the settings resolve to without it.
+TEST_F(AuthBinaryTest, LoginDoesNotRecordTheEndpointOverride) {
+  ProcessResult result = Dozurazi({"auth", "login", "--endpoint", mock_->BaseURL()}, kToken + "\n");
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::string settings = ReadFile(SettingsFile());
+  EXPECT_NE(settings.find("endpoint: https://api.vexlar.ai\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("default_account_uuid: acc-42\n"), std::string::npos) << settings;
+}
+
+TEST_F(AuthBinaryTest, LoginReadsOneLineFromAPipeWithoutAPrompt) {
+  struct Case {
+    std::string input;
+    bool accepted;
+  } cases[] = {
+      {kToken + "\n", true},
+      {"  " + kToken + " \r\nsecond line\n", true},
+      {kToken, true},
+      {"", false},
+      {" \t \n" + kToken + "\n", false},  // only the first line counts
+      {std::string(64 * 1024 + 1, 'x') + "\n", false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(config_dir_);
+    size_t requests_before = mock_->Requests().size();
+    ProcessResult result = Dozurazi({"auth", "login", "--endpoint", mock_->BaseURL()}, c.input);
+    SCOPED_TRACE(c.input.substr(0, 30));
+    EXPECT_EQ(result.out.find("Enter your API token"), std::string::npos);
+    if (c.accepted) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(result.out,
+                "Validating token with " + mock_->BaseURL() + "...\n" + LoginSuccessLines());
+      EXPECT_EQ(ValidateAuthorizations().back(), "Bearer " + kToken);
+    } else {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_TRUE(result.err.starts_with("Error: API token is required\n")) << result.err;
+      EXPECT_EQ(mock_->Requests().size(), requests_before);
+      EXPECT_FALSE(std::filesystem::exists(CredentialsFile()));
+    }
+  }
+}
+
+TEST_F(AuthBinaryTest, RejectedTokenStoresNothing) {
+  const std::string settings = "endpoint: " + mock_->BaseURL() + "\ndefault_account_uuid: keep\n";
+  WriteFile(SettingsFile(), settings);
+  ProcessResult result = Dozurazi({"auth", "login", "--token", "vxl_wrong_token"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "Validating token with " + mock_->BaseURL() + "...\n");
+  EXPECT_TRUE(result.err.starts_with(
+      "Error: token validation failed: invalid or expired API token\nUsage:\n"))
+      << result.err;
+  EXPECT_TRUE(result.err.ends_with("\ntoken validation failed: invalid or expired API token\n"))
+      << result.err;
+  EXPECT_FALSE(std::filesystem::exists(CredentialsFile()));
+  EXPECT_EQ(ReadFile(SettingsFile()), settings);
+}
+
+// A settings path that is a folder cannot be replaced by a file; the login is
+// already stored, so only a warning is due.
+TEST_F(AuthBinaryTest, UnwritableSettingsFileOnlyWarns) {
+  std::filesystem::path blocked = home_ / "blocked.yaml";
+  std::filesystem::create_directories(blocked);
+  ProcessResult result = Dozurazi(
+      {"--config", blocked.string(), "auth", "login", "--endpoint", mock_->BaseURL()}, kToken);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "Validating token with " + mock_->BaseURL() + "...\n" + LoginSuccessLines());
+  EXPECT_TRUE(result.err.starts_with("Warning: could not save config: ")) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_TRUE(std::filesystem::exists(CredentialsFile()));
+  EXPECT_EQ(result.err.find(kToken), std::string::npos);
+}
+
+TEST_F(AuthBinaryTest, StatusMasksTheTokenAndChecksIt) {
+  const std::string t78 = "vxl_acc1_abc" + std::string(58, 'k') + "Z1Y2X3W4";
+  const std::string t20 = "vxl_acc1_0123456789a";
+  ASSERT_EQ(t78.size(), 78u);
+  ASSERT_EQ(t20.size(), 20u);
+  mock::Scenario scenario;
+  scenario.tokens = {{t78, kAccount}, {t20, kAccount}, {"vx", kAccount}};
+  mock_->SetScenario(scenario);
+  const std::string valid = "Token status: Valid\n";
+  const std::string invalid =
+      "Token status: Invalid or expired\n\n"
+      "Your token may have expired. Run 'vexlarai auth login' to re-authenticate.\n";
+  const std::string unreachable = "http://127.0.0.1:1";
+  struct Case {
+    std::string token;
+    std::string endpoint;
+    std::string masked;
+    std::string verdict;
+  } cases[] = {
+      {t78, mock_->BaseURL(), "vxl_acc1_abc...Z1Y2X3W4", valid},
+      {t20, mock_->BaseURL(), "vxl_...", valid},
+      {"vx", mock_->BaseURL(), "***", valid},
+      {"vxl_revoked_token_12345", mock_->BaseURL(), "vxl_revoked_...en_12345", invalid},
+      {t78, unreachable, "vxl_acc1_abc...Z1Y2X3W4", invalid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.token + " at " + c.endpoint);
+    StoreCredentials(c.token);
+    ProcessResult result = Dozurazi({"auth", "status", "--endpoint", c.endpoint});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "Authentication Status\n"
+              "---------------------\n"
+              "Logged in as: ops@example.com\n"
+              "Account:      Ops Team\n"
+              "Account UUID: acc-42\n"
+              "Token:        " +
+                  c.masked + "\nStorage:      File: " + CredentialsFile().string() +
+                  "\nEndpoint:     " + c.endpoint + "\n" + c.verdict);
+    if (c.endpoint != unreachable) {
+      EXPECT_EQ(ValidateAuthorizations().back(), "Bearer " + c.token);
+    }
+  }
+}
+
+TEST_F(AuthBinaryTest, LogoutTwiceThenStatus) {
+  StoreCredentials(kToken);
+  ProcessResult first = Dozurazi({"auth", "logout"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "Logged out from ops@example.com\n");
+  EXPECT_FALSE(std::filesystem::exists(CredentialsFile()));
+
+  ProcessResult second = Dozurazi({"auth", "logout"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out, "Not currently logged in.\n");
+
+  ProcessResult status = Dozurazi({"auth", "status"});
+  EXPECT_EQ(status.status, 0) << status.err;
+  EXPECT_EQ(status.out, "Not logged in.\n\nRun 'vexlarai auth login' to authenticate.\n");
+  EXPECT_TRUE(mock_->Requests().empty());
+}
+
+TEST_F(AuthBinaryTest, LogoutWithoutAStoredEmail) {
+  StoreCredentials(kToken, "");
+  ProcessResult result = Dozurazi({"auth", "logout"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "Logged out successfully.\n");
+}
+
+// The binary on a pseudo-terminal: stdin, stdout and stderr all on it, as in
+// an interactive shell.
+class TerminalSession {
+ public:
+  TerminalSession(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+  }
+  ~TerminalSession() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  bool started() const { return pid_ > 0; }
+  bool EchoOn() const {
+    termios modes{};
+    return tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ECHO) != 0;
+  }
+  void Type(const std::string& text) { (void)!write(master_, text.data(), text.size()); }
+
+  // Reads until `done` holds or the time runs out; true when it held.
+  template <typename Done>
+  bool ReadUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 20) > 0) {
+        char buffer[1024];
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n > 0) output_.append(buffer, static_cast<size_t>(n));
+        if (n <= 0 && done()) return true;
+        if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    return true;
+  }
+  bool ReadUntilText(const std::string& text) {
+    return ReadUntil([&] { return output_.find(text) != std::string::npos; });
+  }
+
+  // Drains the rest of the output and waits for the process's end.
+  int Wait() {
+    int status = 0;
+    ReadUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+    // Collect what is still buffered on the terminal after the end.
+    ReadUntil([] { return false; }, std::chrono::milliseconds(50));
+    pid_ = -1;
+    return status;
+  }
+
+  const std::string& output() const { return output_; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string output_;
+};
+
+TEST_F(AuthBinaryTest, TerminalPromptHidesTheTokenAndRestoresEcho) {
+  TerminalSession session({DOZURAZI_BINARY, "auth", "login", "--endpoint", mock_->BaseURL()},
+                          Env());
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.EchoOn());
+  ASSERT_TRUE(session.ReadUntilText("Enter your API token: ")) << session.output();
+  ASSERT_TRUE(session.ReadUntil([&] { return !session.EchoOn(); })) << "echo stayed on";
+  session.Type(kToken + "\n");
+  int status = session.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << session.output();
+  EXPECT_EQ(session.output().find(kToken), std::string::npos) << session.output();
+  EXPECT_NE(session.output().find("Enter your API token: \r\nValidating token with "),
+            std::string::npos)
+      << session.output();
+  EXPECT_NE(session.output().find("✓ Logged in as ops@example.com"), std::string::npos);
+  EXPECT_TRUE(session.EchoOn());
+  EXPECT_EQ(ValidateAuthorizations(), std::vector<std::string>{"Bearer " + kToken});
+}
+
+TEST_F(AuthBinaryTest, InterruptedPromptRestoresEcho) {
+  TerminalSession session({DOZURAZI_BINARY, "auth", "login", "--endpoint", mock_->BaseURL()},
+                          Env());
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.ReadUntilText("Enter your API token: ")) << session.output();
+  ASSERT_TRUE(session.ReadUntil([&] { return !session.EchoOn(); })) << "echo stayed on";
+  session.Type("vxl_half");
+  session.Type("\x03");  // Ctrl+C
+  int status = session.Wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_TRUE(session.EchoOn());
+  EXPECT_EQ(session.output().find("vxl_half"), std::string::npos) << session.output();
+  EXPECT_TRUE(mock_->Requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(CredentialsFile()));
+}
+
+}  // namespace
+}  // namespace dozurazi::cli
