@@ -1,0 +1,94 @@
+// `doctor` run as the built binary: logged out, a rejected token, and a
+// service that cannot be reached.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/build_info.h"
+#include "e2e_fixture.h"
+
+namespace dozurazi::e2e {
+namespace {
+
+class DoctorE2E : public BinaryE2E {
+ protected:
+  // No tool is on this search path; the binary itself needs none.
+  void NoTools() {
+    path_ = home_ + "/empty-bin";
+    std::filesystem::create_directories(path_);
+  }
+};
+
+std::string ToolLines(const std::string& icon_and_status) {
+  std::string out;
+  for (const char* label :
+       {"Tool: kubectl:      ", "Tool: aws_cli:      ", "Tool: aws:          ",
+        "Tool: bash:         ", "Tool: git:          ", "Tool: gcloud:       ",
+        "Tool: helm:         ", "Tool: terraform:    ", "Tool: local_file_read:"}) {
+    out += icon_and_status.substr(0, icon_and_status.find(' ')) + " " + label + " " +
+           icon_and_status.substr(icon_and_status.find(' ') + 1) + "\n";
+  }
+  return out;
+}
+
+TEST_F(DoctorE2E, LoggedOutWithoutToolsGivesTenWarningsAndNoRequest) {
+  Serve("{}");
+  NoTools();
+  RunResult r = Dozurazi({"doctor"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string expected =
+      std::string("VEXlar AI CLI Doctor\n====================\n\n") + "Checks:\n-------\n" +
+      "✓ Version:             " + core::kVersion + " (" + core::kCommit + ")\n" +
+      "✓ Platform:            linux/amd64\n" + "✓ Config directory:    " + home_ +
+      "/.config/dozurazi\n" + "✓ Configuration:       Endpoint: " + endpoint_ + "\n" +
+      "⚠ Authentication:      Not logged in. Run 'vexlarai auth login'\n" +
+      ToolLines("⚠ Not found (optional)") + "\n" + "All checks passed with 10 warning(s)\n";
+  EXPECT_EQ(r.out, expected);
+  EXPECT_TRUE(mock_->Requests().empty());
+}
+
+TEST_F(DoctorE2E, RejectedTokenWithHealthyServiceIsOneError) {
+  Serve(R"({"validate":{"tokens":{"vxl_other":{"user_email":"x@example.com"}}}})");
+  LogIn("vxl_e2e_token");
+  RunResult r = Dozurazi({"doctor"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("✓ Authentication:      Logged in as dev@example.com\n"
+                       "✗ Token validation:    Token invalid: invalid or expired API token\n"
+                       "✓ API connectivity:    Connected to " +
+                       endpoint_ + "\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n\nFound 1 error(s) and "), std::string::npos) << r.out;
+  EXPECT_TRUE(
+      r.out.ends_with(" warning(s)\n\nPlease address the errors above to use VEXlar AI "
+                      "CLI.\n"))
+      << r.out;
+  EXPECT_TRUE(r.err.ends_with("\n1 error(s) found\n")) << r.err;
+}
+
+TEST_F(DoctorE2E, UnreachableServiceIsTwoErrors) {
+  LogIn();
+  // A port that was just free: nothing listens there.
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  close(probe);
+  endpoint_ = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  RunResult r = Dozurazi({"doctor", "--endpoint", endpoint_});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("✗ Token validation:    Token invalid: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("✗ API connectivity:    Cannot reach API: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Found 2 error(s) and "), std::string::npos) << r.out;
+  EXPECT_TRUE(r.err.ends_with("\n2 error(s) found\n")) << r.err;
+}
+
+}  // namespace
+}  // namespace dozurazi::e2e
