@@ -58,11 +58,8 @@ void appendStyled(std::string& out, std::string_view body, std::string_view open
   out += kReset;
 }
 
-bool hasLineBreakOrTab(std::string_view text) {
-  for (char c : text) {
-    if (c == '\n' || c == '\t') return true;
-  }
-  return false;
+bool hasLineBreak(std::string_view text) {
+  return text.find('\n') != std::string_view::npos;
 }
 
 std::string expandTabs(std::string_view text) {
@@ -193,7 +190,9 @@ std::string Style::buildBorderOpen(ColorProfile profile) const {
 
 std::string Style::Render(std::string_view text, ColorProfile profile) const {
   const std::string& open = textOpen(profile);
-  if (isInlineOnly() && !hasLineBreakOrTab(text)) {
+  // A one-line text without layout is only coloured: its characters, tabs
+  // included, stay exactly as they are (table cells count on that).
+  if (isInlineOnly() && !hasLineBreak(text)) {
     std::string out;
     appendStyled(out, text, open);
     return out;

@@ -58,7 +58,6 @@ void wordWrapLine(std::string_view line, int width, std::string& out) {
     return;
   }
   LineBuilder builder(out);
-  bool placed_word = false;  // something is on the current output line
   bool first_line = true;
   int spaces = 0;
   size_t word_start = 0, word_end = 0;
@@ -67,20 +66,20 @@ void wordWrapLine(std::string_view line, int width, std::string& out) {
   auto flushWord = [&] {
     if (word_end == word_start) return;
     std::string_view word = line.substr(word_start, word_end - word_start);
-    if (placed_word && word_columns == 0) {
-      // Bare escape sequences take no room; the spaces before them stay pending.
+    if (word_columns == 0) {
+      // Bare escape sequences and zero-width characters take no room; the
+      // spaces before them stay pending.
       builder.Append(word, 0);
       word_start = word_end;
       return;
     }
-    if (!placed_word) {
+    if (builder.columns() == 0) {
       // Indentation at the start of the line stays when it fits; spaces
       // before a word that opens a wrapped line are dropped.
       if (first_line && spaces > 0 && spaces + word_columns <= width) {
         builder.Append(std::string(static_cast<size_t>(spaces), ' '), spaces);
       }
       builder.Append(word, word_columns);
-      placed_word = word_columns > 0;
     } else if (builder.columns() + spaces + word_columns <= width) {
       builder.Append(std::string(static_cast<size_t>(spaces), ' '), spaces);
       builder.Append(word, word_columns);

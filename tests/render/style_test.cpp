@@ -28,7 +28,8 @@ TEST(Style, LinesPaddedToTheBlock) {
   EXPECT_EQ(Style().Render("a\nbbb", kPlain), "a  \nbbb");
   EXPECT_EQ(Style().Padding(0, 1).Render("ab", kPlain), " ab ");
   EXPECT_EQ(Style().Padding(1, 2).Render("ab", kPlain), "      \n  ab  \n      ");
-  EXPECT_EQ(Style().Render("a\tb", kPlain), "a    b");
+  EXPECT_EQ(Style().Render("a\tb\nc", kPlain), "a    b\nc     ");  // blocks expand tabs
+  EXPECT_EQ(Style().Bold().Render("a\tb", kPlain), "a\tb");        // inline text is kept
   // The background covers the padding.
   EXPECT_EQ(Style().Background("#000000").Padding(0, 1).Render("x", kTrue),
             "\x1b[48;2;0;0;0m x \x1b[0m");

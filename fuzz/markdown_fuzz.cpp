@@ -1,0 +1,64 @@
+// Markdown with tables at random widths. Promises checked: the plain output is
+// the coloured output without its escape sequences; a titled section is a box
+// exactly as wide as promised; a table drawn as a grid fits its width (counted
+// in characters); the renderer never crashes or hangs.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render/markdown.h"
+#include "render/table.h"
+#include "render/text_width.h"
+
+namespace {
+
+using namespace dozurazi::render;
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+std::vector<std::string_view> lines(std::string_view s) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  while (true) {
+    size_t nl = s.find('\n', start);
+    out.push_back(s.substr(start, nl == std::string_view::npos ? nl : nl - start));
+    if (nl == std::string_view::npos) return out;
+    start = nl + 1;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const int64_t width = static_cast<int64_t>(data[0] | (data[1] << 8)) % 300 - 20;
+  const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
+  const int64_t w = std::max<int64_t>(width, 20);
+
+  const std::string plain = RenderMarkdownSimple(text, width, ColorProfile::kNone);
+  const std::string colour = RenderMarkdownSimple(text, width, ColorProfile::kTrueColor);
+  check(StripEscapes(colour) == plain);
+  RenderMarkdownSimple(text, width, ColorProfile::kANSI16);
+
+  // The text as one titled section: every row of the box has the box's width.
+  const std::string boxed =
+      RenderMarkdownSimple("## T\n" + std::string(text), width, ColorProfile::kNone);
+  const auto box_lines = lines(boxed);
+  const int64_t box_width = std::max<int64_t>(w - 2, 20) + 2;
+  for (std::string_view l : box_lines) {
+    if (l.starts_with("╰")) break;  // the section ends with its bottom border
+    check(DisplayWidth(l) == box_width);
+  }
+
+  // The input's lines as one table: a grid never exceeds the width.
+  const auto table_lines = lines(text);
+  const std::string table = renderMarkdownTable(table_lines, w, ColorProfile::kNone);
+  if (table_lines.size() >= 2 && table.starts_with("┌")) {
+    for (std::string_view l : lines(table)) check(static_cast<int64_t>(CharCount(l)) <= w);
+  }
+  return 0;
+}
