@@ -1,8 +1,47 @@
 #!/usr/bin/env bash
-# Builds the program and runs it.
+# Builds the program and asks it one question against the local mock service:
+# streamed tokens, a local command run under the safety policy and a rendered
+# Markdown reply. Uses a throwaway HOME and never touches the real keyring.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target dozurazi >/dev/null
-exec ./build/src/dozurazi --help
+build=build
+cmake -S . -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target dozurazi dozurazi-mock-service >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/dozurazi-demo.XXXXXX")
+mock_pid=""
+cleanup() {
+  if [ -n "$mock_pid" ]; then
+    kill "$mock_pid" 2>/dev/null || true
+    wait "$mock_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+"$build/tools/mock-service/dozurazi-mock-service" --host 127.0.0.1 \
+  --scenario scripts/demo-scenario.json >"$work/port" &
+mock_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$work/port" ] && break
+  kill -0 "$mock_pid" 2>/dev/null || { echo "demo: the mock service did not start" >&2; exit 1; }
+  sleep 0.05
+done
+port=$(head -n 1 "$work/port")
+[ -n "$port" ] || { echo "demo: the mock service did not report its port" >&2; exit 1; }
+
+# A private HOME and an unreachable keyring: the login lands in a file there.
+export HOME="$work/home"
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+export VEXLAR_ENDPOINT="http://127.0.0.1:$port"
+mkdir -p "$HOME"
+dozurazi="$build/src/dozurazi"
+
+echo "\$ dozurazi auth login --token vxl_demo-account_demo-key" >&2
+"$dozurazi" auth login --token "vxl_demo-account_demo-key" </dev/null >&2
+echo >&2
+echo "\$ dozurazi -p \"what changed in this repository lately?\"" >&2
+"$dozurazi" -p "what changed in this repository lately?" </dev/null
