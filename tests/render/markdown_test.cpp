@@ -170,6 +170,15 @@ TEST(RenderMarkdownSimple, HostileInputIsContained) {
             "**" + long_line + "\n`" + long_line + "\n");
 }
 
+TEST(RenderMarkdownSimple, OneMegabyteReply) {
+  std::string reply, want;
+  while (reply.size() < (1u << 20)) {
+    reply += "**bold** *it* `code` RED ok **unclosed `tick\n";
+    want += "bold it  code  RED ok **unclosed `tick\n";
+  }
+  EXPECT_EQ(RenderMarkdownSimple(reply, 100, kPlain), want);
+}
+
 TEST(MarkdownRenderer, WidthAndSharedInstance) {
   MarkdownRenderer r;
   EXPECT_EQ(r.Width(), 80);
