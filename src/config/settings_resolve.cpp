@@ -55,6 +55,20 @@ core::Result<std::string> ViewValue(const FileSettings& merged, const Environmen
   return std::string(fallback);
 }
 
+// The emitter writes a value with a carriage return unquoted, and reading
+// takes that CR for part of the line end; quoted, every byte comes back.
+bool HasControlByte(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
+YAML::Emitter& EmitText(YAML::Emitter& out, const std::string& text) {
+  if (HasControlByte(text)) out << YAML::DoubleQuoted;
+  return out << text;
+}
+
 }  // namespace
 
 core::Result<FileSettings> ParseSettingsYAML(std::string_view yaml) {
@@ -140,9 +154,11 @@ std::string EncodeGlobalConfig(const Config& config) {
   YAML::Emitter out;
   out << YAML::BeginMap;
   if (!config.DefaultAccountUUID.empty()) {
-    out << YAML::Key << "default_account_uuid" << YAML::Value << config.DefaultAccountUUID;
+    out << YAML::Key << "default_account_uuid" << YAML::Value;
+    EmitText(out, config.DefaultAccountUUID);
   }
-  out << YAML::Key << "endpoint" << YAML::Value << config.Endpoint;
+  out << YAML::Key << "endpoint" << YAML::Value;
+  EmitText(out, config.Endpoint);
   out << YAML::EndMap;
   return std::string(out.c_str()) + "\n";
 }

@@ -1,0 +1,66 @@
+// Settings files on arbitrary text: decoding never crashes or hangs, keys come
+// out lower-cased, and the effective values can be worked out from whatever
+// decoded. A settings record written by the program reads back unchanged.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "config/settings_resolve.h"
+#include "core/utf8.h"
+
+namespace {
+
+using namespace dozurazi::config;
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+void CheckDecoded(const FileSettings& file) {
+  for (const auto& [key, value] : file) {
+    for (char c : key) check(!(c >= 'A' && c <= 'Z'));
+    if (value.kind != FileValue::Kind::kText) check(value.text.empty());
+  }
+}
+
+// The text as both files at once, the way `Load` sees them.
+void Resolve(const FileSettings& file) {
+  SettingsSources sources;
+  sources.global = file;
+  sources.project = dozurazi::core::Result<FileSettings>(file);
+  (void)ResolveConfig(sources);
+  (void)ResolveProjectConfig(sources);
+  check(!ResolveEndpoint("", sources).empty());
+  (void)ResolveAccountUUID("", sources);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (auto file = ParseSettingsYAML(text)) {
+    CheckDecoded(*file);
+    Resolve(*file);
+  } else {
+    check(!file.error().message().empty());
+  }
+
+  // The input split at its first NUL as the two values the program writes.
+  // Values a user can give are valid UTF-8 (the command line, a YAML file).
+  size_t cut = text.find('\0');
+  Config config{.Endpoint = std::string(text.substr(0, cut)),
+                .DefaultAccountUUID =
+                    cut == std::string_view::npos ? "" : std::string(text.substr(cut + 1))};
+  if (!dozurazi::core::IsValidUTF8(config.Endpoint) ||
+      !dozurazi::core::IsValidUTF8(config.DefaultAccountUUID)) {
+    return 0;
+  }
+  auto reread = ParseSettingsYAML(EncodeGlobalConfig(config));
+  check(reread.has_value());
+  SettingsSources sources;
+  sources.global = *reread;
+  auto resolved = ResolveConfig(sources);
+  check(resolved.has_value() && *resolved == config);
+  return 0;
+}
