@@ -203,7 +203,9 @@ std::string RenderMarkdownSimple(std::string_view text, int64_t width, ColorProf
   const std::vector<std::string_view> lines = splitLines(clean);
   const int64_t w = std::max<int64_t>(width, 20);
   std::string out;
-  out.reserve(clean.size() + clean.size() / 2);
+  // Styled output runs about three times the input (boxes, sequences); one
+  // allocation up front saves the copies of growing.
+  out.reserve(profile == ColorProfile::kNone ? clean.size() * 2 : clean.size() * 3);
   bool first = true;
   for (const markdownSection& section : groupBySections(lines)) {
     if (!first) out += '\n';
