@@ -7,17 +7,16 @@
 namespace dozurazi::client {
 namespace {
 
-const nlohmann::json* Find(const std::optional<nlohmann::json>& data, std::string_view key) {
-  if (!data || !data->is_object()) return nullptr;
-  auto it = data->find(key);
-  return it == data->end() ? nullptr : &*it;
+const JsonValue* Find(const std::optional<JsonObject>& data, std::string_view key) {
+  return data ? data->Find(key) : nullptr;
 }
 
 }  // namespace
 
 std::string Event::Text(std::string_view key) const {
-  const nlohmann::json* v = Find(Data, key);
-  return v != nullptr && v->is_string() ? v->get<std::string>() : std::string();
+  const JsonValue* v = Find(Data, key);
+  const std::string* text = v != nullptr ? v->AsString() : nullptr;
+  return text != nullptr ? *text : std::string();
 }
 
 std::optional<ConnectedInfo> Event::ConnectedData() const {
@@ -47,8 +46,8 @@ std::optional<client::ToolStartData> Event::ToolStartData() const {
   if (Type != kEventToolStart) return std::nullopt;
   client::ToolStartData out;
   out.Tool = Text("tool");
-  if (const nlohmann::json* input = Find(Data, "input"); input != nullptr && input->is_object()) {
-    out.Input = *input;
+  if (const JsonValue* input = Find(Data, "input"); input != nullptr && input->IsObject()) {
+    out.Input = *input->Nested();
   }
   out.Location = Text("location");
   out.Description = Text("description");
@@ -62,33 +61,31 @@ std::optional<client::ToolEndData> Event::ToolEndData() const {
   out.Tool = Text("tool");
   out.Output = Text("output");
   out.Summary = Text("summary");
-  const nlohmann::json* success = Find(Data, "success");
-  out.Success = success == nullptr || !success->is_boolean() || success->get<bool>();
+  const JsonValue* success = Find(Data, "success");
+  out.Success = success == nullptr || success->AsBool().value_or(true);
   return out;
 }
 
 std::optional<std::string> Event::ErrorData() const {
   if (Type != kEventError && Type != kEventToolError) return std::nullopt;
-  if (const nlohmann::json* m = Find(Data, "message"); m != nullptr && m->is_string()) {
-    return m->get<std::string>();
-  }
-  if (const nlohmann::json* e = Find(Data, "error"); e != nullptr && e->is_string()) {
-    return e->get<std::string>();
+  for (std::string_view key : {"message", "error"}) {
+    const JsonValue* v = Find(Data, key);
+    if (const std::string* text = v != nullptr ? v->AsString() : nullptr) return *text;
   }
   return std::nullopt;
 }
 
 namespace {
 
-core::Result<std::optional<nlohmann::json>> FullParse(std::string_view data) {
+core::Result<std::optional<JsonObject>> FullParse(std::string_view data) {
   try {
     auto value = nlohmann::json::parse(data);
-    if (value.is_null()) return std::optional<nlohmann::json>();
+    if (value.is_null()) return std::optional<JsonObject>();
     if (!value.is_object()) {
       return core::Fail("cannot decode a JSON " + std::string(value.type_name()) +
                         " as an event object");
     }
-    return std::optional<nlohmann::json>(std::move(value));
+    return std::optional<JsonObject>(JsonObject::FromJson(std::move(value)));
   } catch (const nlohmann::json::exception& e) {
     return core::Fail(JsonErrorText(e));
   }
@@ -96,9 +93,9 @@ core::Result<std::optional<nlohmann::json>> FullParse(std::string_view data) {
 
 }  // namespace
 
-core::Result<std::optional<nlohmann::json>> DecodeEventData(std::string_view data) {
+core::Result<std::optional<JsonObject>> DecodeEventData(std::string_view data) {
   // Nearly every event is a flat object of texts; those skip the general parser.
-  if (auto flat = ScanFlatObject(data)) return std::optional<nlohmann::json>(std::move(*flat));
+  if (auto flat = ScanFlatObject(data)) return std::optional<JsonObject>(std::move(*flat));
   auto parsed = FullParse(data);
   if (!parsed && !core::IsValidUTF8(data)) return FullParse(core::ToValidUTF8(data));
   return parsed;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/json_value.h"
 #include "core/error.h"
 
 namespace dozurazi::client {
@@ -61,12 +62,12 @@ struct ToolEndData {
 };
 
 // One decoded stream event. `Data` is a JSON object whose values keep their
-// JSON kinds, or absent when the event's data was `null`. Each accessor
+// JSON kinds (JsonValue), or absent when the event's data was `null`. Each accessor
 // checks the kind first and gives nothing for any other kind; a key holding
 // another JSON kind than the one asked for counts as missing.
 struct Event {
   EventType Type{};
-  std::optional<nlohmann::json> Data{};
+  std::optional<JsonObject> Data{};
 
   // Only when `thread_id` is a non-empty text.
   std::optional<ConnectedInfo> ConnectedData() const;
@@ -86,6 +87,6 @@ struct Event {
 
 // Decodes one event's data: a JSON object, or `null` for absent data. Any
 // other JSON value, or no JSON at all, is an error.
-core::Result<std::optional<nlohmann::json>> DecodeEventData(std::string_view data);
+core::Result<std::optional<JsonObject>> DecodeEventData(std::string_view data);
 
 }  // namespace dozurazi::client

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "client/event.h"
 #include "core/context.h"
@@ -33,6 +34,10 @@ class EventQueue {
 
   // Waits for room; false when `ctx` ended or the queue closed first.
   bool PushEvent(const core::Context& ctx, Event event);
+  // Pushes `events` in order, each waiting for room as needed, under as few
+  // locks and wake-ups as possible; how many were pushed before `ctx` ended
+  // or the queue closed.
+  size_t PushEvents(const core::Context& ctx, std::vector<Event>& events);
   // Without waiting; false (the error is dropped) when errors are full.
   bool OfferError(core::Error error);
   // Waits for room; false when `ctx` ended or the queue closed first.
@@ -53,10 +58,12 @@ class EventQueue {
   // still be running on another thread after the wait it served returned.
   struct Signal {
     std::mutex mu;
-    std::condition_variable changed;
+    std::condition_variable readable;  // consumers wait here
+    std::condition_variable writable;  // the reader waits here
     void WakeAll() {
       std::lock_guard lock(mu);
-      changed.notify_all();
+      readable.notify_all();
+      writable.notify_all();
     }
   };
 
@@ -64,7 +71,16 @@ class EventQueue {
   const size_t error_capacity_;
   std::shared_ptr<Signal> signal_ = std::make_shared<Signal>();
   std::mutex& mu_ = signal_->mu;
-  std::condition_variable& changed_ = signal_->changed;
+  std::condition_variable& readable_ = signal_->readable;
+  std::condition_variable& writable_ = signal_->writable;
+  // Wake-ups cost system calls, so each side is woken only while it waits,
+  // and a waiting writer only once the queue has drained to half.
+  size_t waiting_readers_ = 0;
+  size_t waiting_writers_ = 0;
+  bool readers_woken_ = false;  // a wake-up is on its way; no need for another
+  bool writers_woken_ = false;
+  void WakeReaders();
+  void WakeWriters();
   std::deque<StreamItem> items_;
   size_t events_ = 0;
   size_t errors_ = 0;

@@ -27,8 +27,11 @@ class EventPump {
 
  private:
   bool Dispatch(std::string_view kind, std::string_view data);
+  bool Flush();
 
   core::Context ctx_;
+  // The events of one piece of bytes, queued together when the piece is done.
+  std::vector<Event> batch_;
   std::shared_ptr<EventQueue> queue_;
   SseParser parser_;
 };

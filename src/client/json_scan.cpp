@@ -11,8 +11,8 @@ class FlatScanner {
  public:
   explicit FlatScanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-  std::optional<nlohmann::json> Run(std::string_view whole) {
-    nlohmann::json object = nlohmann::json::object();
+  std::optional<JsonObject> Run(std::string_view whole) {
+    JsonObject object;
     SkipSpace();
     if (!Take('{')) return std::nullopt;
     SkipSpace();
@@ -23,9 +23,11 @@ class FlatScanner {
         SkipSpace();
         if (!Take(':')) return std::nullopt;
         SkipSpace();
-        nlohmann::json value;
+        JsonValue value;
         if (!Value(value)) return std::nullopt;
-        object[std::move(key)] = std::move(value);  // a repeated key: the last one wins
+        // Looking up repeated keys is linear; big objects go to the general parser.
+        if (object.size() >= kMaxMembers) return std::nullopt;
+        object.Set(std::move(key), std::move(value));  // a repeated key: the last one wins
         SkipSpace();
         if (Take('}')) break;
         if (!Take(',')) return std::nullopt;
@@ -57,24 +59,26 @@ class FlatScanner {
     return true;
   }
 
-  bool Value(nlohmann::json& out) {
+  static constexpr size_t kMaxMembers = 32;
+
+  bool Value(JsonValue& out) {
     if (p_ == end_) return false;
     switch (*p_) {
       case '"': {
         ++p_;
         std::string text;
         if (!String(text)) return false;
-        out = std::move(text);
+        out = JsonValue(std::move(text));
         return true;
       }
       case 't':
-        out = true;
+        out = JsonValue(true);
         return Literal("true");
       case 'f':
-        out = false;
+        out = JsonValue(false);
         return Literal("false");
       case 'n':
-        out = nullptr;
+        out = JsonValue();
         return Literal("null");
       default:
         return false;
@@ -189,7 +193,7 @@ class FlatScanner {
 
 }  // namespace
 
-std::optional<nlohmann::json> ScanFlatObject(std::string_view text) {
+std::optional<JsonObject> ScanFlatObject(std::string_view text) {
   return FlatScanner(text).Run(text);
 }
 

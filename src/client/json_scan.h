@@ -1,8 +1,8 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+#include "client/json_value.h"
 
 namespace dozurazi::client {
 
@@ -10,6 +10,6 @@ namespace dozurazi::client {
 // values are texts, booleans or null. Gives nothing for anything else
 // (numbers, nesting, invalid JSON or UTF-8), which the general parser then
 // decides; what it accepts, it decodes exactly as the general parser would.
-std::optional<nlohmann::json> ScanFlatObject(std::string_view text);
+std::optional<JsonObject> ScanFlatObject(std::string_view text);
 
 }  // namespace dozurazi::client

@@ -39,7 +39,7 @@ TEST(EventData, FastPathAgreesWithTheGeneralParser) {
        }) {
     auto fast = ScanFlatObject(text);
     ASSERT_TRUE(fast) << text;
-    EXPECT_EQ(*fast, nlohmann::json::parse(text)) << text;
+    EXPECT_EQ(fast->ToJson(), nlohmann::json::parse(text)) << text;
   }
   // Left to the general parser: numbers, nesting, and anything invalid.
   for (std::string_view text : {R"({"n":1})", R"({"o":{}})", R"({"a":[]})", "{\"c\":\"a\x01\"}",
@@ -52,7 +52,7 @@ TEST(EventData, FastPathAgreesWithTheGeneralParser) {
 TEST(EventData, InvalidUTF8InsideTextsIsRepairedNotRejected) {
   auto decoded = DecodeEventData("{\"content\":\"a\xFF\"}");
   ASSERT_TRUE(decoded);
-  EXPECT_EQ((**decoded)["content"], "a\xEF\xBF\xBD");
+  EXPECT_EQ(*(*decoded)->Find("content")->AsString(), "a\xEF\xBF\xBD");
 }
 
 TEST(EventAccessors, KindMismatchGivesNothing) {
