@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The input split at its first NUL as the two values the program writes.
   // Values a user can give are valid UTF-8 (the command line, a YAML file).
   size_t cut = text.find('\0');
-  Config config{.Endpoint = std::string(text.substr(0, cut)),
-                .DefaultAccountUUID =
-                    cut == std::string_view::npos ? "" : std::string(text.substr(cut + 1))};
+  Config config{
+      .Endpoint = std::string(text.substr(0, cut)),
+      .DefaultAccountUUID = cut == std::string_view::npos ? "" : std::string(text.substr(cut + 1))};
   if (!dozurazi::core::IsValidUTF8(config.Endpoint) ||
       !dozurazi::core::IsValidUTF8(config.DefaultAccountUUID)) {
     return 0;

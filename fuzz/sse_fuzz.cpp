@@ -44,7 +44,9 @@ Events ParseInChunks(std::string_view bytes, uint32_t seed) {
   return out;
 }
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // The fast scanner promises to decode exactly as the general parser would.
 void CheckFastPathAgrees(std::string_view data) {
