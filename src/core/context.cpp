@@ -179,7 +179,9 @@ Context::Registration& Context::Registration::operator=(Registration&& other) no
   return *this;
 }
 
-Context::Registration::~Registration() { Release(); }
+Context::Registration::~Registration() {
+  Release();
+}
 
 void Context::Registration::Release() {
   if (id_ == 0) return;
@@ -200,7 +202,9 @@ CancelFunc& CancelFunc::operator=(CancelFunc&& other) noexcept {
   return *this;
 }
 
-CancelFunc::~CancelFunc() { (*this)(); }
+CancelFunc::~CancelFunc() {
+  (*this)();
+}
 
 void CancelFunc::operator()() const {
   if (state_) state_->End(Error::Canceled());

@@ -47,6 +47,8 @@ using Status = std::expected<void, Error>;
 inline std::unexpected<Error> Fail(std::string message, ErrorKind kind = ErrorKind::kOther) {
   return std::unexpected(Error(std::move(message), kind));
 }
-inline std::unexpected<Error> Fail(Error error) { return std::unexpected(std::move(error)); }
+inline std::unexpected<Error> Fail(Error error) {
+  return std::unexpected(std::move(error));
+}
 
 }  // namespace dozurazi::core

@@ -4,9 +4,17 @@
 
 namespace dozurazi::core {
 
-bool IsTerminal(int fd) { return isatty(fd) == 1; }
-bool IsStdinTerminal() { return IsTerminal(STDIN_FILENO); }
-bool IsStdoutTerminal() { return IsTerminal(STDOUT_FILENO); }
-bool IsStderrTerminal() { return IsTerminal(STDERR_FILENO); }
+bool IsTerminal(int fd) {
+  return isatty(fd) == 1;
+}
+bool IsStdinTerminal() {
+  return IsTerminal(STDIN_FILENO);
+}
+bool IsStdoutTerminal() {
+  return IsTerminal(STDOUT_FILENO);
+}
+bool IsStderrTerminal() {
+  return IsTerminal(STDERR_FILENO);
+}
 
 }  // namespace dozurazi::core

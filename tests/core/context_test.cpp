@@ -63,7 +63,9 @@ TEST(Context, ChildOfEndedParentIsEndedAtOnce) {
 TEST(Context, DroppedRegistrationIsNotCalled) {
   auto [ctx, cancel] = WithCancel(Context::Background());
   bool called = false;
-  { auto reg = ctx.OnDone([&] { called = true; }); }
+  {
+    auto reg = ctx.OnDone([&] { called = true; });
+  }
   cancel();
   EXPECT_FALSE(called);
 }

@@ -25,7 +25,7 @@ TEST(Paths, WriteFileAtomicReplacesWithFinalMode) {
   auto file = (dir / "f.json").string();
   ASSERT_TRUE(WriteFileAtomic(file, "old", 0644));
   ASSERT_TRUE(WriteFileAtomic(file, "new contents", 0600));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   std::ifstream in(file);

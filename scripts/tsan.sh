@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs the tests whose code uses threads under ThreadSanitizer: contexts and
+# the bounded queue, the stream reader, the executor's runner and parallel
+# probes, and the terminal program loop.
+#   BUILD_DIR  build folder (default build-tsan)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${BUILD_DIR:-build-tsan}
+# Binaries with threaded code, each with the suites to run ('*' for all).
+binaries=(
+  "core/core_tests:Context*:BoundedQueue*:RunProcess*"
+  "client/client_stream_tests:*"
+  "client/client_service_tests:*"
+  "executor/executor_tests:ExecutorTest*:ToolContextTest*"
+  "tui/tui_runtime_test:*"
+)
+
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DDOZURAZI_SANITIZE=thread -DDOZURAZI_BENCH=OFF >/dev/null
+targets=()
+for entry in "${binaries[@]}"; do
+  path=${entry%%:*}
+  targets+=("$(basename "$path")")
+done
+cmake --build "$build_dir" --target "${targets[@]}"
+
+# Every report fails the run; the second stack of a lock-order report helps.
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+failed=0
+logs="$build_dir/tsan-logs"
+mkdir -p "$logs"
+pids=()
+names=()
+for entry in "${binaries[@]}"; do
+  path=${entry%%:*}
+  filter=${entry#*:}
+  name=$(basename "$path")
+  names+=("$name")
+  "$build_dir/tests/$path" --gtest_filter="$filter" --gtest_brief=1 >"$logs/$name.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!pids[@]}"; do
+  if wait "${pids[$i]}"; then
+    echo "tsan ${names[$i]}: $(grep -E '^\[  PASSED  \]' "$logs/${names[$i]}.log" | head -1)"
+  else
+    failed=1
+    echo "tsan ${names[$i]}: FAILED (log: $logs/${names[$i]}.log)" >&2
+    tail -60 "$logs/${names[$i]}.log" >&2
+  fi
+done
+exit "$failed"
