@@ -85,10 +85,12 @@ void BM_StreamReaderInline(benchmark::State& state) {
 }
 
 // Args: length of `accumulated` (0: none), events in the stream.
+// Two threads: rates from wall-clock time, not the consumer's CPU time.
 BENCHMARK(BM_StreamReaderThreaded)
     ->Args({0, kEvents})
     ->Args({2000, kEvents / 10})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_StreamReaderInline)
     ->Args({0, kEvents})
     ->Args({2000, kEvents / 10})
