@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/terminal_text.h"
 #include "e2e_fixture.h"
 #include "render/markdown.h"
 
@@ -68,16 +69,40 @@ TEST_F(AskE2E, ResponseIsRenderedPlainIntoAPipe) {
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
 }
 
+// A terminal turns each line feed into CR LF.
+std::string AsOnTerminal(std::string text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
 TEST_F(AskE2E, ServiceTextIsNeutralisedOnATerminal) {
   LogIn();
-  Serve(ChatScenario({Token("\x1b]0;owned\x07ok\tdone"), kDone}));
+  const std::string markdown = "**bold** \x1b[5mblink";
+  Serve(ChatScenario({Token("\x1b]0;owned\x07ok\tdone"),
+                      Event("tool_start", json{{"tool", "\x1b[2Jwipe"}}.dump()),
+                      Event("response", json{{"content", markdown}}.dump()), kDone}));
   RunOptions options;
   options.stdout_on_pty = true;
+  options.stderr_on_pty = true;
+  options.env = Env();
+  options.env.push_back("TERM=xterm-256color");
   RunResult r = Dozurazi({"q"}, options);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(r.out.find('\x07'), std::string::npos);
-  EXPECT_NE(r.out.find("\xEF\xBF\xBD]0;owned\xEF\xBF\xBDok\tdone"), std::string::npos) << r.out;
+  // Our own style sequences colour the reply; the service's are replaced.
+  const std::string rendered = render::RenderMarkdown(cli::NeutralizeControls(markdown), 100,
+                                                      render::ColorProfile::kANSI256);
+  EXPECT_NE(rendered.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.out, AsOnTerminal("\xEF\xBF\xBD]0;owned\xEF\xBF\xBDok\tdone\n" + rendered + "\n\n"));
+  EXPECT_EQ(r.err, AsOnTerminal("\n[Server running \xEF\xBF\xBD[2Jwipe...]\n"));
+
+  mock_->SetScenario(*mock::ParseScenario(
+      ChatScenario({Event("error", json{{"message", "\x1b[8mhidden"}}.dump())})));
+  RunResult failed = Dozurazi({"q"}, options);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err.find('\x1b'), std::string::npos);
+  EXPECT_NE(failed.err.find("server error: \xEF\xBF\xBD[8mhidden"), std::string::npos)
+      << failed.err;
 }
 
 TEST_F(AskE2E, ErrorEvents) {

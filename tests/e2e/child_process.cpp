@@ -49,7 +49,7 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   RunResult result;
   int in[2], out[2], err[2];
   if (!MakeChannel(options.stdin_on_pty, in) || !MakeChannel(options.stdout_on_pty, out) ||
-      !MakeChannel(false, err)) {
+      !MakeChannel(options.stderr_on_pty, err)) {
     return result;
   }
   // A stdin pipe runs towards the child: it gets the read end.

@@ -18,6 +18,7 @@ struct RunOptions {
   std::string stdin_text;        // written through a pipe that is then closed
   bool stdin_on_pty = false;     // stdin is a terminal instead of a pipe
   bool stdout_on_pty = false;    // stdout is a terminal instead of a pipe
+  bool stderr_on_pty = false;    // stderr is a terminal instead of a pipe
   // Close our end of stdout once this many line feeds arrived, as `head -N` does.
   int close_stdout_after_lines = 0;
   std::chrono::milliseconds limit{10000};  // the child is killed past this
