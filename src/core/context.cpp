@@ -18,24 +18,41 @@ struct ContextState : std::enable_shared_from_this<ContextState> {
   std::optional<Clock::time_point> deadline;
   uint64_t next_id = 1;
   std::map<uint64_t, std::function<void()>> callbacks;
+  // The callback End is running right now, so that releasing its registration
+  // can wait for it: after Release returns, the callback neither runs nor will.
+  uint64_t running_id = 0;
+  std::thread::id running_thread;
   std::vector<std::weak_ptr<ContextState>> children;
 
   void End(const Error& reason) {
-    std::map<uint64_t, std::function<void()>> to_call;
     std::vector<std::weak_ptr<ContextState>> to_end;
-    {
-      std::lock_guard lock(mu);
-      if (done) return;
-      done = true;
-      err = reason;
-      to_call.swap(callbacks);
-      to_end.swap(children);
-    }
+    std::unique_lock lock(mu);
+    if (done) return;
+    done = true;
+    err = reason;
+    to_end.swap(children);
     cv.notify_all();
-    for (auto& [id, fn] : to_call) fn();
+    while (!callbacks.empty()) {
+      auto node = callbacks.extract(callbacks.begin());
+      running_id = node.key();
+      running_thread = std::this_thread::get_id();
+      lock.unlock();
+      node.mapped()();
+      lock.lock();
+      running_id = 0;
+      cv.notify_all();
+    }
+    lock.unlock();
     for (auto& weak : to_end) {
       if (auto child = weak.lock()) child->End(reason);
     }
+  }
+
+  void Release(uint64_t id) {
+    std::unique_lock lock(mu);
+    if (callbacks.erase(id) > 0) return;
+    if (running_thread == std::this_thread::get_id()) return;  // released from inside itself
+    cv.wait(lock, [&] { return running_id != id; });
   }
 
   // Adds a child; ends it at once when this context has already ended.
@@ -185,10 +202,7 @@ Context::Registration::~Registration() {
 
 void Context::Registration::Release() {
   if (id_ == 0) return;
-  if (auto state = state_.lock()) {
-    std::lock_guard lock(state->mu);
-    state->callbacks.erase(id_);
-  }
+  if (auto state = state_.lock()) state->Release(id_);
   id_ = 0;
 }
 

@@ -70,6 +70,21 @@ TEST(Context, DroppedRegistrationIsNotCalled) {
   EXPECT_FALSE(called);
 }
 
+TEST(Context, ReleasingARegistrationWaitsForItsRunningCallback) {
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  std::atomic<bool> started = false, finished = false;
+  auto reg = std::make_unique<Context::Registration>(ctx.OnDone([&] {
+    started = true;
+    std::this_thread::sleep_for(50ms);
+    finished = true;
+  }));
+  std::thread canceller([&] { cancel(); });
+  while (!started) std::this_thread::yield();
+  reg.reset();  // must not return while the callback still runs
+  EXPECT_TRUE(finished);
+  canceller.join();
+}
+
 TEST(Context, DestroyingTheCancelFuncReleasesTheContext) {
   Context ctx = Context::Background();
   {
