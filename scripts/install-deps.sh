@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git clang-format clang-tidy
+  build-essential cmake ninja-build pkg-config git clang-format clang-tidy clang-tidy-16
   clang-16 libclang-rt-16-dev
   libcurl4-openssl-dev nlohmann-json3-dev libyaml-cpp-dev libcli11-dev
   libsecret-1-dev libutf8proc-dev libre2-dev libfmt-dev

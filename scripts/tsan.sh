@@ -11,7 +11,9 @@ build_dir=${BUILD_DIR:-build-tsan}
 binaries=(
   "core/core_tests:Context*:BoundedQueue*:RunProcess*"
   "client/client_stream_tests:*"
-  "client/client_service_tests:*"
+  # The request tests hold the mock service to 300 ms limits that TSan's
+  # slowdown breaks; the stream tests keep the reader thread covered.
+  "client/client_service_tests:StreamChatTest*:-StreamChatTest.StallPastTheTurnDeadline"
   "executor/executor_tests:ExecutorTest*:ToolContextTest*"
   "tui/tui_runtime_test:*"
 )

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# clang-tidy (16, with .clang-tidy's checks) over every source in src/, using
+# the compile commands of an ordinary g++ build.
+#   scripts/tidy.sh [path-regex]     e.g. scripts/tidy.sh 'src/core/'
+#   BUILD_DIR  build folder for compile_commands.json (default build-tidy)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${BUILD_DIR:-build-tidy}
+filter=${1:-/src/}
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDOZURAZI_TESTS=OFF -DDOZURAZI_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+
+# libstdc++ 12 offers <expected> only when the compiler claims C++20 concepts
+# in full, which clang 16 implements but does not report (see CMakeLists.txt);
+# clang 16 knows C++23 by its older name only.
+extra=(-extra-arg=-std=c++2b -extra-arg=-U__cpp_concepts -extra-arg=-D__cpp_concepts=202002L
+       -extra-arg=-Wno-builtin-macro-redefined -extra-arg=-Wno-unknown-warning-option)
+run-clang-tidy-16 -quiet -p "$build_dir" -j "$(nproc)" "${extra[@]}" "$filter" \
+  >"$build_dir/tidy.log" 2>&1 || status=$?
+# Keep the findings, drop the progress lines.
+grep -E '(warning|error):' "$build_dir/tidy.log" | sort -u || true
+if [ "${status:-0}" -ne 0 ]; then
+  echo "tidy: findings above (full log: $build_dir/tidy.log)" >&2
+  exit 1
+fi
+echo "tidy: clean"
