@@ -60,7 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The input's lines as one table: a grid never exceeds the width.
   const auto table_lines = lines(text);
   const std::string table = renderMarkdownTable(table_lines, w, ColorProfile::kNone);
-  if (table_lines.size() >= 2 && table.starts_with("┌")) {
+  // A grid starts with a line of border characters only; record form may
+  // start with a cell whose own text begins with one.
+  const std::string_view first_line = lines(table).front();
+  if (table_lines.size() >= 2 && first_line.starts_with("┌") && first_line.ends_with("┐") &&
+      first_line.find_first_not_of("┌┬┐─") == std::string_view::npos) {
     for (std::string_view l : lines(table)) check(static_cast<int64_t>(CharCount(l)) <= w);
   }
   return 0;

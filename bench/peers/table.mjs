@@ -1,0 +1,83 @@
+// Turns the benchmark outputs of one scripts/bench.sh run into the table of
+// docs/performance.md: every figure next to its peer, as a ratio.
+//   node table.mjs DIR
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+
+const dir = process.argv[2];
+const read = (name) => readFileSync(join(dir, name), "utf8");
+const bench = (name) => JSON.parse(read(name)).benchmarks;
+const find = (list, prefix) => {
+  const b = list.find((x) => x.name.startsWith(prefix));
+  if (!b) throw new Error(`no benchmark ${prefix}`);
+  return b;
+};
+const keyed = (text) =>
+  Object.fromEntries(text.trim().split("\n").map((l) => l.trim().split(/\s+/)));
+const ms = (b) => (b.real_time * { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 }[b.time_unit]);
+
+const rows = [];
+const row = (what, ours, peer, ratio, goal) => rows.push({ what, ours, peer, ratio, goal });
+
+const start = keyed(read("startup.txt"));
+for (const cmd of ["version", "help"]) {
+  const r = Number(start[cmd]) / Number(start.hello);
+  row(`start-up \`${cmd === "help" ? "--help" : "version"}\``, `${start[cmd]} ms`,
+      `hello ${start.hello} ms`, `${r.toFixed(2)}x`, "<= 2x");
+}
+
+const sse = bench("sse.json");
+const node = keyed(read("node-sse.txt"));
+const nodeWrite = keyed(read("node-sse-write.txt"));
+const inline = find(sse, "BM_StreamReaderInline/0/").items_per_second;
+const threaded = find(sse, "BM_StreamReaderThreaded/0/").items_per_second;
+row("SSE reader in-process (events/s)", `${(inline / 1e6).toFixed(2)} M`,
+    `${(node.events_per_s / 1e6).toFixed(2)} M`, `${(inline / node.events_per_s).toFixed(2)}x`, ">= 5x");
+row("SSE reader + consumer thread (events/s)", `${(threaded / 1e6).toFixed(2)} M`,
+    `${(node.events_per_s / 1e6).toFixed(2)} M`, `${(threaded / node.events_per_s).toFixed(2)}x`, "");
+try {
+  const ask = find(bench("ask.json"), "BM_AskMillionTokens");
+  const rate = 1e6 / (ms(ask) / 1e3);
+  row("`chat ask` e2e, one write per token (events/s)", `${(rate / 1e6).toFixed(2)} M`,
+      `${(nodeWrite.events_per_s / 1e6).toFixed(2)} M`,
+      `${(rate / nodeWrite.events_per_s).toFixed(2)}x`, ">= 2.5x");
+} catch (e) {
+  row("`chat ask` e2e, one write per token", "n/a", "", "", ">= 2.5x");
+}
+
+const render = bench("render.json");
+const md = keyed(read("node-md-200k.txt"));
+const md20 = keyed(read("node-md-20k.txt"));
+const r200 = ms(find(render, "BM_Render200KB/3"));
+row("Markdown 200 KB, colour (ms/render)", r200.toFixed(2), md.ms_per_render,
+    `${(md.ms_per_render / r200).toFixed(1)}x`, ">= 8x");
+const first = ms(find(render, "BM_FirstRender20KB"));
+row("Markdown 20 KB, first render (ms)", first.toFixed(3), md20.first_ms,
+    `${(md20.first_ms / first).toFixed(1)}x`, "<= 1 ms");
+const r20 = ms(find(render, "BM_Render20KB"));
+row("Markdown 20 KB, later renders (ms)", r20.toFixed(3), md20.ms_per_render,
+    `${(md20.ms_per_render / r20).toFixed(1)}x`, "<= 1 ms");
+
+const exec = bench("executor.json");
+for (const [label, ours, bare] of [
+  ["small client", "Execute", "BareSpawn"],
+  ["256 MiB resident", "ExecuteWith256MiB", "BareSpawnWith256MiB"],
+]) {
+  const o = ms(exec.find((b) => b.name === ours));
+  const b = ms(exec.find((b) => b.name === bare));
+  row(`executor per command, ${label} (ms)`, o.toFixed(3), `posix_spawn ${b.toFixed(3)}`,
+      `${(o / b).toFixed(2)}x`, "<= 1.1x");
+}
+
+const tui = bench("tui.json");
+const frame = tui.filter((b) => b.name.startsWith("BM_Frame/1000/"));
+for (const b of frame) {
+  row(`runtime frame, 1,000 styled lines (${b.name.endsWith("/1") ? "changed" : "unchanged"})`,
+      `${(ms(b) * 1000).toFixed(1)} us`, "", "", "");
+}
+const idle = find(tui, "BM_IdleTimers");
+row("runtime idle CPU, timers only", `${idle.cpu_percent.toFixed(2)} %`, "", "", "");
+
+console.log("| Measure | dozurazi | Peer | Ratio | Goal |");
+console.log("|---|---|---|---|---|");
+for (const r of rows) console.log(`| ${r.what} | ${r.ours} | ${r.peer} | ${r.ratio} | ${r.goal} |`);

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs every benchmark and its peer on this machine and prints one table of
+# ratios (docs/performance.md explains each row). Not part of CI or the tests.
+#   scripts/bench.sh           BUILD_DIR (default build-bench) holds the Release build
+# Run it on a quiet machine: every ratio comes from one run here.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-bench-deps.sh
+build_dir=${BUILD_DIR:-build-bench}
+out="$build_dir/bench-results"
+mkdir -p "$out"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOZURAZI_TESTS=OFF >/dev/null
+cmake --build "$build_dir" --target dozurazi sse_bench render_bench executor_bench tui_bench \
+  ask_e2e_bench >/dev/null
+
+node bench/peers/inputs.mjs "$out/inputs"
+# Node's own CA list is not wanted here, and it slows its start.
+peer() { env -u NODE_EXTRA_CA_CERTS node "bench/peers/$1" "${@:2}"; }
+
+echo "start-up..." >&2
+bench/startup.sh "$build_dir/src/dozurazi" "$out/startup" 2>"$out/startup.err" >"$out/startup.txt"
+echo "event stream..." >&2
+"$build_dir/bench/sse_bench" --benchmark_format=json >"$out/sse.json" 2>/dev/null
+peer sse_peer.mjs "$out/inputs/sse-1m.txt" 2>"$out/node-sse.txt"
+peer sse_peer.mjs "$out/inputs/sse-1m.txt" write 2>"$out/node-sse-write.txt" | cat >/dev/null
+"$build_dir/bench/ask_e2e_bench" --benchmark_format=json >"$out/ask.json" 2>/dev/null || true
+echo "markdown..." >&2
+"$build_dir/bench/render_bench" --benchmark_format=json >"$out/render.json" 2>/dev/null
+peer markdown_peer.mjs "$out/inputs/reply-200k.md" 2>"$out/node-md-200k.txt"
+peer markdown_peer.mjs "$out/inputs/reply-20k.md" 2>"$out/node-md-20k.txt"
+echo "executor..." >&2
+"$build_dir/bench/executor_bench" --benchmark_format=json >"$out/executor.json" 2>/dev/null
+echo "runtime..." >&2
+"$build_dir/bench/tui_bench" --benchmark_format=json >"$out/tui.json" 2>/dev/null
+
+node bench/peers/table.mjs "$out"
