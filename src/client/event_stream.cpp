@@ -24,7 +24,8 @@ void ReadEventStream(const core::Context& ctx, const BodyReader& read,
   std::string chunk;
   for (;;) {
     if (ctx.Done()) {
-      queue->PushError(ctx, ctx.Err());
+      // Reported like a read that the cancellation aborted, whichever came first.
+      queue->PushError(ctx, core::Wrap("reading SSE stream", ctx.Err()));
       break;
     }
     chunk.clear();
