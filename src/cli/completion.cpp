@@ -127,6 +127,7 @@ std::string BashCompletion(const Command& root) {
   out += "__dozurazi_words() {\n  case \"$1\" in\n";
   for (const Node& node : nodes) {
     std::vector<std::string> names;
+    names.reserve(node.children.size());
     for (const Command* child : node.children) names.emplace_back(child->Name());
     if (!names.empty()) out += "    \"" + node.path + "\") REPLY=\"" + Join(names, " ") + "\" ;;\n";
   }
@@ -180,6 +181,7 @@ std::string ZshCompletion(const Command& root) {
       "__dozurazi_entries() {\n  # $1: path, $2: \"flags\" or \"commands\"\n  case \"$1 $2\" in\n";
   for (const Node& node : nodes) {
     std::vector<std::string> commands;
+    commands.reserve(node.children.size());
     for (const Command* child : node.children) {
       commands.push_back(ShellQuote(std::string(child->Name()) + ":" + child->ShortText()));
     }

@@ -83,7 +83,10 @@ std::string RenderFlagLines(const std::vector<Flag>& flags) {
   std::string out;
   for (auto& [left, help] : rows) {
     left.resize(width, ' ');
-    out += TrimTrailingSpace(left + "   " + help) + "\n";
+    left += "   ";
+    left += help;
+    out += TrimTrailingSpace(std::move(left));
+    out += '\n';
   }
   return out;
 }

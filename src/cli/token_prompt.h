@@ -11,7 +11,7 @@
 namespace dozurazi::cli {
 
 // The longest token line accepted, in bytes, not counting its line end.
-inline constexpr size_t kMaxTokenLineBytes = 64 * 1024;
+inline constexpr size_t kMaxTokenLineBytes = size_t{64} * 1024;
 
 // The first line of `fd`: the text up to the first line feed (or the end of
 // input), without a carriage return before it. No line at all (empty input,

@@ -169,19 +169,17 @@ bool Context::WaitFor(Clock::duration timeout) const {
 }
 
 Context::Registration Context::OnDone(std::function<void()> fn) const {
-  uint64_t id = 0;
   {
     std::lock_guard lock(state_->mu);
     if (!state_->done) {
-      id = state_->next_id++;
+      uint64_t id = state_->next_id++;
       state_->callbacks.emplace(id, std::move(fn));
+      return Registration(state_, id);
     }
   }
-  if (id == 0) {
-    fn();
-    return Registration();
-  }
-  return Registration(state_, id);
+  // Already ended: run now, outside the lock, as End would have.
+  fn();
+  return Registration();
 }
 
 Context::Registration::Registration(Registration&& other) noexcept

@@ -1,12 +1,12 @@
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <array>
 #include <cerrno>
@@ -169,7 +169,7 @@ class Child {
 
 // Reads what is there; false (and the descriptor closed) at end of file.
 bool Child::ReadInto(Fd& fd, CapturedOutput& sink, size_t keep) {
-  std::array<char, 64 * 1024> buf;
+  std::array<char, size_t{64} * 1024> buf;
   ssize_t n = ::read(fd.get(), buf.data(), buf.size());
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
   if (n <= 0) {

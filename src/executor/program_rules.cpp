@@ -519,7 +519,8 @@ Refusal Aws(const Words& w) {
   for (const auto& word : w) {
     std::string_view t = word.text;
     if (!t.starts_with("--") || t.size() < 4) continue;
-    std::string_view name = t.substr(2, t.find('=') == t.npos ? t.npos : t.find('=') - 2);
+    std::string_view name = t.substr(
+        2, t.find('=') == std::string_view::npos ? std::string_view::npos : t.find('=') - 2);
     for (std::string_view refused : {"endpoint-url", "ca-bundle", "no-verify-ssl", "debug"}) {
       if (refused.starts_with(name)) {
         return Blocked(
@@ -709,8 +710,8 @@ Refusal Env(const Words& w) {
   for (size_t i = 1; i < w.size(); ++i) {
     std::string_view t = w[i].text;
     bool option = t.starts_with("-") && !after_assignment;
-    if (option &&
-        (t == "-S" || t.starts_with("--s") || (!t.starts_with("--") && t.find('S') != t.npos))) {
+    if (option && (t == "-S" || t.starts_with("--s") ||
+                   (!t.starts_with("--") && t.find('S') != std::string_view::npos))) {
       return Blocked("'env' may only show the environment, not run a command.");
     }
     if (option) {

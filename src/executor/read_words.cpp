@@ -179,7 +179,7 @@ class BashReader {
       i_ += 2;
       int value = -1;
       if (e == '\\' || e == '\'' || e == '"' || e == '?') {
-        value = e;
+        value = static_cast<unsigned char>(e);
       } else if (e == 'x') {
         value = 0;
         int digits = 0;

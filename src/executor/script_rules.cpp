@@ -51,7 +51,8 @@ class SedScript {
     while (Peek() == ' ' || Peek() == '\t') ++i_;
   }
   void SkipSpaceAnd(std::string_view extra) {
-    while (Peek() == ' ' || Peek() == '\t' || (Peek() != '\0' && extra.find(Peek()) != extra.npos))
+    while (Peek() == ' ' || Peek() == '\t' ||
+           (Peek() != '\0' && extra.find(Peek()) != std::string_view::npos))
       ++i_;
   }
   void Digits() {

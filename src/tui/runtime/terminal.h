@@ -39,7 +39,7 @@ class TerminalModes {
     std::function<void()> undo;
     std::string undo_bytes;  // what the emergency path writes to undo it
   };
-  void PushSequence(std::string on, std::string off);
+  void PushSequence(const std::string& on, const std::string& off);
   void PublishEmergencyState() const;
 
   int in_fd_;

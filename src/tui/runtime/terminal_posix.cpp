@@ -56,7 +56,7 @@ core::Status TerminalModes::EnableRawMode() {
   return {};
 }
 
-void TerminalModes::PushSequence(std::string on, std::string off) {
+void TerminalModes::PushSequence(const std::string& on, const std::string& off) {
   out_.Write(on);
   Output* out = &out_;
   changes_.push_back(Change{[out, on] { out->Write(on); }, [out, off] { out->Write(off); }, off});

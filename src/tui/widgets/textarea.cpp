@@ -420,7 +420,7 @@ std::string TextArea::View() const {
     size_t cursor_row = CursorRow(rows);
     bool show_cursor = focused_ && cursor_visible_;
     for (int r = 0; r < height_; ++r) {
-      size_t index = static_cast<size_t>(scroll_ + r);
+      size_t index = static_cast<size_t>(scroll_) + static_cast<size_t>(r);
       if (index >= rows.size()) {
         lines.push_back(style.prompt.Render(prompt) + Spaces(TextWidth()));
         continue;

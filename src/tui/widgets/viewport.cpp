@@ -42,7 +42,7 @@ std::string Viewport::View() const {
   std::string out;
   for (int row = 0; row < height_; ++row) {
     if (row > 0) out += '\n';
-    size_t index = static_cast<size_t>(offset_ + row);
+    size_t index = static_cast<size_t>(offset_) + static_cast<size_t>(row);
     if (index >= lines_.size()) continue;
     out += width_ > 0 ? CutToWidth(lines_[index], width_) : lines_[index];
   }
