@@ -65,7 +65,8 @@ void AddLoginChecks(std::vector<checkResult>& checks, const Options& options) {
 }
 
 void AddToolChecks(std::vector<checkResult>& checks) {
-  for (std::string_view type : kDoctorToolTypes) {
+  // The executor's table order, so the lines come out the same on every run.
+  for (std::string_view type : executor::ToolTypes()) {
     std::string name = "Tool: " + std::string(type);
     if (executor::IsToolAvailable(type)) {
       checks.push_back({name, "ok", "Available"});

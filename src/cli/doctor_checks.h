@@ -14,11 +14,6 @@ struct checkResult {
   std::string message;
 };
 
-// The tool types the doctor reports on, in the executor's table order, so
-// the lines come out the same on every run.
-inline constexpr std::array<std::string_view, 9> kDoctorToolTypes = {
-    "kubectl", "aws_cli", "aws", "bash", "git", "gcloud", "helm", "terraform", "local_file_read"};
-
 // "✓ Name:               message\n": the icon, the name and colon padded to 20
 // columns (never cut), the message.
 std::string FormatCheckLine(const checkResult& check);

@@ -140,6 +140,12 @@ Result Executor::ExecuteCommand(const core::Context& ctx, std::string_view comma
   return result;
 }
 
+std::vector<std::string_view> ToolTypes() {
+  std::vector<std::string_view> types;
+  for (const auto& t : kToolTypes) types.push_back(t.type);
+  return types;
+}
+
 std::optional<std::string_view> ProgramForToolType(std::string_view tool_type) {
   for (const auto& t : kToolTypes) {
     if (t.type == tool_type) return t.program;

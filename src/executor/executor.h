@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/context.h"
 
@@ -54,6 +55,9 @@ class Executor {
 };
 
 Executor NewExecutor(std::chrono::nanoseconds timeout);
+
+// Every tool type the service may name, in the table's fixed order.
+std::vector<std::string_view> ToolTypes();
 
 // The program that serves a tool type ("aws_cli" -> "aws"), or nothing.
 std::optional<std::string_view> ProgramForToolType(std::string_view tool_type);

@@ -31,11 +31,5 @@ TEST(DoctorReport, Verdicts) {
   EXPECT_TRUE(FormatReport({ok}).starts_with("Checks:\n-------\n✓ Version:"));
 }
 
-TEST(DoctorReport, ToolTypesAreTheExecutorsTable) {
-  for (std::string_view type : kDoctorToolTypes) {
-    EXPECT_TRUE(executor::ProgramForToolType(type).has_value()) << type;
-  }
-}
-
 }  // namespace
 }  // namespace dozurazi::cli

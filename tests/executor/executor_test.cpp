@@ -203,6 +203,9 @@ TEST_F(ExecutorTest, ToolAvailability) {
   EXPECT_TRUE(IsToolAvailable("local_file_read", "/usr/bin:/bin"));
   EXPECT_FALSE(IsToolAvailable("python", "/usr/bin:/bin"));
   EXPECT_EQ(ProgramForToolType("aws_cli"), "aws");
+  EXPECT_EQ(ToolTypes(),
+            (std::vector<std::string_view>{"kubectl", "aws_cli", "aws", "bash", "git", "gcloud",
+                                           "helm", "terraform", "local_file_read"}));
 }
 
 TEST(CommandEnvironmentTest, DisablesPlantedHelpers) {
