@@ -1,6 +1,9 @@
 #include "cli/root.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <csignal>
 
@@ -20,6 +23,20 @@ namespace {
 int ReportError(const Command& command, const std::string& message, const Io& io) {
   Write(io.err, "Error: " + message + "\n" + RenderUsage(command) + "\n" + message + "\n");
   return 1;
+}
+
+// A standard stream the caller closed (`dozurazi ... >&-`) is reopened on
+// /dev/null: otherwise the next file the program opens, such as a settings or
+// credentials file, would take its number and receive the program's output.
+void ReopenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
 }
 
 }  // namespace
@@ -48,6 +65,7 @@ int Execute(int argc, char** argv) {
   // A reader that closes the pipe early (`dozurazi ... | head -1`) must end
   // the program quietly, not kill it with a signal.
   std::signal(SIGPIPE, SIG_IGN);
+  ReopenClosedStandardStreams();
   std::unique_ptr<Command> root = NewRootCommand();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   Io io{STDIN_FILENO, stdout, stderr, isStdinTTY(), isStdoutTTY(), core::IsStderrTerminal()};

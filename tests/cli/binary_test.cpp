@@ -173,6 +173,18 @@ TEST_F(BinaryTest, ClosedStdoutEndsQuietly) {
   EXPECT_EQ(result.err, "status=0\nstatus=0\n");
 }
 
+TEST_F(BinaryTest, ClosedStandardStreamsReadAsEmpty) {
+  // A closed stdin is no piped input, so the message check comes first; a
+  // closed stdout swallows the answer without an error.
+  ProcessResult ask = Bash("\"$BIN\" chat ask <&-; echo \"status=$?\"");
+  EXPECT_NE(ask.err.find("no message provided. Pass an argument or pipe input via stdin"),
+            std::string::npos)
+      << ask.err;
+  EXPECT_EQ(ask.out, "status=1\n");
+  ProcessResult version = Bash("\"$BIN\" version >&-; echo \"status=$?\" >&2");
+  EXPECT_EQ(version.err, "status=0\n");
+}
+
 TEST_F(BinaryTest, BashCompletionScript) {
   ProcessResult syntax = Bash("\"$BIN\" completion bash | bash -n");
   EXPECT_EQ(syntax.status, 0) << syntax.err;
