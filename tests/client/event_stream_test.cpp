@@ -70,13 +70,13 @@ TEST(ReadEventStream, ReadFailureComesAfterTheEventsBeforeIt) {
   EXPECT_EQ(Describe(Drain(*queue)), "a;error(reading SSE stream: connection reset by peer);");
 }
 
-TEST(ReadEventStream, EndedContextIsReportedBareBeforeReading) {
+TEST(ReadEventStream, EndedContextIsReportedAsAReadFailureBeforeReading) {
   auto [ctx, cancel] = core::WithCancel(core::Context::Background());
   cancel();
   auto queue = std::make_shared<EventQueue>(100, 1);
   ReadEventStream(ctx, Chunks({"event: a\ndata: {}\n\n"}), queue, nullptr);
   auto items = Drain(*queue);
-  EXPECT_EQ(Describe(items), "error(context canceled);");
+  EXPECT_EQ(Describe(items), "error(reading SSE stream: context canceled);");
   EXPECT_TRUE(items[0].error.IsCanceled());
 }
 
