@@ -54,10 +54,10 @@ for i in "${!targets[@]}"; do
   name=${t%_fuzz}
   if wait "${pids[$i]}"; then result=ok; else result=FAILED; failed=1; fi
   runs=$(grep -ho 'stat::number_of_executed_units: *[0-9]*' "$logs/$name.log" |
-    awk '{s += $2} END {print s + 0}')
+    awk '{s += $2} END {print s + 0}' || true)
   if [ "$runs" = 0 ]; then
     # With -fork the workers' totals are only in the progress lines.
-    runs=$(grep -o '#[0-9]*' "$logs/$name.log" | tail -1 | tr -d '#')
+    runs=$({ grep -o '^#[0-9]*' "$logs/$name.log" || true; } | tail -1 | tr -d '#')
   fi
   files=$(find "$build_dir/fuzz-corpus/$name" -type f | wc -l)
   printf '%-14s %-6s %14s %8s\n' "$name" "$result" "${runs:-?}" "$files"
