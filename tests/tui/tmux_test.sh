@@ -42,6 +42,10 @@ wait_for_file() {
   fail "no $1"
 }
 
+# Under AddressSanitizer a fatal signal would end in the sanitizer's own report
+# (status 1) before the program's handler runs; let the program see it.
+export ASAN_OPTIONS="handle_segv=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+
 # One run of the demo inside a shell that records the terminal modes around it.
 start() {
   local name="$1"
