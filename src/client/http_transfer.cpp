@@ -128,8 +128,10 @@ core::Status HttpTransfer::Configure() {
   if (easy_ == nullptr || multi_ == nullptr) return core::Fail("initialising libcurl failed");
   CURL* e = Easy(easy_);
   curl_slist* list = nullptr;
+  std::string line;
   for (const auto& [name, value] : request_.headers) {
-    list = c.slist_append(list, (name + ": " + value).c_str());
+    line.assign(name).append(": ").append(value);
+    list = c.slist_append(list, line.c_str());
   }
   // No "100 Continue" round trip before large bodies.
   list = c.slist_append(list, "Expect:");

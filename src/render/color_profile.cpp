@@ -43,26 +43,6 @@ int nearestCubeIndex(uint8_t v) {
   return best;
 }
 
-// The 16 basic colours as xterm draws them.
-constexpr std::array<RGB, 16> kANSI16 = {{
-    {0, 0, 0},
-    {205, 0, 0},
-    {0, 205, 0},
-    {205, 205, 0},
-    {0, 0, 238},
-    {205, 0, 205},
-    {0, 205, 205},
-    {229, 229, 229},
-    {127, 127, 127},
-    {255, 0, 0},
-    {0, 255, 0},
-    {255, 255, 0},
-    {92, 92, 255},
-    {255, 0, 255},
-    {0, 255, 255},
-    {255, 255, 255},
-}};
-
 }  // namespace
 
 ColorProfile DetectColorProfile(bool is_terminal, const EnvMap& env) {
