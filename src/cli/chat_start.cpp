@@ -1,10 +1,49 @@
+#include <cstdio>
+
 #include "cli/handlers.h"
+#include "client/client.h"
+#include "config/credentials.h"
+#include "config/settings.h"
+#include "core/build_info.h"
+#include "executor/tool_context.h"
+#include "tui/chat/layout.h"
+#include "tui/chat/run.h"
 
 namespace dozurazi::cli {
 
-// The interactive chat arrives with the chat interface.
-core::Status runChatStart(const Invocation&) {
-  return core::Fail("not implemented yet");
+// The interactive chat: login, endpoint and account first, so that their
+// failures end the command before the terminal is taken over.
+core::Status runChatStart(const Invocation& inv) {
+  core::Result<config::Credentials> first = config::LoadCredentials();
+  if (!first || first->APIToken.empty()) {
+    return core::Fail("not logged in. Run 'vexlarai auth login' first");
+  }
+  core::Result<config::Credentials> creds = config::LoadCredentials();
+  if (!creds) return core::Fail(core::Wrap("loading credentials", creds.error()));
+
+  std::string endpoint = config::GetEffectiveEndpoint(inv.options.endpoint);
+  core::Result<std::string> account = config::GetEffectiveAccountUUID(inv.options.account_uuid);
+  if (!account) return core::Fail(account.error());
+
+  client::Client client = client::NewClient(endpoint, creds->APIToken);
+  chat::SetVersionInfo(core::kVersion, core::kCommit);
+
+  // A rejected token or an unreachable service still opens the chat; the
+  // header then names no enabled tools.
+  std::vector<std::string> enabledTools;
+  if (auto validated = client.ValidateToken(core::Context::Background())) {
+    enabledTools = std::move(validated->EnabledCLITools);
+  }
+  executor::LocalToolContext local = executor::GatherLocalToolContext(core::Context::Background());
+  std::string label = creds->AccountName.empty() ? *account : creds->AccountName;
+
+  chat::RunOptions options;
+  options.program.input_fd = inv.io.stdin_fd;
+  options.program.output_fd = inv.io.out != nullptr ? fileno(inv.io.out) : 1;
+  options.banner_out = inv.io.err;
+  options.banner_is_terminal = inv.io.stderr_tty;
+  return chat::Run(std::move(client), std::move(label), std::move(endpoint),
+                   std::move(enabledTools), std::move(local), std::move(options));
 }
 
 }  // namespace dozurazi::cli

@@ -1,0 +1,20 @@
+#include "tui/chat/program_model.h"
+
+#include "tui/chat/layout.h"
+#include "tui/chat/update.h"
+
+namespace dozurazi::chat {
+
+tui::Cmd ChatProgram::Init() {
+  return chat::Init(model_);
+}
+
+tui::Cmd ChatProgram::Update(const tui::Msg& msg) {
+  return chat::Update(model_, msg);
+}
+
+std::string ChatProgram::View() {
+  return RenderScreen(model_);
+}
+
+}  // namespace dozurazi::chat

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "client/client.h"
+#include "core/error.h"
+#include "executor/tool_context.h"
+#include "tui/runtime/program.h"
+
+namespace dozurazi::chat {
+
+// Standard error is a terminal.
+bool isStderrTTY();
+
+// Where the chat runs; tests point the runtime at pipes and the banner at a file.
+struct RunOptions {
+  tui::ProgramOptions program{};
+  std::FILE* banner_out = stderr;
+  bool banner_is_terminal = isStderrTTY();
+};
+
+// The whole interactive chat on the alternate screen, until the user leaves.
+// A failure of the terminal runtime is returned as it is; otherwise the exit
+// banner goes to standard error when that is a terminal.
+core::Status Run(client::Client client, std::string accountName, std::string endpoint,
+                 std::vector<std::string> enabledCLITools, executor::LocalToolContext localToolCtx,
+                 RunOptions options = {});
+
+}  // namespace dozurazi::chat
