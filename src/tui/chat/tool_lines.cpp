@@ -119,8 +119,13 @@ std::string FormatToolLine(const ToolStatus* tool, int64_t width, ColorProfile p
     out += "  " + Style().Foreground(kLocalAccent).Italic().Render("$ " + command, profile) + "\n";
   }
   if (local && finished(*tool) && !tool->Output.empty()) {
+    // Styled line by line: as one block the styling layer would pad the
+    // unindented first line to the width of the indented others.
     std::string preview = localOutputPreview(ScreenText(tool->Output), width - 4, 6);
-    out += "  " + fg(kPreviewColor, preview, profile) + "\n";
+    std::vector<std::string> styled;
+    for (std::string_view line : splitOn(preview, '\n'))
+      styled.push_back(fg(kPreviewColor, line, profile));
+    out += "  " + join(styled, "\n") + "\n";
   }
   if (!local && finished(*tool)) {
     std::string query = queryOf(*tool);
