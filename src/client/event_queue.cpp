@@ -24,16 +24,22 @@ void EventQueue::WakeWriters() {
 template <typename Room>
 bool EventQueue::PushLocked(std::unique_lock<std::mutex>& lock, const core::Context& ctx,
                             Room room) {
-  if (closed_) return false;
-  if (room()) return true;
   // Only a full queue pays for a context callback.
-  lock.unlock();
-  auto wake = ctx.OnDone([signal = signal_] { signal->WakeAll(); });
-  lock.lock();
-  ++waiting_writers_;
-  writable_.wait(lock, [&] { return closed_ || room() || ctx.Done(); });
-  --waiting_writers_;
-  writers_woken_ = false;
+  while (!closed_ && !room() && !ctx.Done()) {
+    lock.unlock();
+    {
+      auto wake = ctx.OnDone([signal = signal_] { signal->WakeAll(); });
+      lock.lock();
+      ++waiting_writers_;
+      writable_.wait(lock, [&] { return closed_ || room() || ctx.Done(); });
+      --waiting_writers_;
+      writers_woken_ = false;
+      // Releasing a registration waits for its running callback, which takes
+      // this lock: release it unlocked.
+      lock.unlock();
+    }
+    lock.lock();
+  }
   return !closed_ && room();
 }
 
@@ -69,6 +75,10 @@ size_t EventQueue::PushEvents(const core::Context& ctx, std::vector<Event>& even
     if (!closed_ && events_ >= event_capacity_) break;  // the context ended
   }
   if (pushed > 0) WakeReaders();
+  // Releasing a registration waits for its running callback, which takes
+  // this lock: release it unlocked.
+  lock.unlock();
+  wake.reset();
   return pushed;
 }
 
@@ -121,15 +131,21 @@ StreamItem EventQueue::Next(const core::Context& ctx) {
     std::this_thread::yield();
     lock.lock();
   }
-  if (items_.empty() && !closed_) {
+  while (items_.empty() && !closed_) {
+    if (ctx.Done()) return StreamItem{StreamItem::Kind::kError, {}, ctx.Err()};
     lock.unlock();
-    auto wake = ctx.OnDone([signal = signal_] { signal->WakeAll(); });
+    {
+      auto wake = ctx.OnDone([signal = signal_] { signal->WakeAll(); });
+      lock.lock();
+      ++waiting_readers_;
+      readable_.wait(lock, [&] { return closed_ || !items_.empty() || ctx.Done(); });
+      --waiting_readers_;
+      readers_woken_ = false;
+      // Releasing a registration waits for its running callback, which takes
+      // this lock: release it unlocked.
+      lock.unlock();
+    }
     lock.lock();
-    ++waiting_readers_;
-    readable_.wait(lock, [&] { return closed_ || !items_.empty() || ctx.Done(); });
-    --waiting_readers_;
-    readers_woken_ = false;
-    if (items_.empty() && !closed_) return StreamItem{StreamItem::Kind::kError, {}, ctx.Err()};
   }
   return TakeLocked();
 }
