@@ -40,7 +40,9 @@ class Context {
 
   // Runs `fn` once when the context ends (at once, on this thread, if it
   // already has). The returned handle unregisters `fn` when destroyed, so a
-  // callback never outlives what it captured.
+  // callback never outlives what it captured: if `fn` is running on another
+  // thread, the destructor waits for it. So never destroy the handle while
+  // holding a lock that `fn` takes.
   class Registration {
    public:
     Registration() = default;
