@@ -68,6 +68,11 @@ std::string_view firstCharacters(std::string_view text, size_t count) {
   return text.substr(0, end);
 }
 
+// Notices are drawn by the transcript's Markdown renderer, which drops every
+// control character (service text passes it too), so a style sequence of
+// ours would show as stray "[1;38;..m" text: notices are built without them.
+constexpr render::ColorProfile kNoticeProfile = render::ColorProfile::kNone;
+
 void clearTranscript(Model& m) {
   m.messages.clear();
   m.currentTurnTools.clear();
@@ -108,7 +113,7 @@ std::pair<bool, tui::Cmd> handleSlashCommand(Model& m, std::string_view text) {
     return {true, tui::Quit()};
   }
   if (word == "/help" || word == "/?") {
-    appendSystemMessage(m, renderSlashHelp());
+    appendSystemMessage(m, renderSlashHelp(kNoticeProfile));
   } else if (word == "/clear") {
     clearTranscript(m);
   } else if (word == "/login") {
@@ -123,7 +128,7 @@ std::pair<bool, tui::Cmd> handleSlashCommand(Model& m, std::string_view text) {
 tui::Cmd handleLogin(Model& m, std::string_view arguments) {
   std::string token(render::TrimSpace(arguments));
   if (token.empty()) {
-    appendSystemMessage(m, loginUsageMessage());
+    appendSystemMessage(m, loginUsageMessage(kNoticeProfile));
     return {};
   }
   if (!token.starts_with(kTokenPrefix) || token.size() < 16) {
