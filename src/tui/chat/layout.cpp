@@ -56,6 +56,27 @@ std::string transcriptArea(const Model& m, ColorProfile profile) {
   return render::JoinHorizontal(render::Position::kTop, {visible, " ", bar}) + "\n";
 }
 
+void appendOneMessage(std::string& out, Message& message, const render::MarkdownRenderer& renderer,
+                      int64_t width, ColorProfile profile) {
+  if (message.Role == "user") {
+    out += FormatUserLabel(message.Timestamp, profile);
+    out += "\n";
+    out += render::userMessageStyle.Render(ScreenText(message.Content), profile);
+    out += "\n\n";
+    return;
+  }
+  if (message.rendered.empty() || message.renderedWidth != width) {
+    std::string r;
+    for (const auto& tool : message.Tools) r += FormatToolLine(tool.get(), width, profile);
+    if (!message.Tools.empty()) r += "\n";
+    r += FormatAssistantLabel(message.Timestamp, profile) + "\n";
+    r += renderer.Render(message.Content, profile);
+    message.rendered = std::move(r);
+    message.renderedWidth = width;
+  }
+  out += message.rendered;
+}
+
 }  // namespace
 
 void SetVersionInfo(std::string version, std::string commit) {
@@ -99,10 +120,15 @@ std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now
   const int64_t width = ContentWidth(m.width);
   render::MarkdownRenderer& renderer = render::GetMarkdownRenderer();
   renderer.SetWidth(width);
+  // Reserved from the cached renderings so that a long transcript is built
+  // without the string moving many times over.
+  size_t expected = 0;
+  for (const auto& message : m.messages) expected += message.rendered.size() + 256;
   std::string out;
+  out.reserve(expected);
   for (size_t i = 0; i < m.messages.size(); ++i) {
     if (i > 0) out += "\n";
-    out += renderOneMessage(m.messages[i], renderer, width, profile);
+    appendOneMessage(out, m.messages[i], renderer, width, profile);
   }
   if (m.streaming) {
     std::string tools;
@@ -121,18 +147,8 @@ std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now
 
 std::string renderOneMessage(Message& message, const render::MarkdownRenderer& renderer,
                              int64_t width, ColorProfile profile) {
-  if (message.Role == "user") {
-    return FormatUserLabel(message.Timestamp, profile) + "\n" +
-           render::userMessageStyle.Render(ScreenText(message.Content), profile) + "\n\n";
-  }
-  if (!message.rendered.empty() && message.renderedWidth == width) return message.rendered;
   std::string out;
-  for (const auto& tool : message.Tools) out += FormatToolLine(tool.get(), width, profile);
-  if (!message.Tools.empty()) out += "\n";
-  out += FormatAssistantLabel(message.Timestamp, profile) + "\n";
-  out += renderer.Render(message.Content, profile);
-  message.rendered = out;
-  message.renderedWidth = width;
+  appendOneMessage(out, message, renderer, width, profile);
   return out;
 }
 

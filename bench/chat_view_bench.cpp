@@ -1,0 +1,73 @@
+// What one refresh of the chat transcript costs: stored replies come from
+// their render cache and only the streaming area is drawn anew.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "tui/chat/layout.h"
+#include "tui/chat/model.h"
+
+namespace {
+
+using namespace dozurazi::chat;
+constexpr auto kPlain = dozurazi::render::ColorProfile::kNone;
+
+std::string reply(int i) {
+  return "## Findings " + std::to_string(i) +
+         "\n\nThe **error rate** rose after the deploy. Check `api-gateway` logs.\n\n"
+         "- p99 latency: 840ms\n- errors: 2.3%\n\n| pod | restarts |\n|---|---|\n| a | 3 |\n";
+}
+
+Model transcript(int messages) {
+  Model m;
+  m.width = 120;
+  m.height = 40;
+  m.ready = true;
+  for (int i = 0; i < messages; ++i) {
+    Message user;
+    user.Role = "user";
+    user.Content = "why is service " + std::to_string(i) + " slow?";
+    m.messages.push_back(user);
+    Message answer;
+    answer.Role = "assistant";
+    answer.Content = reply(i);
+    m.messages.push_back(answer);
+  }
+  m.streaming = true;
+  m.typingIndicator->Start();
+  m.streamState->Start();
+  m.streamState->Append(reply(-1));
+  return m;
+}
+
+// An animation tick with no new text: everything but labels from caches.
+void BM_RefreshUnchanged(benchmark::State& state) {
+  Model m = transcript(static_cast<int>(state.range(0)));
+  renderMessages(m, kPlain);
+  for (auto _ : state) benchmark::DoNotOptimize(renderMessages(m, kPlain));
+}
+BENCHMARK(BM_RefreshUnchanged)->Arg(10)->Arg(100);
+
+// A refresh after a token arrived: the streaming reply is rendered again.
+void BM_RefreshAfterToken(benchmark::State& state) {
+  Model m = transcript(static_cast<int>(state.range(0)));
+  renderMessages(m, kPlain);
+  for (auto _ : state) {
+    m.streamState->Append(" more");
+    benchmark::DoNotOptimize(renderMessages(m, kPlain));
+  }
+}
+BENCHMARK(BM_RefreshAfterToken)->Arg(10)->Arg(100);
+
+// A width change: every stored reply is rendered again.
+void BM_RefreshAfterResize(benchmark::State& state) {
+  Model m = transcript(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    invalidateMessageCache(m);
+    benchmark::DoNotOptimize(renderMessages(m, kPlain));
+  }
+}
+BENCHMARK(BM_RefreshAfterResize)->Arg(10)->Arg(100);
+
+}  // namespace
+BENCHMARK_MAIN();
