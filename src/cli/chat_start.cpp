@@ -42,6 +42,8 @@ core::Status runChatStart(const Invocation& inv) {
   options.program.output_fd = inv.io.out != nullptr ? fileno(inv.io.out) : 1;
   options.banner_out = inv.io.err;
   options.banner_is_terminal = inv.io.stderr_tty;
+  // The exit banner offers "--thread" to resume a conversation, so honour it.
+  options.thread_id = inv.options.thread;
   return chat::Run(std::move(client), std::move(label), std::move(endpoint),
                    std::move(enabledTools), std::move(local), std::move(options));
 }

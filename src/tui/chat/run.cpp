@@ -17,6 +17,7 @@ core::Status Run(client::Client client, std::string accountName, std::string end
                  RunOptions options) {
   ChatProgram chat(NewModel(std::move(client), std::move(accountName), std::move(endpoint),
                             std::move(enabledCLITools), std::move(localToolCtx)));
+  chat.model().threadID = options.thread_id;
   options.program.alt_screen = true;
   tui::Program program(chat, options.program);
   core::Status status = program.Run();

@@ -19,6 +19,9 @@ struct RunOptions {
   tui::ProgramOptions program{};
   std::FILE* banner_out = stderr;
   bool banner_is_terminal = isStderrTTY();
+  // A conversation to continue ("chat start --thread", as the exit banner
+  // suggests); empty for a new one.
+  std::string thread_id{};
 };
 
 // The whole interactive chat on the alternate screen, until the user leaves.
