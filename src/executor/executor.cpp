@@ -142,6 +142,7 @@ Result Executor::ExecuteCommand(const core::Context& ctx, std::string_view comma
 
 std::vector<std::string_view> ToolTypes() {
   std::vector<std::string_view> types;
+  types.reserve(kToolTypes.size());
   for (const auto& t : kToolTypes) types.push_back(t.type);
   return types;
 }
