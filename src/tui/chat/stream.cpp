@@ -36,6 +36,8 @@ void refreshAndFollow(Model& m) {
 }
 
 // The end of a turn, by `done` or by the service's `error`: back to typing.
+// The input's cursor blink stopped during the turn (the input takes no
+// messages then), so focusing restarts it.
 tui::Cmd leaveTurn(Model& m) {
   m.streaming = false;
   m.focusViewport = false;
@@ -250,10 +252,11 @@ tui::Cmd handleToolResult(Model& m, const std::string& toolCallID, const executo
   return tui::Batch({postToolResult(m, toolCallID, result), readNextEvent(m)});
 }
 
-void handleStreamError(Model& m, const core::Error& err) {
+tui::Cmd handleStreamError(Model& m, const core::Error& err) {
   m.streaming = false;
   m.err = err;
   refreshTranscript(m);
+  return m.textarea.Focus();
 }
 
 tui::Cmd handleTurnMsg(Model& m, const turnMsg& tagged) {
@@ -270,10 +273,8 @@ tui::Cmd handleTurnMsg(Model& m, const turnMsg& tagged) {
     m.eventsChan = opened->stream;
     return readNextEvent(m);
   }
-  if (const auto* failed = tagged.msg.As<streamErrorMsg>()) {
-    handleStreamError(m, failed->err);
-    return {};
-  }
+  if (const auto* failed = tagged.msg.As<streamErrorMsg>())
+    return handleStreamError(m, failed->err);
   if (const auto* item = tagged.msg.As<streamEventMsg>()) {
     // After Esc only the end of the stream still counts: nothing is read
     // further and no event may restart the finished turn's work.

@@ -50,6 +50,7 @@ tui::Cmd handleToolResult(Model& m, const std::string& toolCallID, const executo
 tui::Cmd handleTurnMsg(Model& m, const turnMsg& tagged);
 
 // Update's handling of a stream failure: the turn ends and the error shows.
-void handleStreamError(Model& m, const core::Error& err);
+// Returns the input's cursor blink, which stops while a turn runs.
+tui::Cmd handleStreamError(Model& m, const core::Error& err);
 
 }  // namespace dozurazi::chat

@@ -37,12 +37,14 @@ tui::Cmd quit(Model& m) {
   return tui::Quit();
 }
 
-void cancelTurn(Model& m) {
-  if (!m.cancelFunc) return;
+// Returns the input's cursor blink, which stopped while the turn ran.
+tui::Cmd cancelTurn(Model& m) {
+  if (!m.cancelFunc) return {};
   (*m.cancelFunc)();
   m.streaming = false;
   m.streamState->Stop();
   m.typingIndicator->Stop();
+  return m.textarea.Focus();
 }
 
 tui::Cmd focusInput(Model& m) {
@@ -136,7 +138,7 @@ bool keyMap(Model& m, const tui::Key& key, std::vector<tui::Cmd>& cmds) {
   }
   if (m.streaming) {
     // During a turn only Esc acts; the input takes no keys until it ends.
-    if (name == "esc") cancelTurn(m);
+    if (name == "esc") cmds.push_back(cancelTurn(m));
     return true;
   }
   if (m.focusViewport) {
@@ -223,10 +225,7 @@ tui::Cmd Init(Model& m) {
 
 tui::Cmd Update(Model& m, const tui::Msg& msg) {
   if (const auto* tagged = msg.As<turnMsg>()) return handleTurnMsg(m, *tagged);
-  if (const auto* failed = msg.As<streamErrorMsg>()) {
-    handleStreamError(m, failed->err);
-    return {};
-  }
+  if (const auto* failed = msg.As<streamErrorMsg>()) return handleStreamError(m, failed->err);
   if (const auto* event = msg.As<streamEventMsg>()) return handleStreamEvent(m, event->event);
   if (const auto* tool = msg.As<toolResultMsg>()) {
     return handleToolResult(m, tool->toolCallID, tool->result);
