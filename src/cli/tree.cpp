@@ -4,7 +4,7 @@
 
 #include "cli/completion.h"
 #include "cli/handlers.h"
-#include "cli/token_format.h"
+#include "config/token_format.h"
 
 namespace dozurazi::cli {
 namespace {
@@ -24,7 +24,7 @@ constexpr const char* kRootLong =
     "  kubectl logs api | vexlarai -p \"why?\"   # Pipe input directly";
 
 std::string LoginLong() {
-  const std::string prefix = kTokenPrefix;
+  const std::string prefix(config::kTokenPrefix);
   return "Log in to VEXlar AI using your API token.\n"
          "\n"
          "You can get an API token from the VEXlar AI dashboard.\n"

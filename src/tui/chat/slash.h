@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/credentials.h"
+#include "config/token_format.h"
 #include "core/error.h"
 #include "render/color_profile.h"
 #include "tui/chat/model.h"
@@ -24,8 +25,7 @@ struct SlashCommand {
 // The commands as stored (not sorted); "/?" is a synonym of "/help" and not listed.
 const std::vector<SlashCommand>& SlashCommands();
 
-// The fixed start of every API token: "<prefix><account>_<key>".
-inline constexpr std::string_view kTokenPrefix = "vxl_";
+using config::kTokenPrefix;
 
 // (command word in lower case, arguments trimmed); ("", "") for a text that
 // is not a slash command. Only a space separates the word from its arguments.
