@@ -121,6 +121,22 @@ TEST(ScreenTest, StacksHeaderTranscriptDividerLinkStatusAndInput) {
   EXPECT_EQ(rows[11], "Esc cancel");
 }
 
+TEST(ScreenTest, TranscriptGivesUpRowsSoTheHeaderStaysOnScreen) {
+  // The transcript was sized for a screen without the spinner and link rows.
+  Model m = readyModel(50, 20);
+  m.viewport = tui::Viewport(50, 8);
+  m.viewport.SetContent("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
+  m.viewport.GotoBottom();
+  m.streaming = true;
+  m.threadURL = "https://example.test/t/1";
+  auto rows = lines(RenderScreen(m, kPlain));
+  EXPECT_EQ(rows.size(), 20u);
+  EXPECT_EQ(rows[0], "HEADER");
+  // Five rows are left for the transcript: the newest ones, 6 to 10.
+  EXPECT_TRUE(rows[2].starts_with("6 ")) << rows[2];
+  EXPECT_TRUE(rows[6].starts_with("10 ")) << rows[6];
+}
+
 TEST(StatusBarTest, HintsByMode) {
   Model m = readyModel();
   EXPECT_EQ(renderStatusBar(m, kPlain), "Tab scroll");

@@ -94,26 +94,50 @@ std::string RenderScreen(Model& m) {
   return RenderScreen(m, render::DefaultColorProfile());
 }
 
+namespace {
+
+// The last `rows` lines of a block that ends in a line feed.
+std::string lastLines(const std::string& block, int64_t rows) {
+  size_t start = block.size();
+  if (start > 0 && block.back() == '\n') --start;
+  for (int64_t seen = 0; start > 0; --start) {
+    if (block[start - 1] == '\n' && ++seen == rows) break;
+  }
+  return block.substr(start);
+}
+
+int64_t lineCount(const std::string& text) {
+  return static_cast<int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+}  // namespace
+
 std::string RenderScreen(Model& m, ColorProfile profile) {
   if (m.quitting) return "";
   if (!m.ready) return "Initializing...";
-  std::string out = m.cachedHeader + "\n";
-  if (m.streaming) out += m.spinner.View() + " Processing...\n";
-  out += transcriptArea(m, profile);
-  out += FormatDivider(m.width, profile) + "\n";
+  std::string top = m.cachedHeader + "\n";
+  if (m.streaming) top += m.spinner.View() + " Processing...\n";
+  std::string bottom = FormatDivider(m.width, profile) + "\n";
   if (!m.threadURL.empty()) {
-    out += render::threadLinkStyle.Render(
-               fmt::format("View in browser: {}", ScreenText(m.threadURL)), profile) +
-           "\n";
+    bottom += render::threadLinkStyle.Render(
+                  fmt::format("View in browser: {}", ScreenText(m.threadURL)), profile) +
+              "\n";
   }
-  out += renderStatusBar(m, profile) + "\n";
+  bottom += renderStatusBar(m, profile) + "\n";
   const Style prompt = m.focusViewport ? Style().Foreground(render::mutedColor)
                                        : Style().Foreground(render::primaryColor).Bold();
-  out += prompt.Render("> ", profile);
+  bottom += prompt.Render("> ", profile);
   const Style& box =
       (m.streaming || m.focusViewport) ? render::inputBoxIdleStyle : render::inputBoxActiveStyle;
-  out += box.Render(m.textarea.View(), profile);
-  return out;
+  bottom += box.Render(m.textarea.View(), profile);
+
+  // The transcript's height is set from a fixed allowance for the other rows;
+  // when they need more (the link line, the spinner row) the transcript gives
+  // up its oldest visible rows, so the header never scrolls off the screen.
+  std::string transcript = transcriptArea(m, profile);
+  const int64_t room = m.height - (lineCount(top) - 1) - lineCount(bottom);
+  if (room >= 1 && lineCount(transcript) - 1 > room) transcript = lastLines(transcript, room);
+  return top + transcript + bottom;
 }
 
 std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now) {
