@@ -10,7 +10,7 @@
 #include "config/credentials.h"
 #include "config/settings.h"
 #include "core/context.h"
-#include "render/unicode_text.h"
+#include "core/unicode_text.h"
 
 namespace dozurazi::cli {
 namespace {
@@ -53,7 +53,7 @@ void recordDefaultAccount(const Invocation& inv, const std::string& endpoint,
 core::Status runLogin(const Invocation& inv) {
   core::Result<std::string> given = obtainToken(inv);
   if (!given) return core::Fail(given.error());
-  std::string token(render::TrimSpace(*given));
+  std::string token(core::TrimSpace(*given));
   if (token.empty()) return core::Fail("API token is required");
 
   std::string endpoint = config::GetEffectiveEndpoint(inv.options.endpoint);

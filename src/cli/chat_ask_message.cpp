@@ -1,6 +1,6 @@
 #include "cli/chat_ask_message.h"
 
-#include "render/unicode_text.h"
+#include "core/unicode_text.h"
 
 namespace dozurazi::cli {
 
@@ -10,7 +10,7 @@ std::string BuildAskMessage(const std::vector<std::string>& words, const std::st
     if (i > 0) joined += ' ';
     joined += words[i];
   }
-  std::string question(render::TrimSpace(joined));
+  std::string question(core::TrimSpace(joined));
   if (piped.empty()) return question;
   if (question.empty()) return piped;
   return question + "\n\n" + piped;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "cli/output.h"
-#include "render/unicode_text.h"
+#include "core/unicode_text.h"
 
 namespace dozurazi::cli {
 namespace {
@@ -40,7 +40,7 @@ core::Result<std::string> readPipedStdin(const Io& io, size_t limit) {
     Write(io.err, "[warning: stdin truncated to " + std::to_string(limit) + " bytes]\n");
     text.resize(limit);
   }
-  return std::string(render::TrimSpace(text));
+  return std::string(core::TrimSpace(text));
 }
 
 }  // namespace dozurazi::cli

@@ -9,17 +9,17 @@
 
 #include "core/platform.h"
 #include "core/process.h"
-#include "executor/text.h"
+#include "core/unicode_text.h"
 
 namespace dozurazi::executor {
 namespace detail {
 
 std::string firstLine(std::string_view text) {
-  return std::string(TrimSpace(text.substr(0, text.find('\n'))));
+  return std::string(core::TrimSpace(text.substr(0, text.find('\n'))));
 }
 
 std::string firstWord(std::string_view text) {
-  std::string_view t = TrimSpace(text);
+  std::string_view t = core::TrimSpace(text);
   return std::string(t.substr(0, t.find_first_of(" \t\n")));
 }
 
@@ -28,9 +28,9 @@ std::string extractYAMLField(std::string_view text, std::string_view key) {
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = TrimSpace(text.substr(start, end - start));
+    std::string_view line = core::TrimSpace(text.substr(start, end - start));
     if (line.starts_with(key)) {
-      std::string_view value = TrimSpace(line.substr(key.size()));
+      std::string_view value = core::TrimSpace(line.substr(key.size()));
       while (!value.empty() && value.front() == '"') value.remove_prefix(1);
       while (!value.empty() && value.back() == '"') value.remove_suffix(1);
       return std::string(value);
@@ -49,7 +49,7 @@ using detail::firstLine;
 using detail::firstWord;
 
 std::string Trimmed(std::string_view s) {
-  return std::string(TrimSpace(s));
+  return std::string(core::TrimSpace(s));
 }
 
 // The last element of a path, as people name a folder: trailing slashes do

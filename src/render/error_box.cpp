@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "core/unicode_text.h"
 #include "render/style.h"
-#include "render/unicode_text.h"
 
 namespace dozurazi::render {
 namespace {
@@ -27,7 +27,7 @@ constexpr std::string_view kDefaultHint = "Press Enter to send a new message, or
 }  // namespace
 
 std::string_view getErrorHint(std::string_view message) {
-  const std::string lower = ToLower(message);
+  const std::string lower = core::ToLower(message);
   for (const HintRule& rule : kHintRules) {
     for (std::string_view needle : rule.needles) {
       if (!needle.empty() && lower.find(needle) != std::string::npos) return rule.hint;

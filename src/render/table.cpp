@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/unicode_text.h"
 #include "render/text_width.h"
 #include "render/theme.h"
-#include "render/unicode_text.h"
 
 namespace dozurazi::render {
 namespace {
@@ -19,7 +19,7 @@ std::string repeat(std::string_view s, size_t n) {
 }  // namespace
 
 bool isTableRow(std::string_view line) {
-  std::string_view t = TrimSpace(line);
+  std::string_view t = core::TrimSpace(line);
   return t.size() >= 2 && t.front() == '|' && t.back() == '|';
 }
 
@@ -37,13 +37,13 @@ bool isTableSeparator(std::string_view line) {
 }
 
 std::vector<std::string> splitTableRow(std::string_view line) {
-  std::string_view t = TrimSpace(line);
+  std::string_view t = core::TrimSpace(line);
   if (!t.empty() && t.front() == '|') t.remove_prefix(1);
   if (!t.empty() && t.back() == '|') t.remove_suffix(1);
   std::vector<std::string> cells;
   while (true) {
     size_t bar = t.find('|');
-    cells.emplace_back(TrimSpace(t.substr(0, bar)));
+    cells.emplace_back(core::TrimSpace(t.substr(0, bar)));
     if (bar == std::string_view::npos) return cells;
     t.remove_prefix(bar + 1);
   }
@@ -53,7 +53,7 @@ std::vector<std::string> parseSeparatorAlignments(const std::vector<std::string>
   std::vector<std::string> out;
   out.reserve(cells.size());
   for (const std::string& cell : cells) {
-    std::string_view c = TrimSpace(cell);
+    std::string_view c = core::TrimSpace(cell);
     bool starts = c.starts_with(':'), ends = c.ends_with(':');
     out.emplace_back(starts && ends ? "center" : ends ? "right" : "left");
   }

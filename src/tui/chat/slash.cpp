@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "client/client.h"
+#include "core/unicode_text.h"
 #include "core/utf8.h"
 #include "render/style.h"
-#include "render/unicode_text.h"
 #include "tui/chat/layout.h"
 #include "tui/chat/transcript.h"
 
@@ -94,15 +94,15 @@ const std::vector<SlashCommand>& SlashCommands() {
 }
 
 std::pair<std::string, std::string> parseSlashCommand(std::string_view text) {
-  std::string_view t = render::TrimSpace(text);
+  std::string_view t = core::TrimSpace(text);
   if (t.empty() || t.front() != '/') return {"", ""};
   size_t space = t.find(' ');
-  if (space == std::string_view::npos) return {render::ToLower(t), ""};
-  return {render::ToLower(t.substr(0, space)), std::string(render::TrimSpace(t.substr(space + 1)))};
+  if (space == std::string_view::npos) return {core::ToLower(t), ""};
+  return {core::ToLower(t.substr(0, space)), std::string(core::TrimSpace(t.substr(space + 1)))};
 }
 
 std::pair<bool, tui::Cmd> handleSlashCommand(Model& m, std::string_view text) {
-  std::string_view t = render::TrimSpace(text);
+  std::string_view t = core::TrimSpace(text);
   if (t.size() < 2 || t.front() != '/') return {false, {}};
   auto [word, arguments] = parseSlashCommand(t);
   if (!isUnrecorded(word)) m.cmdHistory->Add(t);
@@ -126,7 +126,7 @@ std::pair<bool, tui::Cmd> handleSlashCommand(Model& m, std::string_view text) {
 }
 
 tui::Cmd handleLogin(Model& m, std::string_view arguments) {
-  std::string token(render::TrimSpace(arguments));
+  std::string token(core::TrimSpace(arguments));
   if (token.empty()) {
     appendSystemMessage(m, loginUsageMessage(kNoticeProfile));
     return {};

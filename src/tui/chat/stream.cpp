@@ -1,7 +1,7 @@
 #include "tui/chat/stream.h"
 
 #include "client/api_types.h"
-#include "render/unicode_text.h"
+#include "core/unicode_text.h"
 #include "tui/chat/transcript.h"
 
 namespace dozurazi::chat {
@@ -180,7 +180,7 @@ void recordToolResult(Model& m, const std::string& toolCallID, const executor::R
 }  // namespace
 
 tui::Cmd sendMessage(Model& m) {
-  std::string text(render::TrimSpace(m.textarea.Value()));
+  std::string text(core::TrimSpace(m.textarea.Value()));
   if (text.empty()) return {};
   m.messages.push_back(Message{"user", text, {}, Clock::now()});
   m.textarea.Reset();

@@ -6,9 +6,9 @@
 
 #include "core/context.h"
 #include "core/process.h"
+#include "core/unicode_text.h"
 #include "core/utf8.h"
 #include "render/theme.h"
-#include "render/unicode_text.h"
 #include "tui/chat/screen_text.h"
 
 namespace dozurazi::chat {
@@ -191,7 +191,7 @@ const ToolProbe& SystemToolProbe() {
 }
 
 std::string toolToBinary(std::string_view name) {
-  std::string lower = render::ToLower(name);
+  std::string lower = core::ToLower(name);
   if (lower == "aws" || lower == "git" || lower == "bash" || lower == "helm") return lower;
   if (lower == "k8s" || lower == "kubectl" || lower == "kubernetes") return "kubectl";
   return std::string(name);
@@ -200,7 +200,7 @@ std::string toolToBinary(std::string_view name) {
 std::string getKubeContext(const ToolProbe& probe) {
   auto raw = probe.kubeCurrentContext ? probe.kubeCurrentContext() : std::nullopt;
   if (!raw) return "";
-  std::string name = ScreenText(render::TrimSpace(*raw));
+  std::string name = ScreenText(core::TrimSpace(*raw));
   if (name.size() <= 35) return name;
   if (name.find(kEKSPrefix) != std::string::npos) {
     auto pieces = splitOn(name, '/');

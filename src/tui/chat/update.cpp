@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/unicode_text.h"
 #include "render/theme.h"
-#include "render/unicode_text.h"
 #include "tui/chat/layout.h"
 #include "tui/chat/slash.h"
 #include "tui/chat/stream.h"
@@ -83,7 +83,7 @@ tui::Cmd transcriptKey(Model& m, const tui::Key& key) {
 
 tui::Cmd submit(Model& m) {
   std::string value = m.textarea.Value();
-  std::string_view trimmed = render::TrimSpace(value);
+  std::string_view trimmed = core::TrimSpace(value);
   if (trimmed.empty()) return {};
   auto [handled, cmd] = handleSlashCommand(m, trimmed);
   if (handled) return cmd;

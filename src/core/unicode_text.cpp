@@ -1,10 +1,10 @@
-#include "render/unicode_text.h"
+#include "core/unicode_text.h"
 
 #include <utf8proc.h>
 
 #include "core/utf8.h"
 
-namespace dozurazi::render {
+namespace dozurazi::core {
 namespace {
 
 bool isSpace(utf8proc_int32_t cp) {
@@ -97,4 +97,4 @@ std::string ToLower(std::string_view s) {
   return out;
 }
 
-}  // namespace dozurazi::render
+}  // namespace dozurazi::core
