@@ -1,6 +1,7 @@
 // `chat ask` end to end: the whole command (parsing, login, request, stream
 // reader, event loop, a flushed write per token) against the mock service on
-// loopback, for a stream of 1,000,000 tokens with stdout going to /dev/null.
+// loopback, for a stream of 1,000,000 tokens with stdout going to a pipe that
+// a thread drains, as when the answer is piped into another program.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "cli/root.h"
 #include "cli/tree.h"
@@ -69,12 +71,23 @@ void BM_AskMillionTokens(benchmark::State& state) {
     return;
   }
   std::string home = PrepareEnvironment((*mock)->BaseURL());
-  std::FILE* devnull = std::fopen("/dev/null", "w");
+  int fds[2];
+  if (pipe(fds) != 0) {
+    state.SkipWithError("pipe failed");
+    return;
+  }
+  std::thread drain([fd = fds[0]] {
+    char buf[65536];
+    while (read(fd, buf, sizeof buf) > 0) {
+    }
+    close(fd);
+  });
+  std::FILE* answer = fdopen(fds[1], "w");
   // Notices and a failure's text stay readable for a failed run.
   std::FILE* notices = std::tmpfile();
   int no_input = open("/dev/null", O_RDONLY);
   std::unique_ptr<cli::Command> root = cli::NewRootCommand();
-  cli::Io io{no_input, devnull, notices, false, false, false};
+  cli::Io io{no_input, answer, notices, false, false, false};
   for (auto _ : state) {
     lseek(no_input, 0, SEEK_SET);
     if (cli::Run(*root, {"-p", "benchmark"}, io) != 0) {
@@ -88,7 +101,8 @@ void BM_AskMillionTokens(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kTokens);
   state.counters["events_per_second"] = benchmark::Counter(
       static_cast<double>(kTokens), benchmark::Counter::kIsIterationInvariantRate);
-  std::fclose(devnull);
+  std::fclose(answer);  // the drain sees the end of the pipe
+  drain.join();
   std::fclose(notices);
   close(no_input);
   std::filesystem::remove_all(home);

@@ -2,19 +2,37 @@
 
 namespace dozurazi::client {
 
+namespace {
+constexpr size_t kMaxBatch = 64;
+}  // namespace
+
 bool EventPump::Feed(std::string_view bytes) {
-  return parser_.Feed(
+  bool go_on = parser_.Feed(
       bytes, [this](std::string_view kind, std::string_view data) { return Dispatch(kind, data); });
+  return Flush() && go_on;
 }
 
 bool EventPump::Dispatch(std::string_view kind, std::string_view data) {
   auto decoded = DecodeEventData(data);
   if (!decoded) {
-    // A bad event costs only itself; with an error already waiting this one is dropped.
+    // The events before it come first. A bad event costs only itself; with an
+    // error already waiting this one is dropped.
+    if (!Flush()) return false;
     queue_->OfferError(core::Wrap("parsing event data", decoded.error()));
     return true;
   }
-  return queue_->PushEvent(ctx_, Event{std::string(kind), std::move(*decoded)});
+  // Built in place: the batch's items go to the queue without being moved.
+  StreamItem& item = batch_.emplace_back();
+  item.kind = StreamItem::Kind::kEvent;
+  item.event.Type.assign(kind);
+  item.event.Data = std::move(*decoded);
+  return batch_.size() < kMaxBatch || Flush();
+}
+
+bool EventPump::Flush() {
+  if (batch_.empty()) return true;
+  const size_t size = batch_.size();
+  return queue_->PushEvents(ctx_, batch_) == size;
 }
 
 void ReadEventStream(const core::Context& ctx, const BodyReader& read,

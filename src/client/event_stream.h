@@ -30,8 +30,9 @@ class EventPump {
   bool Flush();
 
   core::Context ctx_;
-  // The events of one piece of bytes, queued together when the piece is done.
-  std::vector<Event> batch_;
+  // The events of one piece of bytes, queued together when the piece is done
+  // (or sooner, so a big piece is not held back).
+  std::vector<StreamItem> batch_;
   std::shared_ptr<EventQueue> queue_;
   SseParser parser_;
 };

@@ -17,17 +17,26 @@ class FlatScanner {
     if (!Take('{')) return std::nullopt;
     SkipSpace();
     if (!Take('}')) {
+      // Events carry two or three keys; one allocation holds them.
+      object.Reserve(4);
       for (;;) {
-        std::string key;
-        if (!Take('"') || !String(key)) return std::nullopt;
+        // Looking up repeated keys is linear; big objects go to the general parser.
+        if (object.size() >= kMaxMembers) return std::nullopt;
+        // Key and value are decoded straight into their place in the object.
+        JsonObject::Member& member = object.EmplaceBack();
+        if (!Take('"') || !String(member.first)) return std::nullopt;
         SkipSpace();
         if (!Take(':')) return std::nullopt;
         SkipSpace();
-        JsonValue value;
-        if (!Value(value)) return std::nullopt;
-        // Looking up repeated keys is linear; big objects go to the general parser.
-        if (object.size() >= kMaxMembers) return std::nullopt;
-        object.Set(std::move(key), std::move(value));  // a repeated key: the last one wins
+        if (JsonValue* earlier = object.FindMutable(member.first, object.size() - 1)) {
+          // A repeated key: the last one wins, in the first one's place.
+          JsonValue value;
+          if (!Value(value)) return std::nullopt;
+          *earlier = std::move(value);
+          object.PopBack();
+        } else if (!Value(member.second)) {
+          return std::nullopt;
+        }
         SkipSpace();
         if (Take('}')) break;
         if (!Take(',')) return std::nullopt;
@@ -64,13 +73,9 @@ class FlatScanner {
   bool Value(JsonValue& out) {
     if (p_ == end_) return false;
     switch (*p_) {
-      case '"': {
+      case '"':
         ++p_;
-        std::string text;
-        if (!String(text)) return false;
-        out = JsonValue(std::move(text));
-        return true;
-      }
+        return String(out.EmplaceString());
       case 't':
         out = JsonValue(true);
         return Literal("true");

@@ -32,6 +32,13 @@ const JsonValue* JsonObject::Find(std::string_view key) const {
   return nullptr;
 }
 
+JsonValue* JsonObject::FindMutable(std::string_view key, size_t before) {
+  for (size_t i = 0; i < before && i < members_.size(); ++i) {
+    if (members_[i].first == key) return &members_[i].second;
+  }
+  return nullptr;
+}
+
 void JsonObject::Set(std::string key, JsonValue value) {
   for (auto& [k, v] : members_) {
     if (k == key) {

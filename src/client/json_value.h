@@ -40,6 +40,9 @@ class JsonValue {
 
   nlohmann::json ToJson() const;
 
+  // Makes this an empty text and gives it, for decoders that fill it in place.
+  std::string& EmplaceString() { return v_.emplace<std::string>(); }
+
  private:
   std::variant<std::monostate, bool, double, std::string, std::shared_ptr<const nlohmann::json>> v_;
 };
@@ -56,6 +59,12 @@ class JsonObject {
   void Append(std::string key, JsonValue value) {
     members_.emplace_back(std::move(key), std::move(value));
   }
+
+  // For decoders that build members in place; they keep the keys unique.
+  void Reserve(size_t n) { members_.reserve(n); }
+  Member& EmplaceBack() { return members_.emplace_back(); }
+  void PopBack() { members_.pop_back(); }
+  JsonValue* FindMutable(std::string_view key, size_t before);
 
   size_t size() const { return members_.size(); }
   bool empty() const { return members_.empty(); }

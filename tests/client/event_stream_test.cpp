@@ -124,5 +124,55 @@ TEST(EventQueue, EventsQueuedBeforeTheEndComeFirstAndErrorsWaitForRoom) {
   EXPECT_EQ(queue.Next(bg).kind, Kind::kEnd);  // stays ended
 }
 
+// Batches larger than the room, pushed by a reader thread while the consumer
+// takes items one at a time: every item arrives once, in order, with the end
+// last, and the reader never has more than the capacity waiting.
+TEST(EventQueue, BatchesArriveWholeAndInOrderWithinTheCapacity) {
+  struct Case {
+    size_t capacity;
+    size_t batch;
+  };
+  for (Case c : {Case{1, 1}, Case{3, 10}, Case{100, 64}, Case{100, 250}}) {
+    SCOPED_TRACE(testing::Message() << "capacity " << c.capacity << ", batch " << c.batch);
+    constexpr int kEvents = 2000;
+    EventQueue queue(c.capacity, 1);
+    std::atomic<size_t> pushed = 0;
+    std::thread reader([&] {
+      std::vector<StreamItem> batch;
+      for (int i = 0; i < kEvents;) {
+        for (size_t n = 0; n < c.batch && i < kEvents; ++n, ++i) {
+          StreamItem& item = batch.emplace_back();
+          item.kind = Kind::kEvent;
+          item.event.Type = std::to_string(i);
+        }
+        size_t size = batch.size();
+        ASSERT_EQ(queue.PushEvents(core::Context::Background(), batch), size);
+        EXPECT_TRUE(batch.empty());
+        pushed += size;
+      }
+      ASSERT_TRUE(queue.OfferError(core::Error("last")));
+      queue.Close();
+    });
+    int next = 0;
+    int64_t most_waiting = 0;
+    for (;;) {
+      StreamItem item = queue.Next(core::Context::Background());
+      if (item.kind != Kind::kEvent) {
+        EXPECT_EQ(item.kind, Kind::kError);
+        EXPECT_EQ(item.error.message(), "last");
+        break;
+      }
+      ASSERT_EQ(item.event.Type, std::to_string(next));
+      ++next;
+      // Handed out: `next`; pushed and not yet handed out: never above the capacity.
+      most_waiting = std::max(most_waiting, static_cast<int64_t>(pushed.load()) - next);
+    }
+    EXPECT_EQ(queue.Next(core::Context::Background()).kind, Kind::kEnd);
+    reader.join();
+    EXPECT_EQ(next, kEvents);
+    EXPECT_LE(most_waiting, static_cast<int64_t>(c.capacity));
+  }
+}
+
 }  // namespace
 }  // namespace dozurazi::client
