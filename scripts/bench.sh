@@ -12,7 +12,7 @@ out="$build_dir/bench-results"
 mkdir -p "$out"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOZURAZI_TESTS=OFF >/dev/null
 cmake --build "$build_dir" --target dozurazi sse_bench render_bench executor_bench tui_bench \
-  ask_e2e_bench >/dev/null
+  ask_e2e_bench executor_flood_bench >/dev/null
 
 node bench/peers/inputs.mjs "$out/inputs"
 # Node's own CA list is not wanted here, and it slows its start.
@@ -31,6 +31,7 @@ peer markdown_peer.mjs "$out/inputs/reply-200k.md" 2>"$out/node-md-200k.txt"
 peer markdown_peer.mjs "$out/inputs/reply-20k.md" 2>"$out/node-md-20k.txt"
 echo "executor..." >&2
 "$build_dir/bench/executor_bench" --benchmark_format=json >"$out/executor.json" 2>/dev/null
+"$build_dir/bench/executor_flood_bench" >"$out/executor-flood.txt" 2>/dev/null
 echo "runtime..." >&2
 "$build_dir/bench/tui_bench" --benchmark_format=json >"$out/tui.json" 2>/dev/null
 
