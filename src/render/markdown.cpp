@@ -15,18 +15,19 @@
 namespace dozurazi::render {
 namespace {
 
-// Every leftmost, non-overlapping match found by `find` replaced by
-// `replace(match)`, like a global regex replace with a function.
+// Every leftmost, non-overlapping match found by `find` replaced by what
+// `replace(out, match)` appends to `out`, like a global regex replace with a
+// function.
 template <typename Find, typename Replace>
 void replaceEach(std::string& text, Find&& find, Replace&& replace) {
   std::optional<Span> match = find(text, 0);
   if (!match) return;  // the common case: no copy at all
   std::string out;
-  out.reserve(text.size() + 64);
+  out.reserve(text.size() + 128);
   size_t copied = 0;
   while (match) {
     out.append(text, copied, match->begin - copied);
-    out += replace(std::string_view(text).substr(match->begin, match->end - match->begin));
+    replace(out, std::string_view(text).substr(match->begin, match->end - match->begin));
     copied = match->end;
     if (match->end == match->begin) {  // never loop on an empty match
       if (copied >= text.size()) break;
@@ -96,21 +97,27 @@ int columns(int64_t n) {
   return static_cast<int>(std::clamp<int64_t>(n, 0, INT_MAX / 2));
 }
 
-std::string renderItalic(std::string_view match, ColorProfile profile) {
+void renderItalic(std::string& out, std::string_view match, ColorProfile profile) {
   size_t first = match.find('*'), last = match.rfind('*');
-  if (first == std::string_view::npos || first >= last) return std::string(match);
-  std::string out(match.substr(0, first));
-  out += italicTextStyle.Render(match.substr(first + 1, last - first - 1), profile);
+  if (first == std::string_view::npos || first >= last) {
+    out += match;
+    return;
+  }
+  out += match.substr(0, first);
+  italicTextStyle.RenderTo(out, match.substr(first + 1, last - first - 1), profile);
   out += match.substr(last + 1);
-  return out;
 }
 
 class SectionWriter {
  public:
-  SectionWriter(int64_t width, ColorProfile profile) : w_(width), profile_(profile) {}
+  // Writes into `out`, which it clears: one buffer can serve every section.
+  SectionWriter(int64_t width, ColorProfile profile, std::string& out)
+      : w_(width), profile_(profile), out_(out) {
+    out_.clear();
+  }
 
   void Heading(std::string_view text, const Style& style) {
-    out_ += style.Render(WordWrap(text, columns(w_ - 4)), profile_);
+    style.RenderTo(out_, WordWrap(text, columns(w_ - 4)), profile_);
     out_ += '\n';
   }
 
@@ -119,7 +126,7 @@ class SectionWriter {
     bool first = true;
     forEachWrapped(text, w_ - 6, [&](std::string_view line) {
       if (first) {
-        out_ += listMarkerStyle.Render(marker, profile_);
+        listMarkerStyle.RenderTo(out_, marker, profile_);
       } else {
         out_ += indent;
       }
@@ -155,7 +162,7 @@ class SectionWriter {
 
   int64_t w_;
   ColorProfile profile_;
-  std::string out_;
+  std::string& out_;
 };
 
 // The lines from `start` that form a table, or 0 when no table starts there.
@@ -168,6 +175,11 @@ size_t tableLength(const std::vector<std::string_view>& lines, size_t start) {
   while (end < lines.size() && isTableRow(lines[end])) ++end;
   return end - start;
 }
+
+Style sectionBox(int64_t width);
+void appendSection(std::string& out, std::string& scratch, std::string_view header,
+                   const std::vector<std::string_view>& lines, int64_t width, ColorProfile profile,
+                   const Style& box);
 
 }  // namespace
 
@@ -206,11 +218,14 @@ std::string RenderMarkdownSimple(std::string_view text, int64_t width, ColorProf
   // Styled output runs about three times the input (boxes, sequences); one
   // allocation up front saves the copies of growing.
   out.reserve(profile == ColorProfile::kNone ? clean.size() * 2 : clean.size() * 3);
+  const Style box = sectionBox(w);
+  std::string scratch;
+  scratch.reserve(4096);
   bool first = true;
   for (const markdownSection& section : groupBySections(lines)) {
     if (!first) out += '\n';
     first = false;
-    out += renderSection(section.header, section.content, w, profile);
+    appendSection(out, scratch, section.header, section.content, w, profile, box);
   }
   return out;
 }
@@ -233,9 +248,19 @@ std::vector<markdownSection> groupBySections(const std::vector<std::string_view>
   return sections;
 }
 
-std::string renderSection(std::string_view header, const std::vector<std::string_view>& lines,
-                          int64_t width, ColorProfile profile) {
-  SectionWriter writer(width, profile);
+namespace {
+
+// The box style of "## " sections at `width`.
+Style sectionBox(int64_t width) {
+  return sectionBoxStyle.Width(columns(std::max<int64_t>(width - 2, 20)));
+}
+
+// renderSection appended to `out`; `scratch` holds the section's text before
+// it is boxed, and `box` is sectionBox(width), made once per reply.
+void appendSection(std::string& out, std::string& scratch, std::string_view header,
+                   const std::vector<std::string_view>& lines, int64_t width, ColorProfile profile,
+                   const Style& box) {
+  SectionWriter writer(width, profile, scratch);
   if (!header.empty()) writer.Heading(header, sectionTitleStyle);
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
@@ -262,15 +287,23 @@ std::string renderSection(std::string_view header, const std::vector<std::string
 
   std::string& text = writer.text();
   while (!text.empty() && text.back() == '\n') text.pop_back();
-  if (text.empty()) return "";
+  if (text.empty()) return;
   if (header.empty()) {
-    text += '\n';
-    return std::move(text);
+    out += text;
+    out += '\n';
+    return;
   }
-  std::string box =
-      sectionBoxStyle.Width(columns(std::max<int64_t>(width - 2, 20))).Render(text, profile);
-  box += '\n';
-  return box;
+  box.RenderTo(out, text, profile);
+  out += '\n';
+}
+
+}  // namespace
+
+std::string renderSection(std::string_view header, const std::vector<std::string_view>& lines,
+                          int64_t width, ColorProfile profile) {
+  std::string out, scratch;
+  appendSection(out, scratch, header, lines, width, profile, sectionBox(width));
+  return out;
 }
 
 namespace {
@@ -309,7 +342,7 @@ std::string colorizeStatus(std::string text, const ByteSet& bytes, ColorProfile 
     if (!bytes.hasAny(pass.letters)) continue;
     replaceEach(
         out, [&](std::string_view s, size_t pos) { return FindStatusWord(s, pos, pass.level); },
-        [&](std::string_view m) { return pass.style.Render(m, profile); });
+        [&](std::string& to, std::string_view m) { pass.style.RenderTo(to, m, profile); });
   }
   return out;
 }
@@ -333,18 +366,19 @@ std::string renderInlineStyles(std::string_view line, ColorProfile profile) {
   const ByteSet bytes(line);
   std::string out = validText(line, bytes);
   if (bytes.has('`')) {
-    replaceEach(out, FindCodeSpan, [&](std::string_view m) {
-      return inlineCodeStyle.Render(m.substr(1, m.size() - 2), profile);
+    replaceEach(out, FindCodeSpan, [&](std::string& to, std::string_view m) {
+      inlineCodeStyle.RenderTo(to, m.substr(1, m.size() - 2), profile);
     });
   }
   out = colorizeStatus(std::move(out), bytes, profile);
   if (!bytes.has('*')) return out;
   if (out.find("**") != std::string::npos) {
-    replaceEach(out, FindBold, [&](std::string_view m) {
-      return boldTextStyle.Render(m.substr(2, m.size() - 4), profile);
+    replaceEach(out, FindBold, [&](std::string& to, std::string_view m) {
+      boldTextStyle.RenderTo(to, m.substr(2, m.size() - 4), profile);
     });
   }
-  replaceEach(out, FindItalic, [&](std::string_view m) { return renderItalic(m, profile); });
+  replaceEach(out, FindItalic,
+              [&](std::string& to, std::string_view m) { renderItalic(to, m, profile); });
   return out;
 }
 

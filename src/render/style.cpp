@@ -25,6 +25,21 @@ std::vector<std::string_view> splitLines(std::string_view text) {
   }
 }
 
+// `fn` for every line of `text`, without collecting them first.
+template <typename Fn>
+void forEachLine(std::string_view text, Fn&& fn) {
+  size_t start = 0;
+  while (true) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      fn(text.substr(start));
+      return;
+    }
+    fn(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+}
+
 std::string spaces(int n) {
   return std::string(static_cast<size_t>(std::max(0, n)), ' ');
 }
@@ -189,13 +204,18 @@ std::string Style::buildBorderOpen(ColorProfile profile) const {
 }
 
 std::string Style::Render(std::string_view text, ColorProfile profile) const {
+  std::string out;
+  RenderTo(out, text, profile);
+  return out;
+}
+
+void Style::RenderTo(std::string& out, std::string_view text, ColorProfile profile) const {
   const std::string& open = textOpen(profile);
   // A one-line text without layout is only coloured: its characters, tabs
   // included, stay exactly as they are (table cells count on that).
   if (isInlineOnly() && !hasLineBreak(text)) {
-    std::string out;
     appendStyled(out, text, open);
-    return out;
+    return;
   }
 
   const bool has_tab = text.find('\t') != std::string_view::npos;
@@ -208,20 +228,21 @@ std::string Style::Render(std::string_view text, ColorProfile profile) const {
     int width;
   };
   std::vector<Line> lines;
+  lines.reserve(static_cast<size_t>(std::count(source.begin(), source.end(), '\n')) + 1);
   std::deque<std::string> wrapped;  // owns the wrapped pieces `lines` points into
   int content_width = width_ > 0 ? std::max(1, width_ - padding_.left - padding_.right) : 0;
-  for (std::string_view line : splitLines(source)) {
+  forEachLine(source, [&](std::string_view line) {
     int w = DisplayWidth(line);
     if (width_ > 0 && w > content_width) {
       wrapped.push_back(HardWrap(WordWrap(line, content_width), content_width));
-      for (std::string_view piece : splitLines(wrapped.back())) {
+      forEachLine(wrapped.back(), [&](std::string_view piece) {
         lines.push_back({piece, DisplayWidth(piece)});
-      }
-      continue;
+      });
+      return;
     }
     lines.push_back({line, w});
     if (width_ == 0) content_width = std::max(content_width, w);
-  }
+  });
   const int block_width = content_width + padding_.left + padding_.right;
   const int outer_width = block_width + (border_ ? 2 : 0);
 
@@ -234,9 +255,9 @@ std::string Style::Render(std::string_view text, ColorProfile profile) const {
   const std::string margin_left = spaces(margin_.left), margin_right = spaces(margin_.right);
   const std::string blank_row = spaces(margin_.left + outer_width + margin_.right);
 
-  std::string out;
-  out.reserve(source.size() + lines.size() * (2 * open.size() + left.size() + right.size() +
-                                              static_cast<size_t>(outer_width) + 8));
+  out.reserve(out.size() + source.size() +
+              lines.size() * (2 * open.size() + left.size() + right.size() +
+                              static_cast<size_t>(outer_width) + 8));
   bool first_row = true;
   auto startRow = [&] {
     if (!first_row) out += '\n';
@@ -253,10 +274,19 @@ std::string Style::Render(std::string_view text, ColorProfile profile) const {
     startRow();
     out += margin_left;
     out += left;
-    body.assign(static_cast<size_t>(padding_.left), ' ');
-    body += line;
-    body.append(static_cast<size_t>(std::max(0, content_width - line_width + padding_.right)), ' ');
-    appendStyled(out, body, open);
+    const auto trailing =
+        static_cast<size_t>(std::max(0, content_width - line_width + padding_.right));
+    if (open.empty()) {
+      // Nothing to reopen after resets: the row goes straight to the output.
+      out.append(static_cast<size_t>(padding_.left), ' ');
+      out += line;
+      out.append(trailing, ' ');
+    } else {
+      body.assign(static_cast<size_t>(padding_.left), ' ');
+      body += line;
+      body.append(trailing, ' ');
+      appendStyled(out, body, open);
+    }
     out += right;
     out += margin_right;
   };
@@ -268,7 +298,6 @@ std::string Style::Render(std::string_view text, ColorProfile profile) const {
   for (int i = 0; i < padding_.bottom; ++i) contentRow("", 0);
   if (border_) borderRow(border_->bottom_left, border_->bottom, border_->bottom_right);
   for (int i = 0; i < margin_.bottom; ++i) startRow(), out += blank_row;
-  return out;
 }
 
 namespace {

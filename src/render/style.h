@@ -48,6 +48,9 @@ class Style {
   Style Width(int columns) const;
 
   std::string Render(std::string_view text, ColorProfile profile = DefaultColorProfile()) const;
+  // Render appended to `out`, which saves a temporary when building larger text.
+  void RenderTo(std::string& out, std::string_view text,
+                ColorProfile profile = DefaultColorProfile()) const;
 
  private:
   struct Sides {

@@ -60,50 +60,88 @@ std::vector<std::string> parseSeparatorAlignments(const std::vector<std::string>
   return out;
 }
 
-std::string padCell(std::string_view text, size_t width, std::string_view alignment) {
-  size_t length = CharCount(text);
-  if (length >= width) return std::string(FirstChars(text, width));
-  size_t p = width - length;
-  if (alignment == "right") return std::string(p, ' ') + std::string(text);
-  if (alignment == "center") {
-    return std::string(p / 2, ' ') + std::string(text) + std::string(p - p / 2, ' ');
-  }
-  return std::string(text) + std::string(p, ' ');
+namespace {
+
+void appendRepeat(std::string& out, std::string_view s, size_t n) {
+  for (size_t i = 0; i < n; ++i) out += s;
 }
 
-std::string buildBorderLine(const std::vector<size_t>& widths, std::string_view position,
-                            ColorProfile profile) {
+// padCell appended to `out`.
+void appendPadded(std::string& out, std::string_view text, size_t width,
+                  std::string_view alignment) {
+  size_t length = CharCount(text);
+  if (length >= width) {
+    out += FirstChars(text, width);
+    return;
+  }
+  size_t p = width - length;
+  size_t before = alignment == "right" ? p : alignment == "center" ? p / 2 : 0;
+  out.append(before, ' ');
+  out += text;
+  out.append(p - before, ' ');
+}
+
+// buildBorderLine appended to `out`; `scratch` holds the line before styling.
+void appendBorderLine(std::string& out, std::string& scratch, const std::vector<size_t>& widths,
+                      std::string_view position, ColorProfile profile) {
   std::string_view left = "└", between = "┴", right = "┘";
   if (position == "top") {
     left = "┌", between = "┬", right = "┐";
   } else if (position == "middle") {
     left = "├", between = "┼", right = "┤";
   }
-  std::string line(left);
+  scratch.assign(left);
   for (size_t j = 0; j < widths.size(); ++j) {
-    line += repeat("─", widths[j] + 2);
-    if (j + 1 < widths.size()) line += between;
+    appendRepeat(scratch, "─", widths[j] + 2);
+    if (j + 1 < widths.size()) scratch += between;
   }
-  line += right;
-  return tableBorderStyle.Render(line, profile);
+  scratch += right;
+  tableBorderStyle.RenderTo(out, scratch, profile);
+}
+
+// buildDataLine appended to `out`; `bar` is the styled cell separator.
+void appendDataLine(std::string& out, std::string& scratch, const std::vector<std::string>& cells,
+                    const std::vector<size_t>& widths, const std::vector<std::string>& alignments,
+                    bool is_header, std::string_view bar, ColorProfile profile) {
+  out += bar;
+  for (size_t j = 0; j < widths.size(); ++j) {
+    std::string_view cell = j < cells.size() ? std::string_view(cells[j]) : "";
+    std::string_view alignment = j < alignments.size() ? std::string_view(alignments[j]) : "left";
+    out += ' ';
+    if (is_header) {
+      scratch.clear();
+      appendPadded(scratch, cell, widths[j], alignment);
+      tableHeaderStyle.RenderTo(out, scratch, profile);
+    } else {
+      appendPadded(out, cell, widths[j], alignment);
+    }
+    out += ' ';
+    out += bar;
+  }
+}
+
+}  // namespace
+
+std::string padCell(std::string_view text, size_t width, std::string_view alignment) {
+  std::string out;
+  appendPadded(out, text, width, alignment);
+  return out;
+}
+
+std::string buildBorderLine(const std::vector<size_t>& widths, std::string_view position,
+                            ColorProfile profile) {
+  std::string out, scratch;
+  appendBorderLine(out, scratch, widths, position, profile);
+  return out;
 }
 
 std::string buildDataLine(const std::vector<std::string>& cells, const std::vector<size_t>& widths,
                           const std::vector<std::string>& alignments, bool is_header,
                           ColorProfile profile) {
-  const std::string bar = tableBorderStyle.Render("│", profile);
-  std::string line = bar;
-  for (size_t j = 0; j < widths.size(); ++j) {
-    std::string_view cell = j < cells.size() ? std::string_view(cells[j]) : "";
-    std::string_view alignment = j < alignments.size() ? std::string_view(alignments[j]) : "left";
-    std::string padded = padCell(cell, widths[j], alignment);
-    if (is_header) padded = tableHeaderStyle.Render(padded, profile);
-    line += ' ';
-    line += padded;
-    line += ' ';
-    line += bar;
-  }
-  return line;
+  std::string out, scratch;
+  appendDataLine(out, scratch, cells, widths, alignments, is_header,
+                 tableBorderStyle.Render("│", profile), profile);
+  return out;
 }
 
 std::string renderMarkdownTable(const std::vector<std::string_view>& lines, int64_t width,
@@ -135,11 +173,23 @@ std::string renderMarkdownTable(const std::vector<std::string_view>& lines, int6
   for (size_t w : widths) table_width += static_cast<int64_t>(w) + 3;
   if (width < table_width) return renderTableVertical(header, rows, width, profile);
 
-  std::string out = buildBorderLine(widths, "top", profile) + "\n";
-  out += buildDataLine(header, widths, alignments, true, profile) + "\n";
-  out += buildBorderLine(widths, "middle", profile) + "\n";
-  for (const auto& row : rows) out += buildDataLine(row, widths, alignments, false, profile) + "\n";
-  out += buildBorderLine(widths, "bottom", profile) + "\n";
+  const std::string bar = tableBorderStyle.Render("│", profile);
+  std::string out, scratch;
+  // Each line holds about the table's columns, three bytes per border glyph,
+  // and a few sequences.
+  out.reserve((rows.size() + 4) * (static_cast<size_t>(table_width) * 3 + (n + 2) * bar.size()));
+  appendBorderLine(out, scratch, widths, "top", profile);
+  out += '\n';
+  appendDataLine(out, scratch, header, widths, alignments, true, bar, profile);
+  out += '\n';
+  appendBorderLine(out, scratch, widths, "middle", profile);
+  out += '\n';
+  for (const auto& row : rows) {
+    appendDataLine(out, scratch, row, widths, alignments, false, bar, profile);
+    out += '\n';
+  }
+  appendBorderLine(out, scratch, widths, "bottom", profile);
+  out += '\n';
   return out;
 }
 

@@ -3,6 +3,8 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "core/utf8.h"
 
@@ -29,6 +31,17 @@ size_t oscLength(std::string_view s, size_t i) {
     if (s[j] == kEsc && j + 1 < s.size() && s[j + 1] == '\\') return j + 2 - i;
   }
   return s.size() - i;
+}
+
+// Eight bytes at `p` are all printable ASCII (0x20..0x7E): no byte below
+// 0x20 and none above 0x7E, tested for all eight at once.
+bool allPrintableASCII(const unsigned char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  const uint64_t below = (x - kOnes * 0x20) & ~x & kHigh;
+  const uint64_t above = ((x + kOnes * (127 - 0x7E)) | x) & kHigh;
+  return (below | above) == 0;
 }
 
 int codePointWidth(utf8proc_int32_t cp) {
@@ -76,11 +89,18 @@ int DisplayWidth(std::string_view line) {
   for (size_t i = 0; i < line.size();) {
     // Runs of printable ASCII, the common case, are counted in a tight loop.
     size_t run = i;
+    while (run + 8 <= line.size() && allPrintableASCII(bytes + run)) run += 8;
     while (run < line.size() && bytes[run] >= 0x20 && bytes[run] < 0x7F) ++run;
     width += static_cast<int>(run - i);
     i = run;
     if (i >= line.size()) break;
     auto c = bytes[i];
+    // Colour sequences of styled lines take no columns.
+    if (c == static_cast<unsigned char>(kEsc)) {
+      i += i + 1 < line.size() && bytes[i + 1] == '[' ? csiLength(line, i)
+                                                      : EscapeSequenceLength(line, i);
+      continue;
+    }
     // Box drawing and block elements (U+2500..U+259F) fill tables and boxes.
     if (c == 0xE2 && i + 2 < line.size() && isBoxDrawing(line, i)) {
       ++width;
