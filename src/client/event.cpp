@@ -28,7 +28,26 @@ std::optional<ConnectedInfo> Event::ConnectedData() const {
 
 std::optional<TokenInfo> Event::TokenData() const {
   if (Type != kEventToken) return std::nullopt;
-  return TokenInfo{Text("content"), Text("accumulated")};
+  // One pass instead of a lookup per field: this runs for every token.
+  // The first member of a key counts, as with Text().
+  TokenInfo info;
+  if (!Data) return info;
+  bool content = false;
+  bool accumulated = false;
+  for (const auto& [key, value] : *Data) {
+    std::string* field = nullptr;
+    if (!content && key == "content") {
+      content = true;
+      field = &info.Content;
+    } else if (!accumulated && key == "accumulated") {
+      accumulated = true;
+      field = &info.Accumulated;
+    }
+    if (field == nullptr) continue;
+    if (const std::string* text = value.AsString()) *field = *text;
+    if (content && accumulated) break;
+  }
+  return info;
 }
 
 std::optional<ResponseInfo> Event::ResponseData() const {
@@ -94,11 +113,22 @@ core::Result<std::optional<JsonObject>> FullParse(std::string_view data) {
 }  // namespace
 
 core::Result<std::optional<JsonObject>> DecodeEventData(std::string_view data) {
+  std::optional<JsonObject> out;
+  if (auto status = DecodeEventDataInto(data, out); !status) return std::unexpected(status.error());
+  return out;
+}
+
+core::Status DecodeEventDataInto(std::string_view data, std::optional<JsonObject>& out) {
   // Nearly every event is a flat object of texts; those skip the general parser.
-  if (auto flat = ScanFlatObject(data)) return std::optional<JsonObject>(std::move(*flat));
+  if (ScanFlatObjectInto(data, out.emplace())) return {};
   auto parsed = FullParse(data);
-  if (!parsed && !core::IsValidUTF8(data)) return FullParse(core::ToValidUTF8(data));
-  return parsed;
+  if (!parsed && !core::IsValidUTF8(data)) parsed = FullParse(core::ToValidUTF8(data));
+  if (!parsed) {
+    out.reset();
+    return std::unexpected(parsed.error());
+  }
+  out = std::move(*parsed);
+  return {};
 }
 
 }  // namespace dozurazi::client

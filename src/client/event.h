@@ -88,5 +88,8 @@ struct Event {
 // Decodes one event's data: a JSON object, or `null` for absent data. Any
 // other JSON value, or no JSON at all, is an error.
 core::Result<std::optional<JsonObject>> DecodeEventData(std::string_view data);
+// The same, decoding into `out`, so the stream reader fills its queued item
+// in place; `out` is left empty on an error.
+core::Status DecodeEventDataInto(std::string_view data, std::optional<JsonObject>& out);
 
 }  // namespace dozurazi::client

@@ -134,6 +134,12 @@ void EventQueue::SyncHandedOutLocked() {
   if (events_ <= event_capacity_ / 2) WakeWriters();
 }
 
+void EventQueue::ClearHandedOut() {
+  // Outside the shared lock: the reader need not wait for this.
+  outgoing_.clear();
+  next_out_ = 0;
+}
+
 bool EventQueue::TakeIncomingLocked() {
   SyncHandedOutLocked();
   if (incoming_.empty()) return false;
@@ -144,12 +150,10 @@ bool EventQueue::TakeIncomingLocked() {
   return true;
 }
 
-StreamItem EventQueue::HandOut() {
-  StreamItem item = std::move(outgoing_[next_out_++]);
-  if (next_out_ == outgoing_.size()) {
-    outgoing_.clear();
-    next_out_ = 0;
-  }
+StreamItem& EventQueue::HandOut() {
+  // The caller moves the item out; the emptied slots are cleared before the
+  // next take, so an item is moved once on its way to the consumer.
+  StreamItem& item = outgoing_[next_out_++];
   if (item.kind == StreamItem::Kind::kEvent) {
     if (++handed_events_ >= sync_every_) {
       std::lock_guard lock(mu_);
@@ -169,6 +173,7 @@ StreamItem EventQueue::HandOut() {
 StreamItem EventQueue::Next(const core::Context& ctx) {
   std::lock_guard take(take_mu_);
   if (next_out_ == outgoing_.size()) {
+    ClearHandedOut();
     std::optional<core::Context::Registration> wake;
     std::unique_lock lock(mu_);
     if (!TakeIncomingLocked()) {
@@ -189,12 +194,13 @@ StreamItem EventQueue::Next(const core::Context& ctx) {
       }
     }
   }
-  return HandOut();
+  return std::move(HandOut());
 }
 
 std::optional<StreamItem> EventQueue::TryNext() {
   std::lock_guard take(take_mu_);
   if (next_out_ == outgoing_.size()) {
+    ClearHandedOut();
     if (!ready_.load(std::memory_order_acquire) && handed_events_ == 0) return std::nullopt;
     std::lock_guard lock(mu_);
     if (!TakeIncomingLocked()) {
@@ -202,7 +208,7 @@ std::optional<StreamItem> EventQueue::TryNext() {
       return std::nullopt;
     }
   }
-  return HandOut();
+  return std::optional<StreamItem>(std::in_place, std::move(HandOut()));
 }
 
 }  // namespace dozurazi::client

@@ -83,7 +83,8 @@ class EventQueue {
   void SpinForItems() const;
   void SyncHandedOutLocked();
   bool TakeIncomingLocked();
-  StreamItem HandOut();
+  void ClearHandedOut();
+  StreamItem& HandOut();
 
   const size_t event_capacity_;
   const size_t error_capacity_;

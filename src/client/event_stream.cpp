@@ -13,19 +13,18 @@ bool EventPump::Feed(std::string_view bytes) {
 }
 
 bool EventPump::Dispatch(std::string_view kind, std::string_view data) {
-  auto decoded = DecodeEventData(data);
-  if (!decoded) {
+  // Decoded in place: the batch's items go to the queue without being moved.
+  StreamItem& item = batch_.emplace_back();
+  if (auto decoded = DecodeEventDataInto(data, item.event.Data); !decoded) {
+    batch_.pop_back();
     // The events before it come first. A bad event costs only itself; with an
     // error already waiting this one is dropped.
     if (!Flush()) return false;
     queue_->OfferError(core::Wrap("parsing event data", decoded.error()));
     return true;
   }
-  // Built in place: the batch's items go to the queue without being moved.
-  StreamItem& item = batch_.emplace_back();
   item.kind = StreamItem::Kind::kEvent;
   item.event.Type.assign(kind);
-  item.event.Data = std::move(*decoded);
   return batch_.size() < kMaxBatch || Flush();
 }
 

@@ -11,42 +11,39 @@ class FlatScanner {
  public:
   explicit FlatScanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-  std::optional<JsonObject> Run(std::string_view whole) {
-    JsonObject object;
+  bool Run(std::string_view whole, JsonObject& object) {
     SkipSpace();
-    if (!Take('{')) return std::nullopt;
+    if (!Take('{')) return false;
     SkipSpace();
     if (!Take('}')) {
-      // Events carry two or three keys; one allocation holds them.
-      object.Reserve(4);
       for (;;) {
         // Looking up repeated keys is linear; big objects go to the general parser.
-        if (object.size() >= kMaxMembers) return std::nullopt;
+        if (object.size() >= kMaxMembers) return false;
         // Key and value are decoded straight into their place in the object.
         JsonObject::Member& member = object.EmplaceBack();
-        if (!Take('"') || !String(member.first)) return std::nullopt;
+        if (!Take('"') || !String(member.first)) return false;
         SkipSpace();
-        if (!Take(':')) return std::nullopt;
+        if (!Take(':')) return false;
         SkipSpace();
         if (JsonValue* earlier = object.FindMutable(member.first, object.size() - 1)) {
           // A repeated key: the last one wins, in the first one's place.
           JsonValue value;
-          if (!Value(value)) return std::nullopt;
+          if (!Value(value)) return false;
           *earlier = std::move(value);
           object.PopBack();
         } else if (!Value(member.second)) {
-          return std::nullopt;
+          return false;
         }
         SkipSpace();
         if (Take('}')) break;
-        if (!Take(',')) return std::nullopt;
+        if (!Take(',')) return false;
         SkipSpace();
       }
     }
     SkipSpace();
-    if (p_ != end_) return std::nullopt;
-    if (saw_high_bytes_ && !core::IsValidUTF8(whole)) return std::nullopt;
-    return object;
+    if (p_ != end_) return false;
+    if (saw_high_bytes_ && !core::IsValidUTF8(whole)) return false;
+    return true;
   }
 
  private:
@@ -198,8 +195,14 @@ class FlatScanner {
 
 }  // namespace
 
+bool ScanFlatObjectInto(std::string_view text, JsonObject& out) {
+  return FlatScanner(text).Run(text, out);
+}
+
 std::optional<JsonObject> ScanFlatObject(std::string_view text) {
-  return FlatScanner(text).Run(text);
+  JsonObject object;
+  if (!ScanFlatObjectInto(text, object)) return std::nullopt;
+  return object;
 }
 
 }  // namespace dozurazi::client

@@ -36,6 +36,8 @@ TEST(EventData, FastPathAgreesWithTheGeneralParser) {
            R"({"esc":"q\"b\\s\/n\nt\tr\rb\bf\f","u":"\u00e9\u20ac\ud83d\ude00"})",
            "{\"utf8\":\"caf\xC3\xA9\"}",
            R"({"dup":"first","dup":"last"})",
+           // More members than fit inline, and a repeat after they moved out.
+           R"({"a":"1","b":true,"c":null,"d":"4","e":"5","a":"6"})",
        }) {
     auto fast = ScanFlatObject(text);
     ASSERT_TRUE(fast) << text;
@@ -46,6 +48,39 @@ TEST(EventData, FastPathAgreesWithTheGeneralParser) {
                                 R"({"u":"\ud800"})", R"({"u":"\udc00x"})", R"({"e":"\x"})",
                                 "{\"bad\":\"\xC3\"}", R"({"a":"b",})", R"({"a" "b"})", "{'a':1}"}) {
     EXPECT_FALSE(ScanFlatObject(text)) << text;
+  }
+}
+
+TEST(JsonObject, CopiesAndMovesKeepEveryMemberOnBothSidesOfTheInlineLimit) {
+  for (size_t n = 0; n <= 2 * JsonObject::kInlineMembers; ++n) {
+    JsonObject original;
+    nlohmann::json want = nlohmann::json::object();
+    std::vector<std::string> order;
+    for (size_t i = 0; i < n; ++i) {
+      // Long texts, so a shallow copy or a double free would show.
+      std::string key = "key" + std::to_string(i) + std::string(40, 'k');
+      std::string value(50, static_cast<char>('a' + i));
+      original.Append(key, JsonValue(value));
+      want[key] = value;
+      order.push_back(key);
+    }
+    JsonObject copy = original;
+    JsonObject assigned;
+    assigned.Append("old", JsonValue(true));
+    assigned = copy;
+    JsonObject moved = std::move(copy);
+    JsonObject move_assigned;
+    move_assigned.Append("old", JsonValue(false));
+    move_assigned = std::move(assigned);
+    for (const JsonObject* o : {&original, &moved, &move_assigned}) {
+      EXPECT_EQ(o->size(), n);
+      EXPECT_EQ(o->ToJson(), want) << n << " members";
+      std::vector<std::string> keys;
+      for (const auto& [key, value] : *o) keys.push_back(key);
+      EXPECT_EQ(keys, order) << n << " members";
+    }
+    if (n > 0)
+      EXPECT_EQ(*moved.Find("key0" + std::string(40, 'k'))->AsString(), std::string(50, 'a'));
   }
 }
 
@@ -92,6 +127,11 @@ TEST(EventAccessors, KeysOfAnotherKindCountAsMissing) {
   EXPECT_EQ((*start->Input)["description"], "x");
   EXPECT_EQ(start->Timestamp, "");
   EXPECT_FALSE(Make("tool_start", R"({"input":"text"})").ToolStartData()->Input);
+
+  auto token = Make("token", R"({"content":1,"accumulated":"ab"})").TokenData();
+  ASSERT_TRUE(token);
+  EXPECT_EQ(token->Content, "");
+  EXPECT_EQ(token->Accumulated, "ab");
 
   auto response = Make("response", R"({"content":"# Hi","thread_id":"T"})").ResponseData();
   ASSERT_TRUE(response);

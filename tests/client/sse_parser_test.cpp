@@ -15,15 +15,19 @@ struct Dispatched {
   friend void PrintTo(const Dispatched& d, std::ostream* os) { *os << d.kind << "|" << d.data; }
 };
 
+// Each piece goes through one reused buffer that is scribbled over after
+// every Feed, as the reader reuses its chunk: nothing kept may point into it.
 std::vector<Dispatched> FeedInPieces(const std::string& stream, size_t piece) {
   SseParser parser;
   std::vector<Dispatched> out;
+  std::string buffer;
   for (size_t i = 0; i < stream.size(); i += piece) {
-    parser.Feed(std::string_view(stream).substr(i, piece),
-                [&](std::string_view k, std::string_view d) {
-                  out.push_back({std::string(k), std::string(d)});
-                  return true;
-                });
+    buffer.assign(stream, i, piece);
+    parser.Feed(buffer, [&](std::string_view k, std::string_view d) {
+      out.push_back({std::string(k), std::string(d)});
+      return true;
+    });
+    buffer.assign(buffer.size(), '#');
   }
   return out;
 }
@@ -68,6 +72,15 @@ TEST(SseParser, LineAndDispatchRulesHoldForEveryChunking) {
       EXPECT_EQ(FeedInPieces(c.stream, piece), c.want) << c.name << " in pieces of " << piece;
     }
   }
+}
+
+TEST(SseParser, PendingEventOutlivesTheBytesItCameFrom) {
+  SseParser parser;
+  std::string buffer = "event: token\ndata: {\"a\":\n";
+  parser.Feed(buffer, [](auto, auto) { return true; });
+  buffer.assign(buffer.size(), '#');
+  EXPECT_EQ(parser.PendingKind(), "token");
+  EXPECT_EQ(parser.PendingData(), " {\"a\":");
 }
 
 TEST(SseParser, SinkReturningFalseStopsAtOnce) {
