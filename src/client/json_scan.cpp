@@ -1,11 +1,24 @@
 #include "client/json_scan.h"
 
+#include <array>
 #include <string>
 
 #include "core/utf8.h"
 
 namespace dozurazi::client {
 namespace {
+
+// What a byte means inside a JSON text: one table look-up per byte instead
+// of four comparisons.
+enum ByteClass : unsigned char { kPlain, kStop, kHigh };
+constexpr auto kByteClass = [] {
+  std::array<ByteClass, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = kStop;  // control bytes are invalid
+  table['"'] = kStop;
+  table['\\'] = kStop;
+  for (int c = 0x80; c < 0x100; ++c) table[c] = kHigh;  // UTF-8, checked once at the end
+  return table;
+}();
 
 class FlatScanner {
  public:
@@ -91,10 +104,10 @@ class FlatScanner {
   bool String(std::string& out) {
     for (;;) {
       const char* start = p_;
-      while (p_ != end_) {
-        auto c = static_cast<unsigned char>(*p_);
-        if (c == '"' || c == '\\' || c < 0x20) break;
-        if (c >= 0x80) saw_high_bytes_ = true;
+      for (;;) {
+        while (p_ != end_ && kByteClass[static_cast<unsigned char>(*p_)] == kPlain) ++p_;
+        if (p_ == end_ || kByteClass[static_cast<unsigned char>(*p_)] != kHigh) break;
+        saw_high_bytes_ = true;
         ++p_;
       }
       out.append(start, p_);
