@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 
 #include "core/utf8.h"
 #include "render/inline_scan.h"
 #include "render/table.h"
+#include "render/text_width.h"
 #include "render/theme.h"
 #include "render/wrap.h"
 
@@ -97,72 +99,134 @@ int columns(int64_t n) {
   return static_cast<int>(std::clamp<int64_t>(n, 0, INT_MAX / 2));
 }
 
-void renderItalic(std::string& out, std::string_view match, ColorProfile profile) {
+// Returns the columns the asterisks took.
+int renderItalic(std::string& out, std::string_view match, ColorProfile profile) {
   size_t first = match.find('*'), last = match.rfind('*');
   if (first == std::string_view::npos || first >= last) {
     out += match;
-    return;
+    return 0;
   }
   out += match.substr(0, first);
   italicTextStyle.RenderTo(out, match.substr(first + 1, last - first - 1), profile);
   out += match.substr(last + 1);
+  return 2;
 }
 
+// Code spans, status words, bold and italic spans of `line` appended to `out`;
+// returns the columns styling added: the delimiters go (two columns per italic
+// and code span, four per bold span), code spans gain a column of padding
+// either side and their tabs become four spaces.
+int appendInlineStyles(std::string& out, std::string_view line, ColorProfile profile);
+
+// Writes a section's lines and, when `measure` is on, keeps each line's display
+// width, so the section box does not measure the styled lines again. Measuring
+// needs sanitised text: valid UTF-8 without escapes, where a styled line is as
+// wide as its pieces.
 class SectionWriter {
  public:
-  // Writes into `out`, which it clears: one buffer can serve every section.
-  SectionWriter(int64_t width, ColorProfile profile, std::string& out)
-      : w_(width), profile_(profile), out_(out) {
+  // Writes into `out` and `widths`, which it clears: the buffers can serve
+  // every section.
+  SectionWriter(int64_t width, ColorProfile profile, std::string& out, std::vector<int>& widths,
+                bool measure)
+      : w_(width), profile_(profile), out_(out), widths_(widths), measure_(measure) {
     out_.clear();
+    widths_.clear();
   }
 
   void Heading(std::string_view text, const Style& style) {
-    style.RenderTo(out_, WordWrap(text, columns(w_ - 4)), profile_);
+    const std::string wrapped = WordWrap(text, columns(w_ - 4));
+    style.RenderTo(out_, wrapped, profile_);
     out_ += '\n';
+    if (!measure_) return;
+    if (wrapped.find('\t') != std::string::npos) {
+      // Tabs widen when the style expands them: the box measures these lines.
+      widths_.insert(widths_.end(), std::count(wrapped.begin(), wrapped.end(), '\n') + 1, -1);
+      return;
+    }
+    // The heading styles pad every line of a wrapped heading to the widest.
+    const size_t first = widths_.size();
+    int widest = 0;
+    forEachLine(wrapped, [&](std::string_view line) {
+      widths_.push_back(DisplayWidth(line));
+      widest = std::max(widest, widths_.back());
+    });
+    if (widths_.size() - first > 1)
+      std::fill(widths_.begin() + static_cast<ptrdiff_t>(first), widths_.end(), widest);
   }
 
   // A list item: `marker` on the first wrapped line, `indent` before the others.
   void Item(std::string_view marker, std::string_view indent, std::string_view text) {
     bool first = true;
     forEachWrapped(text, w_ - 6, [&](std::string_view line) {
+      int lead;
       if (first) {
         listMarkerStyle.RenderTo(out_, marker, profile_);
+        lead = measure_ ? DisplayWidth(marker) : 0;
       } else {
         out_ += indent;
+        lead = static_cast<int>(indent.size());
       }
       first = false;
-      out_ += renderInlineStyles(line, profile_);
-      out_ += '\n';
+      styledLine(lead, line);
     });
   }
 
   void Paragraph(std::string_view text) {
-    forEachWrapped(text, w_ - 4, [&](std::string_view line) {
-      out_ += renderInlineStyles(line, profile_);
-      out_ += '\n';
-    });
+    forEachWrapped(text, w_ - 4, [&](std::string_view line) { styledLine(0, line); });
   }
 
-  void Raw(std::string_view text) { out_ += text; }
+  // A table's lines, with their widths when the table gives them.
+  void Table(const std::vector<std::string_view>& lines) {
+    const std::string table =
+        renderMarkdownTable(lines, w_, profile_, measure_ ? &table_widths_ : nullptr);
+    out_ += table;
+    if (!measure_) return;
+    if (table_widths_.empty()) {  // laid out as records: the box measures those lines
+      table_widths_.assign(static_cast<size_t>(std::count(table.begin(), table.end(), '\n')), -1);
+    }
+    widths_.insert(widths_.end(), table_widths_.begin(), table_widths_.end());
+  }
+
+  void BlankLine() {
+    out_ += '\n';
+    widths_.push_back(0);
+  }
+
   bool empty() const { return out_.empty(); }
   std::string& text() { return out_; }
+  // The widths of the lines of text(), or empty when not measured.
+  std::span<const int> widths() const { return widths_; }
 
  private:
+  // `line` with its inline styles after `lead` columns already written.
+  void styledLine(int lead, std::string_view line) {
+    const int added = appendInlineStyles(out_, line, profile_);
+    out_ += '\n';
+    if (measure_) widths_.push_back(lead + DisplayWidth(line) + added);
+  }
+
+  template <typename Fn>
+  static void forEachLine(std::string_view text, Fn&& fn) {
+    while (true) {
+      size_t nl = text.find('\n');
+      fn(text.substr(0, nl));
+      if (nl == std::string_view::npos) return;
+      text.remove_prefix(nl + 1);
+    }
+  }
+
   template <typename Fn>
   void forEachWrapped(std::string_view text, int64_t width, Fn&& fn) {
     const std::string wrapped = WordWrap(text, columns(width));
-    std::string_view rest(wrapped);
-    while (true) {
-      size_t nl = rest.find('\n');
-      fn(rest.substr(0, nl));
-      if (nl == std::string_view::npos) return;
-      rest.remove_prefix(nl + 1);
-    }
+    forEachLine(wrapped, fn);
   }
 
   int64_t w_;
   ColorProfile profile_;
   std::string& out_;
+  std::vector<int>& widths_;
+  std::vector<int> table_widths_;
+  bool measure_;
 };
 
 // The lines from `start` that form a table, or 0 when no table starts there.
@@ -177,9 +241,13 @@ size_t tableLength(const std::vector<std::string_view>& lines, size_t start) {
 }
 
 Style sectionBox(int64_t width);
-void appendSection(std::string& out, std::string& scratch, std::string_view header,
+struct SectionBuffers {
+  std::string text;
+  std::vector<int> widths;
+};
+void appendSection(std::string& out, SectionBuffers& scratch, std::string_view header,
                    const std::vector<std::string_view>& lines, int64_t width, ColorProfile profile,
-                   const Style& box);
+                   const Style& box, bool measure);
 
 }  // namespace
 
@@ -219,13 +287,13 @@ std::string RenderMarkdownSimple(std::string_view text, int64_t width, ColorProf
   // allocation up front saves the copies of growing.
   out.reserve(profile == ColorProfile::kNone ? clean.size() * 2 : clean.size() * 3);
   const Style box = sectionBox(w);
-  std::string scratch;
-  scratch.reserve(4096);
+  SectionBuffers scratch;
+  scratch.text.reserve(4096);
   bool first = true;
   for (const markdownSection& section : groupBySections(lines)) {
     if (!first) out += '\n';
     first = false;
-    appendSection(out, scratch, section.header, section.content, w, profile, box);
+    appendSection(out, scratch, section.header, section.content, w, profile, box, true);
   }
   return out;
 }
@@ -255,12 +323,13 @@ Style sectionBox(int64_t width) {
   return sectionBoxStyle.Width(columns(std::max<int64_t>(width - 2, 20)));
 }
 
-// renderSection appended to `out`; `scratch` holds the section's text before
-// it is boxed, and `box` is sectionBox(width), made once per reply.
-void appendSection(std::string& out, std::string& scratch, std::string_view header,
+// renderSection appended to `out`; `scratch` holds the section's text (and,
+// with `measure`, its line widths) before it is boxed, and `box` is
+// sectionBox(width), made once per reply. Only sanitised text may be measured.
+void appendSection(std::string& out, SectionBuffers& scratch, std::string_view header,
                    const std::vector<std::string_view>& lines, int64_t width, ColorProfile profile,
-                   const Style& box) {
-  SectionWriter writer(width, profile, scratch);
+                   const Style& box, bool measure) {
+  SectionWriter writer(width, profile, scratch.text, scratch.widths, measure);
   if (!header.empty()) writer.Heading(header, sectionTitleStyle);
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
@@ -268,7 +337,7 @@ void appendSection(std::string& out, std::string& scratch, std::string_view head
     if (size_t n = tableLength(lines, i); n > 0) {
       std::vector<std::string_view> table(lines.begin() + static_cast<ptrdiff_t>(i),
                                           lines.begin() + static_cast<ptrdiff_t>(i + n));
-      writer.Raw(renderMarkdownTable(table, width, profile));
+      writer.Table(table);
       i += n - 1;
     } else if (line.starts_with("### ")) {
       writer.Heading(line.substr(4), markdownH3Style);
@@ -281,7 +350,7 @@ void appendSection(std::string& out, std::string& scratch, std::string_view head
     } else if (!line.empty()) {
       writer.Paragraph(line);
     } else {
-      writer.Raw("\n");
+      writer.BlankLine();
     }
   }
 
@@ -293,7 +362,13 @@ void appendSection(std::string& out, std::string& scratch, std::string_view head
     out += '\n';
     return;
   }
-  box.RenderTo(out, text, profile);
+  if (measure) {
+    // The trailing line breaks just removed took their (empty) lines along.
+    const auto kept = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    box.RenderMeasuredTo(out, text, writer.widths().first(kept), profile);
+  } else {
+    box.RenderTo(out, text, profile);
+  }
   out += '\n';
 }
 
@@ -301,8 +376,9 @@ void appendSection(std::string& out, std::string& scratch, std::string_view head
 
 std::string renderSection(std::string_view header, const std::vector<std::string_view>& lines,
                           int64_t width, ColorProfile profile) {
-  std::string out, scratch;
-  appendSection(out, scratch, header, lines, width, profile, sectionBox(width));
+  std::string out;
+  SectionBuffers scratch;
+  appendSection(out, scratch, header, lines, width, profile, sectionBox(width), false);
   return out;
 }
 
@@ -360,25 +436,43 @@ std::string colorizeStatusIndicators(std::string_view text, ColorProfile profile
   return colorizeStatus(validText(text, bytes), bytes, profile);
 }
 
-std::string renderInlineStyles(std::string_view line, ColorProfile profile) {
+namespace {
+
+int appendInlineStyles(std::string& to, std::string_view line, ColorProfile profile) {
   // Styling adds only escape sequences and spaces, which none of the later
   // patterns' required letters or delimiters are, so one scan serves every pass.
   const ByteSet bytes(line);
   std::string out = validText(line, bytes);
+  int added = 0;  // may end negative
   if (bytes.has('`')) {
-    replaceEach(out, FindCodeSpan, [&](std::string& to, std::string_view m) {
-      inlineCodeStyle.RenderTo(to, m.substr(1, m.size() - 2), profile);
+    replaceEach(out, FindCodeSpan, [&](std::string& into, std::string_view m) {
+      const std::string_view body = m.substr(1, m.size() - 2);
+      // The backticks give way to padding; tabs in the span become four spaces.
+      added += 4 * static_cast<int>(std::count(body.begin(), body.end(), '\t'));
+      inlineCodeStyle.RenderTo(into, body, profile);
     });
   }
   out = colorizeStatus(std::move(out), bytes, profile);
-  if (!bytes.has('*')) return out;
-  if (out.find("**") != std::string::npos) {
-    replaceEach(out, FindBold, [&](std::string& to, std::string_view m) {
-      boldTextStyle.RenderTo(to, m.substr(2, m.size() - 4), profile);
+  if (bytes.has('*')) {
+    if (out.find("**") != std::string::npos) {
+      replaceEach(out, FindBold, [&](std::string& into, std::string_view m) {
+        added -= 4;
+        boldTextStyle.RenderTo(into, m.substr(2, m.size() - 4), profile);
+      });
+    }
+    replaceEach(out, FindItalic, [&](std::string& into, std::string_view m) {
+      added -= renderItalic(into, m, profile);
     });
   }
-  replaceEach(out, FindItalic,
-              [&](std::string& to, std::string_view m) { renderItalic(to, m, profile); });
+  to += out;
+  return added;
+}
+
+}  // namespace
+
+std::string renderInlineStyles(std::string_view line, ColorProfile profile) {
+  std::string out;
+  appendInlineStyles(out, line, profile);
   return out;
 }
 

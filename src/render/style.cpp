@@ -1,6 +1,7 @@
 #include "render/style.h"
 
 #include <algorithm>
+#include <cassert>
 #include <deque>
 
 #include "render/text_width.h"
@@ -218,10 +219,25 @@ void Style::RenderTo(std::string& out, std::string_view text, ColorProfile profi
     return;
   }
 
-  const bool has_tab = text.find('\t') != std::string_view::npos;
-  const std::string expanded = has_tab ? expandTabs(text) : std::string();
-  const std::string_view source = has_tab ? std::string_view(expanded) : text;
+  if (text.find('\t') != std::string_view::npos) {
+    layoutTo(out, expandTabs(text), {}, profile);
+  } else {
+    layoutTo(out, text, {}, profile);
+  }
+}
 
+void Style::RenderMeasuredTo(std::string& out, std::string_view text, std::span<const int> widths,
+                             ColorProfile profile) const {
+  if ((isInlineOnly() && !hasLineBreak(text)) || text.find('\t') != std::string_view::npos) {
+    RenderTo(out, text, profile);  // nothing to measure, or widths of a text yet to expand
+    return;
+  }
+  layoutTo(out, text, widths, profile);
+}
+
+void Style::layoutTo(std::string& out, std::string_view source, std::span<const int> widths,
+                     ColorProfile profile) const {
+  const std::string& open = textOpen(profile);
   // Lines with their widths; only lines wider than the room are wrapped.
   struct Line {
     std::string_view text;
@@ -231,8 +247,11 @@ void Style::RenderTo(std::string& out, std::string_view text, ColorProfile profi
   lines.reserve(static_cast<size_t>(std::count(source.begin(), source.end(), '\n')) + 1);
   std::deque<std::string> wrapped;  // owns the wrapped pieces `lines` points into
   int content_width = width_ > 0 ? std::max(1, width_ - padding_.left - padding_.right) : 0;
+  size_t index = 0;
   forEachLine(source, [&](std::string_view line) {
-    int w = DisplayWidth(line);
+    int w = index < widths.size() && widths[index] >= 0 ? widths[index] : DisplayWidth(line);
+    assert(w == DisplayWidth(line));
+    ++index;
     if (width_ > 0 && w > content_width) {
       wrapped.push_back(HardWrap(WordWrap(line, content_width), content_width));
       forEachLine(wrapped.back(), [&](std::string_view piece) {

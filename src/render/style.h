@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,12 @@ class Style {
   // Render appended to `out`, which saves a temporary when building larger text.
   void RenderTo(std::string& out, std::string_view text,
                 ColorProfile profile = DefaultColorProfile()) const;
+  // RenderTo for a text whose line widths the caller has already measured:
+  // `widths` holds DisplayWidth of each line of `text`, which has no tab
+  // (a negative or missing entry: that line is measured here).
+  // Saves measuring long styled lines a second time.
+  void RenderMeasuredTo(std::string& out, std::string_view text, std::span<const int> widths,
+                        ColorProfile profile = DefaultColorProfile()) const;
 
  private:
   struct Sides {
@@ -58,6 +65,10 @@ class Style {
   };
 
   bool isInlineOnly() const;
+  // The block layout of `text` (tabs already expanded); `widths`, when not
+  // empty, are the lines' display widths.
+  void layoutTo(std::string& out, std::string_view text, std::span<const int> widths,
+                ColorProfile profile) const;
   // The opening sequences per profile are built when colours or attributes
   // change, so rendering never formats them.
   void refresh();

@@ -66,19 +66,21 @@ void appendRepeat(std::string& out, std::string_view s, size_t n) {
   for (size_t i = 0; i < n; ++i) out += s;
 }
 
-// padCell appended to `out`.
-void appendPadded(std::string& out, std::string_view text, size_t width,
-                  std::string_view alignment) {
+// padCell appended to `out`; returns the cell's display width.
+int appendPadded(std::string& out, std::string_view text, size_t width,
+                 std::string_view alignment) {
   size_t length = CharCount(text);
   if (length >= width) {
-    out += FirstChars(text, width);
-    return;
+    std::string_view shown = FirstChars(text, width);
+    out += shown;
+    return DisplayWidth(shown);
   }
   size_t p = width - length;
   size_t before = alignment == "right" ? p : alignment == "center" ? p / 2 : 0;
   out.append(before, ' ');
   out += text;
   out.append(p - before, ' ');
+  return DisplayWidth(text) + static_cast<int>(p);
 }
 
 // buildBorderLine appended to `out`; `scratch` holds the line before styling.
@@ -99,25 +101,29 @@ void appendBorderLine(std::string& out, std::string& scratch, const std::vector<
   tableBorderStyle.RenderTo(out, scratch, profile);
 }
 
-// buildDataLine appended to `out`; `bar` is the styled cell separator.
-void appendDataLine(std::string& out, std::string& scratch, const std::vector<std::string>& cells,
-                    const std::vector<size_t>& widths, const std::vector<std::string>& alignments,
-                    bool is_header, std::string_view bar, ColorProfile profile) {
+// buildDataLine appended to `out`; `bar` is the styled cell separator, one
+// column wide. Returns the line's display width.
+int appendDataLine(std::string& out, std::string& scratch, const std::vector<std::string>& cells,
+                   const std::vector<size_t>& widths, const std::vector<std::string>& alignments,
+                   bool is_header, std::string_view bar, ColorProfile profile) {
   out += bar;
+  int columns = 1;
   for (size_t j = 0; j < widths.size(); ++j) {
     std::string_view cell = j < cells.size() ? std::string_view(cells[j]) : "";
     std::string_view alignment = j < alignments.size() ? std::string_view(alignments[j]) : "left";
     out += ' ';
     if (is_header) {
       scratch.clear();
-      appendPadded(scratch, cell, widths[j], alignment);
+      columns += appendPadded(scratch, cell, widths[j], alignment);
       tableHeaderStyle.RenderTo(out, scratch, profile);
     } else {
-      appendPadded(out, cell, widths[j], alignment);
+      columns += appendPadded(out, cell, widths[j], alignment);
     }
     out += ' ';
     out += bar;
+    columns += 3;  // the spaces either side and the bar
   }
+  return columns;
 }
 
 }  // namespace
@@ -145,7 +151,8 @@ std::string buildDataLine(const std::vector<std::string>& cells, const std::vect
 }
 
 std::string renderMarkdownTable(const std::vector<std::string_view>& lines, int64_t width,
-                                ColorProfile profile) {
+                                ColorProfile profile, std::vector<int>* line_widths) {
+  if (line_widths) line_widths->clear();
   if (lines.size() < 2) {
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -178,18 +185,26 @@ std::string renderMarkdownTable(const std::vector<std::string_view>& lines, int6
   // Each line holds about the table's columns, three bytes per border glyph,
   // and a few sequences.
   out.reserve((rows.size() + 4) * (static_cast<size_t>(table_width) * 3 + (n + 2) * bar.size()));
+  std::vector<int> measured;
+  measured.reserve(rows.size() + 4);
+  // Every border glyph is one column, so a border line is the table's width.
+  const int border_columns = static_cast<int>(table_width);
   appendBorderLine(out, scratch, widths, "top", profile);
   out += '\n';
-  appendDataLine(out, scratch, header, widths, alignments, true, bar, profile);
+  measured.push_back(border_columns);
+  measured.push_back(appendDataLine(out, scratch, header, widths, alignments, true, bar, profile));
   out += '\n';
   appendBorderLine(out, scratch, widths, "middle", profile);
   out += '\n';
+  measured.push_back(border_columns);
   for (const auto& row : rows) {
-    appendDataLine(out, scratch, row, widths, alignments, false, bar, profile);
+    measured.push_back(appendDataLine(out, scratch, row, widths, alignments, false, bar, profile));
     out += '\n';
   }
   appendBorderLine(out, scratch, widths, "bottom", profile);
   out += '\n';
+  measured.push_back(border_columns);
+  if (line_widths) *line_widths = std::move(measured);
   return out;
 }
 

@@ -25,9 +25,12 @@ std::string buildDataLine(const std::vector<std::string>& cells, const std::vect
                           ColorProfile profile = DefaultColorProfile());
 
 // A boxed grid when it fits in `width` columns, otherwise one record per row.
-// Every line ends with "\n".
+// Every line ends with "\n". With `line_widths`, the boxed grid also gives
+// each line's display width there (left empty otherwise), for a caller that
+// lays the lines out further; cells must then be valid UTF-8 without escapes.
 std::string renderMarkdownTable(const std::vector<std::string_view>& lines, int64_t width,
-                                ColorProfile profile = DefaultColorProfile());
+                                ColorProfile profile = DefaultColorProfile(),
+                                std::vector<int>* line_widths = nullptr);
 std::string renderTableVertical(const std::vector<std::string>& header,
                                 const std::vector<std::vector<std::string>>& rows, int64_t width,
                                 ColorProfile profile = DefaultColorProfile());
