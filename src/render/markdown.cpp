@@ -1,6 +1,7 @@
 #include "render/markdown.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstdint>
 #include <mutex>
@@ -355,7 +356,8 @@ void appendSection(std::string& out, SectionBuffers& scratch, std::string_view h
   }
 
   std::string& text = writer.text();
-  while (!text.empty() && text.back() == '\n') text.pop_back();
+  size_t removed_breaks = 0;
+  while (!text.empty() && text.back() == '\n') text.pop_back(), ++removed_breaks;
   if (text.empty()) return;
   if (header.empty()) {
     out += text;
@@ -363,8 +365,11 @@ void appendSection(std::string& out, SectionBuffers& scratch, std::string_view h
     return;
   }
   if (measure) {
-    // The trailing line breaks just removed took their (empty) lines along.
-    const auto kept = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    // Every written line ended in a break, so the breaks just removed took
+    // their (empty) lines along, all but the last written line.
+    const size_t kept =
+        std::min(writer.widths().size(), writer.widths().size() + 1 - removed_breaks);
+    assert(kept == static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     box.RenderMeasuredTo(out, text, writer.widths().first(kept), profile);
   } else {
     box.RenderTo(out, text, profile);

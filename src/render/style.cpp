@@ -45,10 +45,15 @@ std::string spaces(int n) {
   return std::string(static_cast<size_t>(std::max(0, n)), ' ');
 }
 
-std::string repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
+// `s` n times appended to `out`, by doubling: a few copies instead of n.
+void appendRepeated(std::string& out, std::string_view s, int n) {
+  if (n <= 0 || s.empty()) return;
+  const size_t start = out.size(), total = s.size() * static_cast<size_t>(n);
+  out.reserve(start + total);
+  out += s;
+  while (out.size() - start < total) {
+    out.append(out, start, std::min(out.size() - start, total - (out.size() - start)));
+  }
 }
 
 // `body` in the style opened by `open`. Resets inside the body (from styled
@@ -244,8 +249,12 @@ void Style::layoutTo(std::string& out, std::string_view source, std::span<const 
     int width;
   };
   std::vector<Line> lines;
-  lines.reserve(static_cast<size_t>(std::count(source.begin(), source.end(), '\n')) + 1);
-  std::deque<std::string> wrapped;  // owns the wrapped pieces `lines` points into
+  lines.reserve(!widths.empty()
+                    ? widths.size()
+                    : static_cast<size_t>(std::count(source.begin(), source.end(), '\n')) + 1);
+  // Owns the wrapped pieces `lines` points into; made only when a line is
+  // wrapped, since an empty deque already allocates.
+  std::optional<std::deque<std::string>> wrapped;
   int content_width = width_ > 0 ? std::max(1, width_ - padding_.left - padding_.right) : 0;
   size_t index = 0;
   forEachLine(source, [&](std::string_view line) {
@@ -253,8 +262,9 @@ void Style::layoutTo(std::string& out, std::string_view source, std::span<const 
     assert(w == DisplayWidth(line));
     ++index;
     if (width_ > 0 && w > content_width) {
-      wrapped.push_back(HardWrap(WordWrap(line, content_width), content_width));
-      forEachLine(wrapped.back(), [&](std::string_view piece) {
+      if (!wrapped) wrapped.emplace();
+      wrapped->push_back(HardWrap(WordWrap(line, content_width), content_width));
+      forEachLine(wrapped->back(), [&](std::string_view piece) {
         lines.push_back({piece, DisplayWidth(piece)});
       });
       return;
@@ -282,10 +292,14 @@ void Style::layoutTo(std::string& out, std::string_view source, std::span<const 
     if (!first_row) out += '\n';
     first_row = false;
   };
+  std::string row;
   auto borderRow = [&](std::string_view l, std::string_view fill, std::string_view r) {
     startRow();
     out += margin_left;
-    appendStyled(out, std::string(l) + repeat(fill, block_width) + std::string(r), bopen);
+    row.assign(l);
+    appendRepeated(row, fill, block_width);
+    row += r;
+    appendStyled(out, row, bopen);
     out += margin_right;
   };
   std::string body;
