@@ -63,7 +63,11 @@ std::optional<std::string> sanitize(std::string_view text) {
   std::string valid = valid_utf8 ? std::string() : core::ToValidUTF8(text);
   std::string_view v = valid_utf8 ? text : std::string_view(valid);
   size_t i = 0;
-  while (i < v.size() && controlLength(v, i) == 0) ++i;
+  while (i < v.size()) {
+    i += PrintableASCIIPrefix(v.substr(i));  // none of those is a control character
+    if (i == v.size() || controlLength(v, i) != 0) break;
+    ++i;
+  }
   if (i == v.size()) {
     if (valid_utf8) return std::nullopt;
     return valid;

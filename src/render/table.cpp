@@ -62,8 +62,15 @@ std::vector<std::string> parseSeparatorAlignments(const std::vector<std::string>
 
 namespace {
 
+// `s` n times appended to `out`, by doubling: a few copies instead of n.
 void appendRepeat(std::string& out, std::string_view s, size_t n) {
-  for (size_t i = 0; i < n; ++i) out += s;
+  if (n == 0 || s.empty()) return;
+  const size_t start = out.size(), total = s.size() * n;
+  out.reserve(start + total);
+  out += s;
+  while (out.size() - start < total) {
+    out.append(out, start, std::min(out.size() - start, total - (out.size() - start)));
+  }
 }
 
 // padCell appended to `out`; returns the cell's display width.

@@ -83,6 +83,14 @@ TextUnit NextTextUnit(std::string_view s, size_t i) {
   return {n, codePointWidth(cp), false};
 }
 
+size_t PrintableASCIIPrefix(std::string_view s) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+  size_t i = 0;
+  while (i + 8 <= s.size() && allPrintableASCII(bytes + i)) i += 8;
+  while (i < s.size() && bytes[i] >= 0x20 && bytes[i] < 0x7F) ++i;
+  return i;
+}
+
 int DisplayWidth(std::string_view line) {
   int width = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());

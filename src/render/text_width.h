@@ -24,6 +24,9 @@ struct TextUnit {
 };
 TextUnit NextTextUnit(std::string_view s, size_t i);
 
+// Length of the run of printable ASCII (0x20..0x7E) that starts `s`.
+size_t PrintableASCIIPrefix(std::string_view s);
+
 // Display columns of one line, skipping escape sequences; wide characters
 // count two, combining marks and other zero-width characters none.
 int DisplayWidth(std::string_view line);
