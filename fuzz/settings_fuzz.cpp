@@ -28,7 +28,7 @@ void CheckDecoded(const FileSettings& file) {
 void Resolve(const FileSettings& file) {
   SettingsSources sources;
   sources.global = file;
-  sources.project = dozurazi::core::Result<FileSettings>(file);
+  sources.project.emplace(file);
   (void)ResolveConfig(sources);
   (void)ResolveProjectConfig(sources);
   check(!ResolveEndpoint("", sources).empty());

@@ -79,8 +79,9 @@ TEST(JsonObject, CopiesAndMovesKeepEveryMemberOnBothSidesOfTheInlineLimit) {
       for (const auto& [key, value] : *o) keys.push_back(key);
       EXPECT_EQ(keys, order) << n << " members";
     }
-    if (n > 0)
+    if (n > 0) {
       EXPECT_EQ(*moved.Find("key0" + std::string(40, 'k'))->AsString(), std::string(50, 'a'));
+    }
   }
 }
 
