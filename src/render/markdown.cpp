@@ -84,21 +84,6 @@ std::optional<std::string> sanitize(std::string_view text) {
   return out;
 }
 
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  size_t start = 0;
-  while (true) {
-    size_t nl = text.find('\n', start);
-    if (nl == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      return lines;
-    }
-    lines.push_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
-}
-
 // A width in columns for the wrapper and the styling layer, which count in int.
 int columns(int64_t n) {
   return static_cast<int>(std::clamp<int64_t>(n, 0, INT_MAX / 2));
@@ -285,7 +270,7 @@ std::string RenderMarkdown(std::string_view text, int64_t width, ColorProfile pr
 std::string RenderMarkdownSimple(std::string_view text, int64_t width, ColorProfile profile) {
   const std::optional<std::string> cleaned = sanitize(text);
   const std::string_view clean = cleaned ? std::string_view(*cleaned) : text;
-  const std::vector<std::string_view> lines = splitLines(clean);
+  const std::vector<std::string_view> lines = SplitLines(clean);
   const int64_t w = std::max<int64_t>(width, 20);
   std::string out;
   // Styled output runs about three times the input (boxes, sequences); one

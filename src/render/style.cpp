@@ -12,20 +12,6 @@ namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
 
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (true) {
-    size_t nl = text.find('\n', start);
-    if (nl == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      return lines;
-    }
-    lines.push_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
-}
-
 // `fn` for every line of `text`, without collecting them first.
 template <typename Fn>
 void forEachLine(std::string_view text, Fn&& fn) {
@@ -341,7 +327,7 @@ struct Block {
 };
 
 Block measure(std::string_view text) {
-  Block b{splitLines(text), 0};
+  Block b{SplitLines(text), 0};
   for (std::string_view line : b.lines) b.width = std::max(b.width, DisplayWidth(line));
   return b;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dozurazi::render {
 
@@ -41,5 +42,9 @@ size_t CharCount(std::string_view s);
 std::string_view FirstChars(std::string_view s, size_t n);
 
 std::string StripEscapes(std::string_view s);
+
+// The lines of `text`, split at each line feed; a final line feed gives a last
+// empty line.
+std::vector<std::string_view> SplitLines(std::string_view text);
 
 }  // namespace dozurazi::render
