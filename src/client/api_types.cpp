@@ -4,17 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "client/json_text.h"
+#include "core/unicode_text.h"
 #include "core/utf8.h"
 
 namespace dozurazi::client {
 namespace {
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 const char* KindName(const nlohmann::ordered_json& v) {
   if (v.is_number()) return "number";
@@ -117,15 +111,15 @@ core::Result<AuthValidateResponse> DecodeAuthValidateResponse(std::string_view b
   // Document order, so that of two keys differing only in case the later wins.
   for (const auto& [key, value] : json.items()) {
     core::Status st;
-    if (EqualFold(key, "user_email")) {
+    if (core::EqualFoldASCII(key, "user_email")) {
       st = DecodeText(value, "user_email", out.UserEmail);
-    } else if (EqualFold(key, "account_uuid")) {
+    } else if (core::EqualFoldASCII(key, "account_uuid")) {
       st = DecodeText(value, "account_uuid", out.AccountUUID);
-    } else if (EqualFold(key, "account_name")) {
+    } else if (core::EqualFoldASCII(key, "account_name")) {
       st = DecodeText(value, "account_name", out.AccountName);
-    } else if (EqualFold(key, "permissions")) {
+    } else if (core::EqualFoldASCII(key, "permissions")) {
       st = DecodeTextList(value, "permissions", out.Permissions);
-    } else if (EqualFold(key, "enabled_cli_tools")) {
+    } else if (core::EqualFoldASCII(key, "enabled_cli_tools")) {
       st = DecodeTextList(value, "enabled_cli_tools", out.EnabledCLITools);
     }
     if (!st) return core::Fail(st.error());

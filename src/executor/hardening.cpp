@@ -2,18 +2,13 @@
 
 #include <utf8proc.h>
 
+#include "core/unicode_text.h"
 #include "core/utf8.h"
 #include "executor/program_rules.h"
 #include "executor/read_words.h"
 
 namespace dozurazi::executor {
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // What runs must be what was judged: no NUL (which would cut the text short),
 // no line ends even inside quotes, no other control characters, and nothing
@@ -42,7 +37,7 @@ std::optional<std::string> TextRefusal(std::string_view text) {
 
 std::optional<std::string> JudgeWords(const std::vector<ReadWord>& words) {
   if (words.empty()) return std::nullopt;
-  return ProgramRefusal(Lower(words.front().text), words);
+  return ProgramRefusal(core::ToLowerASCII(words.front().text), words);
 }
 
 }  // namespace
@@ -57,7 +52,7 @@ std::optional<std::string> HardenedRefusal(std::string_view command) {
   const auto& words = bash->words;
   if (words.empty()) return "Command blocked: the command is empty.";
   const ReadWord& first = words.front();
-  std::string program = Lower(first.text);
+  std::string program = core::ToLowerASCII(first.text);
   if (!first.plain || first.glob || !IsReadProgram(program)) {
     // A text that only starts like a bare row ("environment") runs on its own.
     if (words.size() == 1 && first.plain && !first.glob) return std::nullopt;
@@ -68,7 +63,7 @@ std::optional<std::string> HardenedRefusal(std::string_view command) {
   if (auto refusal = JudgeWords(words)) return refusal;
   if (IsDirectProgram(program)) {
     if (auto split = ReadAsSplitter(command)) {
-      if (split->empty() || Lower(split->front().text) != program) {
+      if (split->empty() || core::ToLowerASCII(split->front().text) != program) {
         return "Command blocked: the command reads differently to bash and to the direct "
                "route.";
       }

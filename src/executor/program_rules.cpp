@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "core/unicode_text.h"
 #include "executor/args.h"
 #include "executor/script_rules.h"
 
@@ -19,18 +20,12 @@ Refusal Blocked(std::string sentence) {
   return "Command blocked: " + std::move(sentence);
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool In(const Names& names, std::string_view s) {
   return std::find(names.begin(), names.end(), s) != names.end();
 }
 
 std::string WordAt(const Words& w, size_t i) {
-  return i < w.size() ? Lower(w[i].text) : "";
+  return i < w.size() ? core::ToLowerASCII(w[i].text) : "";
 }
 
 // Any of `longs` (by name or abbreviation) or the short letters in `shorts`.
@@ -477,7 +472,7 @@ Refusal GCloud(const Words& w) {
         "allowed.");
   }
   for (size_t k = 0; k < args.operands.size(); ++k) {
-    std::string word = Lower(w[args.operands[k]].text);
+    std::string word = core::ToLowerASCII(w[args.operands[k]].text);
     if (IsGCloudReadVerb(word)) return std::nullopt;
     if (!In(kGCloudGroups, word)) break;
   }
@@ -500,7 +495,8 @@ Refusal AwsS3Copy(const Words& w, size_t from) {
   ParsedArgs args = ParseArgs(w, from, g);
   static const Names kAllowed = {"region", "profile",          "output",
                                  "quiet",  "only-show-errors", "no-progress"};
-  bool ok = args.operands.size() == 2 && Lower(w[args.operands[0]].text).starts_with("s3://") &&
+  bool ok = args.operands.size() == 2 &&
+            core::ToLowerASCII(w[args.operands[0]].text).starts_with("s3://") &&
             (w[args.operands[1]].text == "-" || w[args.operands[1]].text == "." ||
              IsPlainFileName(w[args.operands[1]].text));
   for (const auto& o : args.options) ok = ok && o.is_long && In(kAllowed, o.name);

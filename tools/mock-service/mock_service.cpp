@@ -10,27 +10,20 @@
 #include <set>
 #include <thread>
 
+#include "core/unicode_text.h"
+
 namespace dozurazi::mock {
-namespace {
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-}  // namespace
 
 std::string RecordedRequest::Header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (EqualFold(key, name)) return value;
+    if (core::EqualFoldASCII(key, name)) return value;
   }
   return "";
 }
 
 bool RecordedRequest::HasHeader(std::string_view name) const {
-  return std::ranges::any_of(headers, [&](const auto& h) { return EqualFold(h.first, name); });
+  return std::ranges::any_of(headers,
+                             [&](const auto& h) { return core::EqualFoldASCII(h.first, name); });
 }
 
 struct MockService::Impl {
