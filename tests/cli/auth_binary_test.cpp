@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <csignal>
@@ -284,11 +285,18 @@ class TerminalSession {
     argv.push_back(nullptr);
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
+    // Read before the program runs: afterwards it may already have turned echo off.
+    echo_at_start_ = EchoOn();
+    pid_ = fork();
     if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave) != 0) _exit(127);
       execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
+    close(slave);
   }
   ~TerminalSession() {
     if (pid_ > 0) {
@@ -299,6 +307,7 @@ class TerminalSession {
   }
 
   bool started() const { return pid_ > 0; }
+  bool EchoOnAtStart() const { return echo_at_start_; }
   bool EchoOn() const {
     termios modes{};
     return tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ECHO) != 0;
@@ -341,6 +350,7 @@ class TerminalSession {
  private:
   int master_ = -1;
   pid_t pid_ = -1;
+  bool echo_at_start_ = false;
   std::string output_;
 };
 
@@ -348,7 +358,7 @@ TEST_F(AuthBinaryTest, TerminalPromptHidesTheTokenAndRestoresEcho) {
   TerminalSession session({DOZURAZI_BINARY, "auth", "login", "--endpoint", mock_->BaseURL()},
                           Env());
   ASSERT_TRUE(session.started());
-  ASSERT_TRUE(session.EchoOn());
+  ASSERT_TRUE(session.EchoOnAtStart());
   ASSERT_TRUE(session.ReadUntilText("Enter your API token: ")) << session.output();
   ASSERT_TRUE(session.ReadUntil([&] { return !session.EchoOn(); })) << "echo stayed on";
   session.Type(kToken + "\n");
