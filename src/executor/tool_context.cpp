@@ -10,6 +10,9 @@
 #include "core/platform.h"
 #include "core/process.h"
 #include "core/unicode_text.h"
+#include "executor/gcloud_config.h"
+#include "executor/kubectl_config.h"
+#include "executor/probe_cache.h"
 
 namespace dozurazi::executor {
 namespace detail {
@@ -40,6 +43,34 @@ std::string extractYAMLField(std::string_view text, std::string_view key) {
   return "";
 }
 
+std::string gcloudValue(std::string_view output) {
+  std::string kept;
+  size_t start = 0;
+  while (start <= output.size()) {
+    size_t end = output.find('\n', start);
+    if (end == std::string_view::npos) end = output.size();
+    std::string_view line = output.substr(start, end - start);
+    start = end + 1;
+    if (core::TrimSpace(line).starts_with("Your active configuration is: [")) continue;
+    if (!kept.empty()) kept += '\n';
+    kept += line;
+  }
+  std::string value(core::TrimSpace(kept));
+  return value == "(unset)" ? "" : value;
+}
+
+std::string terraformVersion(std::string_view output) {
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find('\n', start);
+    if (end == std::string_view::npos) end = output.size();
+    std::string_view line = core::TrimSpace(output.substr(start, end - start));
+    if (line.starts_with("Terraform v")) return std::string(line);
+    start = end + 1;
+  }
+  return firstLine(output);
+}
+
 }  // namespace detail
 
 namespace {
@@ -47,6 +78,8 @@ namespace {
 using detail::extractYAMLField;
 using detail::firstLine;
 using detail::firstWord;
+using Args = std::vector<std::string>;
+using Extract = std::function<std::string(std::string_view)>;
 
 std::string Trimmed(std::string_view s) {
   return std::string(core::TrimSpace(s));
@@ -62,11 +95,36 @@ std::string BaseName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// Everything a probe needs: the derived context, where to look for programs
-// and how to run them.
+std::optional<std::string> ProcessEnv(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+// Runs the jobs at once and waits for all: commands whose results do not
+// depend on each other need not wait for each other.
+void RunAtOnce(std::vector<std::function<void()>> jobs) {
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < jobs.size(); ++i) threads.emplace_back(jobs[i]);
+  if (!jobs.empty()) jobs[0]();
+  for (auto& t : threads) t.join();
+}
+
+// How a probe command ended. Only one that ran to its end is remembered: a
+// command cut at the deadline says nothing about the next run.
+struct CommandRun {
+  bool finished = false;
+  bool ok = false;
+  std::string output;
+};
+
+// Everything a probe needs: the derived context, where to look for programs,
+// how to run them, and what was remembered from earlier runs.
 class Prober {
  public:
-  Prober(const core::Context& ctx, const ToolContextOptions& options) : ctx_(ctx) {
+  Prober(const core::Context& ctx, const ToolContextOptions& options, EnvLookup env,
+         ProbeCache& cache)
+      : ctx_(ctx), env_lookup_(std::move(env)), cache_(cache), every_(options.every_command) {
     const char* path = std::getenv("PATH");
     path_ = options.search_path ? *options.search_path : (path ? path : "");
     env_ = core::CurrentEnvironment();
@@ -79,54 +137,112 @@ class Prober {
   std::optional<std::string> Find(std::string_view program) const {
     return core::LookPath(program, path_);
   }
+  const EnvLookup& Env() const { return env_lookup_; }
+  bool EveryCommand() const { return every_; }
 
-  // Output and error together in write order, when the program exits with 0.
-  std::optional<std::string> runQuick(const std::string& program,
-                                      std::vector<std::string> args) const {
+  // Output and error together in write order; ok when the program exits with 0.
+  CommandRun runQuick(const std::string& program, const Args& args) const {
     core::ProcessOptions p;
-    p.argv = std::move(args);
+    p.argv = args;
     p.argv.insert(p.argv.begin(), program);
     p.env = env_;
     p.merge_output = true;
     p.keep_bytes = 1 << 20;  // far beyond any version or context line
     auto run = core::RunProcess(ctx_, p);
-    if (!run || run->end != core::ProcessEnd::kExited || run->exit_code != 0) return std::nullopt;
-    return std::move(run->out.data);
+    if (!run) return {};
+    CommandRun result;
+    result.finished =
+        run->end == core::ProcessEnd::kExited || run->end == core::ProcessEnd::kSignaled;
+    result.ok = run->end == core::ProcessEnd::kExited && run->exit_code == 0;
+    if (result.ok) result.output = std::move(run->out.data);
+    return result;
+  }
+
+  // One field from one command: from the cache while `stamp` (everything the
+  // result depends on) is unchanged, else from running the command. Without
+  // a stamp the command always runs.
+  ProbeValue Field(const std::string& program, const Args& args, const Extract& extract,
+                   const std::optional<std::string>& stamp = std::nullopt) const {
+    std::string slot = program;
+    for (const auto& a : args) slot += " " + a;
+    bool cached = stamp && !every_;
+    if (cached) {
+      if (auto hit = cache_.Find(slot, *stamp)) return *hit;
+    }
+    CommandRun run = runQuick(program, args);
+    ProbeValue value{run.ok, run.ok ? extract(run.output) : ""};
+    if (cached && run.finished) cache_.Put(slot, *stamp, value);
+    return value;
+  }
+
+  // The stamp for what depends only on the executable.
+  std::optional<std::string> Identity(const std::string& program) const {
+    if (every_) return std::nullopt;
+    return ExecutableIdentity(program);
   }
 
  private:
   core::Context ctx_;
+  EnvLookup env_lookup_;
+  ProbeCache& cache_;
+  bool every_;
   std::string path_;
   std::vector<std::string> env_;
 };
+
+const Args kKubectlVersion = {"version", "--client=true", "-o", "yaml"};
+const Args kKubectlContext = {"config", "current-context"};
+const Args kKubectlNamespace = {"config", "view", "--minify", "-o",
+                                "jsonpath={.contexts[0].context.namespace}"};
+const Args kGCloudProject = {"config", "get-value", "project", "--quiet"};
+const Args kGCloudAccount = {"config", "get-value", "account", "--quiet"};
+
+std::string KubectlVersion(std::string_view out) {
+  return extractYAMLField(out, "gitVersion:");
+}
+
+// The first non-empty of two variables.
+std::string EitherVariable(const EnvLookup& env, const char* first, const char* second) {
+  std::string value = env(first).value_or("");
+  return value.empty() ? env(second).value_or("") : value;
+}
 
 std::optional<KubectlContext> gatherKubectl(const Prober& p) {
   auto kubectl = p.Find("kubectl");
   if (!kubectl) return std::nullopt;
   KubectlContext k;
-  if (auto out = p.runQuick(*kubectl, {"version", "--client=true", "-o", "yaml"})) {
-    k.Version = extractYAMLField(*out, "gitVersion:");
+  auto identity = p.Identity(*kubectl);
+  std::optional<std::string> config_stamp;
+  if (identity) {
+    if (auto files = KubectlConfigStamp(p.Env())) config_stamp = *identity + "\n" + *files;
   }
-  if (auto out = p.runQuick(*kubectl, {"config", "current-context"}))
-    k.CurrentContext = Trimmed(*out);
-  if (auto out = p.runQuick(*kubectl, {"config", "view", "--minify", "-o",
-                                       "jsonpath={.contexts[0].context.namespace}"})) {
-    k.Namespace = Trimmed(*out);
+  auto version = [&] {
+    k.Version = p.Field(*kubectl, kKubectlVersion, KubectlVersion, identity).value;
+  };
+  auto context = [&] {
+    k.CurrentContext = p.Field(*kubectl, kKubectlContext, Trimmed, config_stamp).value;
+  };
+  auto name_space = [&] {
+    k.Namespace = p.Field(*kubectl, kKubectlNamespace, Trimmed, config_stamp).value;
+  };
+  if (p.EveryCommand()) {
+    version();
+    context();
+    name_space();
+  } else {
+    RunAtOnce({version, context, name_space});
   }
   if (k.Version.empty() && k.CurrentContext.empty() && k.Namespace.empty()) return std::nullopt;
   return k;
 }
 
-std::optional<AWSContext> gatherAWS(const Prober& p,
-                                    const std::function<std::string(const std::string&)>& env) {
+std::optional<AWSContext> gatherAWS(const Prober& p) {
   auto aws = p.Find("aws");
   if (!aws) return std::nullopt;
   AWSContext a;
-  a.Profile = env("AWS_PROFILE");
-  if (a.Profile.empty()) a.Profile = env("AWS_DEFAULT_PROFILE");
-  a.Region = env("AWS_REGION");
-  if (a.Region.empty()) a.Region = env("AWS_DEFAULT_REGION");
-  if (auto out = p.runQuick(*aws, {"--version"})) a.Version = firstWord(*out);
+  a.Profile = EitherVariable(p.Env(), "AWS_PROFILE", "AWS_DEFAULT_PROFILE");
+  a.Region = EitherVariable(p.Env(), "AWS_REGION", "AWS_DEFAULT_REGION");
+  a.Version = p.Field(*aws, {"--version"}, firstWord, p.Identity(*aws)).value;
   if (a.Version.empty() && a.Profile.empty() && a.Region.empty()) return std::nullopt;
   return a;
 }
@@ -135,12 +251,21 @@ std::optional<GCloudContext> gatherGCloud(const Prober& p) {
   auto gcloud = p.Find("gcloud");
   if (!gcloud) return std::nullopt;
   GCloudContext g;
-  if (auto out = p.runQuick(*gcloud, {"--version"})) g.Version = firstLine(*out);
-  if (auto out = p.runQuick(*gcloud, {"config", "get-value", "project", "--quiet"})) {
-    g.Project = Trimmed(*out);
-  }
-  if (auto out = p.runQuick(*gcloud, {"config", "get-value", "account", "--quiet"})) {
-    g.Account = Trimmed(*out);
+  auto version = [&] {
+    g.Version = p.Field(*gcloud, {"--version"}, firstLine, p.Identity(*gcloud)).value;
+  };
+  auto project = [&] { g.Project = p.Field(*gcloud, kGCloudProject, detail::gcloudValue).value; };
+  auto account = [&] { g.Account = p.Field(*gcloud, kGCloudAccount, detail::gcloudValue).value; };
+  if (p.EveryCommand()) {
+    version();
+    project();
+    account();
+  } else if (auto settings = ReadGCloudSettings(p.Env(), *gcloud)) {
+    g.Project = settings->Project;
+    g.Account = settings->Account;
+    version();
+  } else {
+    RunAtOnce({version, project, account});
   }
   if (g.Version.empty() && g.Project.empty() && g.Account.empty()) return std::nullopt;
   return g;
@@ -149,37 +274,44 @@ std::optional<GCloudContext> gatherGCloud(const Prober& p) {
 std::optional<HelmContext> gatherHelm(const Prober& p) {
   auto helm = p.Find("helm");
   if (!helm) return std::nullopt;
-  auto out = p.runQuick(*helm, {"version", "--short"});
-  if (!out) return std::nullopt;
-  return HelmContext{Trimmed(*out)};
+  ProbeValue v = p.Field(*helm, {"version", "--short"}, Trimmed, p.Identity(*helm));
+  if (!v.ok) return std::nullopt;
+  return HelmContext{v.value};
 }
 
 std::optional<TerraformContext> gatherTerraform(const Prober& p) {
   auto terraform = p.Find("terraform");
   if (!terraform) return std::nullopt;
-  auto out = p.runQuick(*terraform, {"version"});
-  if (!out) return std::nullopt;
-  return TerraformContext{firstLine(*out)};
+  ProbeValue v = p.Field(*terraform, {"version"}, detail::terraformVersion, p.Identity(*terraform));
+  if (!v.ok) return std::nullopt;
+  return TerraformContext{v.value};
 }
 
 std::optional<GitContext> gatherGit(const Prober& p) {
   auto git = p.Find("git");
   if (!git) return std::nullopt;
   GitContext g;
-  if (auto out = p.runQuick(*git, {"--version"})) g.Version = Trimmed(*out);
-  if (auto out = p.runQuick(*git, {"rev-parse", "--abbrev-ref", "HEAD"})) {
-    std::string branch = Trimmed(*out);
-    if (branch != "HEAD") g.Branch = branch;
+  // The branch depends on the working directory and the repository: never remembered.
+  auto version = [&] { g.Version = p.Field(*git, {"--version"}, Trimmed, p.Identity(*git)).value; };
+  auto branch = [&] {
+    std::string name = p.Field(*git, {"rev-parse", "--abbrev-ref", "HEAD"}, Trimmed).value;
+    if (name != "HEAD") g.Branch = name;
+  };
+  if (p.EveryCommand()) {
+    version();
+    branch();
+  } else {
+    RunAtOnce({version, branch});
   }
   if (g.Version.empty() && g.Branch.empty()) return std::nullopt;
   return g;
 }
 
-OSContext gatherOS(const std::function<std::string(const std::string&)>& env) {
+OSContext gatherOS(const EnvLookup& env) {
   OSContext os;
   os.OS = core::TargetOS();
   os.Arch = core::TargetArch();
-  if (std::string shell = env("SHELL"); !shell.empty()) os.Shell = BaseName(shell);
+  if (std::string shell = env("SHELL").value_or(""); !shell.empty()) os.Shell = BaseName(shell);
   std::vector<char> buf(4096);
   os.CWD = BaseName(::getcwd(buf.data(), buf.size()) ? std::string_view(buf.data()) : "");
   return os;
@@ -247,15 +379,15 @@ std::string LocalToolContext::ToJSON() const {
 
 LocalToolContext GatherLocalToolContext(const core::Context& ctx,
                                         const ToolContextOptions& options) {
-  auto env = options.getenv ? options.getenv : [](const std::string& name) {
-    const char* v = std::getenv(name.c_str());
-    return std::string(v ? v : "");
-  };
+  EnvLookup env = options.getenv ? options.getenv : ProcessEnv;
   auto [probe_ctx, cancel] = core::WithTimeout(ctx, options.budget);
   LocalToolContext record;
   record.OS = gatherOS(env);
 
-  Prober prober(probe_ctx, options);
+  std::string cache_file =
+      options.every_command ? "" : options.cache_file.value_or(ProbeCacheFile(env));
+  ProbeCache cache(cache_file);
+  Prober prober(probe_ctx, options, env, cache);
   std::mutex mu;
   auto store = [&mu](auto& field, auto value) {
     std::lock_guard lock(mu);
@@ -263,13 +395,14 @@ LocalToolContext GatherLocalToolContext(const core::Context& ctx,
   };
   std::vector<std::thread> probes;
   probes.emplace_back([&] { store(record.Kubectl, gatherKubectl(prober)); });
-  probes.emplace_back([&] { store(record.AWS, gatherAWS(prober, env)); });
+  probes.emplace_back([&] { store(record.AWS, gatherAWS(prober)); });
   probes.emplace_back([&] { store(record.GCloud, gatherGCloud(prober)); });
   probes.emplace_back([&] { store(record.Helm, gatherHelm(prober)); });
   probes.emplace_back([&] { store(record.Terraform, gatherTerraform(prober)); });
   probes.emplace_back([&] { store(record.Git, gatherGit(prober)); });
   for (auto& t : probes) t.join();
   cancel();
+  cache.Save();
   return record;
 }
 

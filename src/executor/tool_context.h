@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/context.h"
+#include "executor/file_stamp.h"
 
 namespace dozurazi::executor {
 
@@ -72,13 +73,25 @@ struct ToolContextOptions {
   std::chrono::nanoseconds budget = std::chrono::milliseconds(1500);
   // The PATH value to search and to give the probes; nullopt = this process's PATH.
   std::optional<std::string> search_path;
-  // Reads an environment variable ("" when unset); nullptr = this process's environment.
-  std::function<std::string(const std::string&)> getenv;
+  // Reads an environment variable; nullptr = this process's environment.
+  EnvLookup getenv;
+  // The file that remembers probe results between runs; nullopt = the user's
+  // cache folder (see ProbeCacheFile), "" = remember nothing.
+  std::optional<std::string> cache_file;
+  // Every field from its tool's own commands, one after another, nothing
+  // remembered or read from the tools' files: the slow path the fast one must
+  // agree with.
+  bool every_command = false;
 };
 
 // Fills `OS` on the calling thread, then runs the six tool probes in parallel
 // within the budget; a probe still running at the deadline is killed and its
 // fields stay empty. Never fails.
+//
+// What only depends on an executable (its version) is remembered per
+// executable identity; kubectl's context and namespace are remembered under
+// the stamps of its configuration files; gcloud's project and account are
+// read from its files. So a warm run starts only `git rev-parse`.
 LocalToolContext GatherLocalToolContext(const core::Context& ctx,
                                         const ToolContextOptions& options = {});
 
@@ -90,6 +103,12 @@ std::string firstWord(std::string_view text);
 // The value of the first line (at any indentation) that starts with `key`,
 // trimmed and without surrounding double quotes.
 std::string extractYAMLField(std::string_view text, std::string_view key);
+// gcloud's answer to `config get-value`: without its "Your active
+// configuration is" notice, and empty for "(unset)".
+std::string gcloudValue(std::string_view output);
+// The line that starts with "Terraform v" (warnings about the CLI
+// configuration can come first), else the first line.
+std::string terraformVersion(std::string_view output);
 }  // namespace detail
 
 }  // namespace dozurazi::executor
