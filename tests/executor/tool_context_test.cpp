@@ -132,5 +132,26 @@ TEST(ToolContextTextTest, FirstLineFirstWordAndYAMLField) {
   EXPECT_EQ(detail::extractYAMLField(yaml, "missing:"), "");
 }
 
+TEST(ToolContextTextTest, PlainlyWrongValuesAreMended) {
+  const std::pair<const char*, const char*> gcloud[] = {
+      {"(unset)\n", ""},
+      {"Your active configuration is: [work]\n(unset)\n", ""},
+      {"Your active configuration is: [work]\nmy-project\n", "my-project"},
+      {" me@example.com \n", "me@example.com"},
+  };
+  for (auto [output, value] : gcloud) EXPECT_EQ(detail::gcloudValue(output), value) << output;
+
+  const std::pair<const char*, const char*> terraform[] = {
+      {"There are some problems with the CLI configuration:\n\u2502 Warning: x\n\n"
+       "Terraform v1.11.4\non linux_amd64\n",
+       "Terraform v1.11.4"},
+      {"Terraform v1.5.0\non linux_amd64\n", "Terraform v1.5.0"},
+      {"  something else\nsecond\n", "something else"},
+  };
+  for (auto [output, value] : terraform) {
+    EXPECT_EQ(detail::terraformVersion(output), value) << output;
+  }
+}
+
 }  // namespace
 }  // namespace dozurazi::executor
