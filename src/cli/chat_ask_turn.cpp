@@ -9,8 +9,11 @@ namespace dozurazi::cli {
 using client::StreamItem;
 
 core::Status AskTurn::Run(client::EventStream& stream) {
+  // An item taken while gathering tokens, handled before waiting for more.
+  std::optional<StreamItem> held;
   for (;;) {
-    StreamItem item = stream.Next(ctx_);
+    StreamItem item = held ? std::move(*held) : stream.Next(ctx_);
+    held.reset();
     switch (item.kind) {
       case StreamItem::Kind::kError:
         // An empty error stands for a closed error side; nothing to report.
@@ -19,6 +22,10 @@ core::Status AskTurn::Run(client::EventStream& stream) {
       case StreamItem::Kind::kEnd:
         return EndedWithoutDone();
       case StreamItem::Kind::kEvent: {
+        if (item.event.Type == client::kEventToken) {
+          if (OnTokens(item.event, stream, held) == Next::kOutputClosed) return {};
+          continue;
+        }
         core::Result<Next> next = Handle(item.event);
         if (!next) return core::Fail(next.error());
         if (*next == Next::kDone) return Finish();
@@ -34,8 +41,6 @@ core::Result<AskTurn::Next> AskTurn::Handle(const client::Event& event) {
   const std::string& kind = event.Type;
   if (kind == client::kEventConnected) {
     if (auto info = event.ConnectedData()) thread_id_ = info->ThreadID;
-  } else if (kind == client::kEventToken) {
-    return OnToken(event);
   } else if (kind == client::kEventResponse) {
     return OnResponse(event);
   } else if (kind == client::kEventToolStart) {
@@ -54,11 +59,32 @@ core::Result<AskTurn::Next> AskTurn::Handle(const client::Event& event) {
   return Next::kContinue;
 }
 
-AskTurn::Next AskTurn::OnToken(const client::Event& event) {
+AskTurn::Next AskTurn::OnTokens(const client::Event& first, client::EventStream& stream,
+                                std::optional<StreamItem>& held) {
+  // One write for this token and every token already waiting behind it: a
+  // write per token costs more than the rest of the turn. Nothing waits for
+  // tokens not yet here, and any other item ends the run of tokens, so the
+  // output and its order are exactly those of a write per token.
+  pending_.clear();
+  AppendToken(first);
+  while (pending_.size() < kTokenWriteBytes) {
+    std::optional<StreamItem> more = stream.TryNext();
+    if (!more) break;
+    if (more->kind != StreamItem::Kind::kEvent || more->event.Type != client::kEventToken) {
+      held = std::move(more);
+      break;
+    }
+    AppendToken(more->event);
+  }
+  if (pending_.empty()) return Next::kContinue;
+  return WriteNow(output_.out, pending_) ? Next::kContinue : Next::kOutputClosed;
+}
+
+void AskTurn::AppendToken(const client::Event& event) {
   auto token = event.TokenData();
-  if (!token) return Next::kContinue;
+  if (!token) return;
   reply_ += token->Content;
-  return Answer(token->Content) ? Next::kContinue : Next::kOutputClosed;
+  pending_ += ForStream(token->Content, output_.out_tty);
 }
 
 AskTurn::Next AskTurn::OnResponse(const client::Event& event) {

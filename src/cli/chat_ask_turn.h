@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "cli/invocation.h"
@@ -23,6 +24,9 @@ struct AskOutput {
   render::ColorProfile profile = render::ColorProfile::kNone;
 };
 
+// Tokens already waiting are written together, up to about this many bytes a write.
+inline constexpr size_t kTokenWriteBytes = 64 * 1024;
+
 // Markdown replies are laid out for this many columns.
 inline constexpr int kAskRenderWidth = 100;
 
@@ -42,7 +46,9 @@ class AskTurn {
   enum class Next { kContinue, kDone, kOutputClosed };
 
   core::Result<Next> Handle(const client::Event& event);
-  Next OnToken(const client::Event& event);
+  Next OnTokens(const client::Event& first, client::EventStream& stream,
+                std::optional<client::StreamItem>& held);
+  void AppendToken(const client::Event& event);
   Next OnResponse(const client::Event& event);
   void OnLocalTool(const client::LocalToolData& tool);
   core::Status Finish();
@@ -57,6 +63,7 @@ class AskTurn {
   AskOutput output_;
   core::Context ctx_;
   std::string reply_;
+  std::string pending_;  // tokens gathered for one write
   std::string thread_id_;
 };
 
