@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "executor/probe_cache.h"
 #include "executor/tool_context.h"
@@ -47,10 +49,15 @@ class ToolContextCacheTest : public ::testing::Test {
     chmod(path.c_str(), 0755);
   }
 
-  // The runs noted since the last call.
+  // The runs noted since the last call, sorted: the probes run at once.
   std::string Runs() {
-    std::string runs = ReadAll(dir_ / "runs.log");
+    std::istringstream log(ReadAll(dir_ / "runs.log"));
     fs::remove(dir_ / "runs.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    std::string runs;
+    for (const auto& line : lines) runs += line + "\n";
     return runs;
   }
 
