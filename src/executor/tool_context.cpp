@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "core/platform.h"
 #include "core/process.h"
 #include "core/unicode_text.h"
+#include "executor/background_probes.h"
 #include "executor/gcloud_config.h"
 #include "executor/kubectl_config.h"
 #include "executor/probe_cache.h"
@@ -118,13 +121,29 @@ struct CommandRun {
   std::string output;
 };
 
+// Runs one probe command: output and error together in write order; ok when
+// the program exits with 0.
+CommandRun RunCommand(const core::Context& ctx, const core::ProcessOptions& options) {
+  auto run = core::RunProcess(ctx, options);
+  if (!run) return {};
+  CommandRun result;
+  result.finished =
+      run->end == core::ProcessEnd::kExited || run->end == core::ProcessEnd::kSignaled;
+  result.ok = run->end == core::ProcessEnd::kExited && run->exit_code == 0;
+  if (result.ok) result.output = std::move(run->out.data);
+  return result;
+}
+
 // Everything a probe needs: the derived context, where to look for programs,
 // how to run them, and what was remembered from earlier runs.
 class Prober {
  public:
   Prober(const core::Context& ctx, const ToolContextOptions& options, EnvLookup env,
-         ProbeCache& cache)
-      : ctx_(ctx), env_lookup_(std::move(env)), cache_(cache), every_(options.every_command) {
+         std::shared_ptr<ProbeCache> cache)
+      : ctx_(ctx),
+        env_lookup_(std::move(env)),
+        cache_(std::move(cache)),
+        every_(options.every_command) {
     const char* path = std::getenv("PATH");
     path_ = options.search_path ? *options.search_path : (path ? path : "");
     env_ = core::CurrentEnvironment();
@@ -140,39 +159,19 @@ class Prober {
   const EnvLookup& Env() const { return env_lookup_; }
   bool EveryCommand() const { return every_; }
 
-  // Output and error together in write order; ok when the program exits with 0.
-  CommandRun runQuick(const std::string& program, const Args& args) const {
-    core::ProcessOptions p;
-    p.argv = args;
-    p.argv.insert(p.argv.begin(), program);
-    p.env = env_;
-    p.merge_output = true;
-    p.keep_bytes = 1 << 20;  // far beyond any version or context line
-    auto run = core::RunProcess(ctx_, p);
-    if (!run) return {};
-    CommandRun result;
-    result.finished =
-        run->end == core::ProcessEnd::kExited || run->end == core::ProcessEnd::kSignaled;
-    result.ok = run->end == core::ProcessEnd::kExited && run->exit_code == 0;
-    if (result.ok) result.output = std::move(run->out.data);
-    return result;
-  }
-
   // One field from one command: from the cache while `stamp` (everything the
   // result depends on) is unchanged, else from running the command. Without
   // a stamp the command always runs.
   ProbeValue Field(const std::string& program, const Args& args, const Extract& extract,
                    const std::optional<std::string>& stamp = std::nullopt) const {
+    if (!stamp || every_) {
+      CommandRun run = RunCommand(ctx_, Command(program, args));
+      return ProbeValue{run.ok, run.ok ? extract(run.output) : ""};
+    }
     std::string slot = program;
     for (const auto& a : args) slot += " " + a;
-    bool cached = stamp && !every_;
-    if (cached) {
-      if (auto hit = cache_.Find(slot, *stamp)) return *hit;
-    }
-    CommandRun run = runQuick(program, args);
-    ProbeValue value{run.ok, run.ok ? extract(run.output) : ""};
-    if (cached && run.finished) cache_.Put(slot, *stamp, value);
-    return value;
+    if (auto hit = cache_->Find(slot, *stamp)) return *hit;
+    return ProbeToRemember(slot, *stamp, Command(program, args), extract);
   }
 
   // The stamp for what depends only on the executable.
@@ -182,9 +181,55 @@ class Prober {
   }
 
  private:
+  core::ProcessOptions Command(const std::string& program, const Args& args) const {
+    core::ProcessOptions p;
+    p.argv = args;
+    p.argv.insert(p.argv.begin(), program);
+    p.env = env_;
+    p.merge_output = true;
+    p.keep_bytes = 1 << 20;  // far beyond any version or context line
+    return p;
+  }
+
+  // A result worth remembering that is not yet known: the command runs in the
+  // background, unbound by this gathering's deadline, and is remembered once
+  // it ends; the probe waits for it only until the deadline. A command that
+  // did not end (killed at its own limit or at exit) is not remembered.
+  ProbeValue ProbeToRemember(const std::string& slot, const std::string& stamp,
+                             core::ProcessOptions command, const Extract& extract) const {
+    struct Pending {
+      std::mutex mu;
+      std::condition_variable done;
+      std::optional<ProbeValue> value;
+    };
+    auto pending = std::make_shared<Pending>();
+    BackgroundProbes::Instance().Start([pending, cache = cache_, slot, stamp,
+                                        command = std::move(command),
+                                        extract](const core::Context& ctx) {
+      CommandRun run = RunCommand(ctx, command);
+      ProbeValue value{run.ok, run.ok ? extract(run.output) : ""};
+      if (run.finished) {
+        cache->Put(slot, stamp, value);
+        cache->Save();
+      }
+      std::lock_guard lock(pending->mu);
+      pending->value = std::move(value);
+      pending->done.notify_all();
+    });
+    // Declared before the lock: its destructor may wait for the callback,
+    // which takes the lock.
+    auto wake = ctx_.OnDone([pending] {
+      std::lock_guard lock(pending->mu);
+      pending->done.notify_all();
+    });
+    std::unique_lock lock(pending->mu);
+    pending->done.wait(lock, [&] { return pending->value.has_value() || ctx_.Done(); });
+    return pending->value.value_or(ProbeValue{});
+  }
+
   core::Context ctx_;
   EnvLookup env_lookup_;
-  ProbeCache& cache_;
+  std::shared_ptr<ProbeCache> cache_;
   bool every_;
   std::string path_;
   std::vector<std::string> env_;
@@ -386,7 +431,7 @@ LocalToolContext GatherLocalToolContext(const core::Context& ctx,
 
   std::string cache_file =
       options.every_command ? "" : options.cache_file.value_or(ProbeCacheFile(env));
-  ProbeCache cache(cache_file);
+  auto cache = std::make_shared<ProbeCache>(cache_file);
   Prober prober(probe_ctx, options, env, cache);
   std::mutex mu;
   auto store = [&mu](auto& field, auto value) {
@@ -402,7 +447,7 @@ LocalToolContext GatherLocalToolContext(const core::Context& ctx,
   probes.emplace_back([&] { store(record.Git, gatherGit(prober)); });
   for (auto& t : probes) t.join();
   cancel();
-  cache.Save();
+  cache->Save();
   return record;
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "executor/probe_cache.h"
@@ -173,17 +174,21 @@ TEST_F(ToolContextCacheTest, ACacheInAFolderThatIsAFileIsIgnored) {
   }
 }
 
-TEST_F(ToolContextCacheTest, ACommandCutAtTheDeadlineIsNotRemembered) {
-  AddTool("terraform", "'version') [ -e '" + (dir_ / "fast").string() +
-                           "' ] || /bin/sleep 5; echo 'Terraform v1.5.0';;");
+TEST_F(ToolContextCacheTest, AVersionCutAtTheDeadlineIsRememberedOnceItEnds) {
+  // Slower than the budget: this gathering goes without it, the next has it.
+  AddTool("terraform", "'version') /bin/sleep 0.6; echo 'Terraform v1.5.0';;");
   ToolContextOptions o;
   o.search_path = (dir_ / "bin").string();
   o.cache_file = cache_.string();
-  o.budget = std::chrono::milliseconds(200);
+  o.budget = std::chrono::milliseconds(100);
   EXPECT_FALSE(GatherLocalToolContext(core::Context::Background(), o).Terraform);
-  std::ofstream(dir_ / "fast") << "";
-  EXPECT_EQ(GatherLocalToolContext(core::Context::Background(), o).Terraform->Version,
-            "Terraform v1.5.0");
+  for (int i = 0; i < 100 && ReadAll(cache_).find("Terraform v1.5.0") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  auto ctx = GatherLocalToolContext(core::Context::Background(), o);
+  ASSERT_TRUE(ctx.Terraform);
+  EXPECT_EQ(ctx.Terraform->Version, "Terraform v1.5.0");
+  EXPECT_EQ(Runs(), "terraform version\n");
 }
 
 TEST(ProbeCacheFileTest, FollowsTheCacheHome) {
