@@ -41,7 +41,8 @@ full_path=$PATH
 
 start_mock() {
   if [ -n "$mock_pid" ]; then kill "$mock_pid" && wait "$mock_pid" 2>/dev/null || true; fi
-  "$mock" --scenario "$1" >"$work/port" 2>"$work/mock.err" &
+  : >"$work/port"
+  "$mock" --scenario "$1" "${@:2}" >"$work/port" 2>"$work/mock.err" &
   mock_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/port" ] && break
@@ -78,8 +79,14 @@ done
 tools_ms=$(awk '{print $1/1000}' "$work/ctx.txt" | median)
 bash_ms=$(awk '{print $2/1000}' "$work/ctx.txt" | median)
 ratio=$(awk '{print $1/$2}' "$work/ctx.txt" | median)
-# What the record held, to show it complete.
+# What the last ask with the tools sent, to show the record complete.
+start_mock "$work/one.json" --record "$work/requests.jsonl"
 PATH=$full_path "$bin" -p q >/dev/null 2>&1
+node -e '
+  const lines = require("fs").readFileSync(process.argv[1], "utf8").trim().split("\n");
+  const chat = lines.map((l) => JSON.parse(l)).filter((r) => r.path === "/cli/chat").pop();
+  console.log("context_record " + JSON.stringify(JSON.parse(chat.body).local_tool_context));
+' "$work/requests.jsonl"
 echo "context_first_run_ms $(awk -v u="$first" 'BEGIN{print u/1000}')"
 echo "context_tools_ms $tools_ms"
 echo "context_bash_ms $bash_ms"

@@ -1,20 +1,24 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "core/context.h"
 
 namespace dozurazi::executor {
 
+inline constexpr auto kBackgroundProbeLimit = std::chrono::seconds(5);
+
 // Probe commands that may outlive the gathering that started them: a version
 // probe cut at the ask's 0.8-second deadline (gcloud's takes about as long)
 // still finishes and fills the cache, so the next run has it. Each job gets
-// a context that ends after 30 seconds or when the program exits; exiting
-// ends them all and waits for them, so no thread or child outlives it.
+// a context that ends after kBackgroundProbeLimit. The program waits for them
+// when it exits, so no thread or child outlives it: a one-shot ask on a cold
+// cache ends up to that much later, once, and never again for the same
+// executables (a command cut at the limit is remembered as failed).
 class BackgroundProbes {
  public:
   static BackgroundProbes& Instance();
@@ -25,12 +29,9 @@ class BackgroundProbes {
   void Start(std::function<void(const core::Context&)> job);
 
  private:
-  BackgroundProbes();
-  explicit BackgroundProbes(std::pair<core::Context, core::CancelFunc> ctx);
+  BackgroundProbes() = default;
 
   std::mutex mu_;
-  core::Context ctx_;
-  core::CancelFunc stop_;
   std::vector<std::thread> threads_;
 };
 

@@ -113,10 +113,10 @@ void RunAtOnce(std::vector<std::function<void()>> jobs) {
   for (auto& t : threads) t.join();
 }
 
-// How a probe command ended. Only one that ran to its end is remembered: a
-// command cut at the deadline says nothing about the next run.
+// How a probe command ended.
 struct CommandRun {
-  bool finished = false;
+  bool finished = false;   // the program ended by itself
+  bool timed_out = false;  // killed when its context's deadline passed
   bool ok = false;
   std::string output;
 };
@@ -129,6 +129,7 @@ CommandRun RunCommand(const core::Context& ctx, const core::ProcessOptions& opti
   CommandRun result;
   result.finished =
       run->end == core::ProcessEnd::kExited || run->end == core::ProcessEnd::kSignaled;
+  result.timed_out = run->end == core::ProcessEnd::kDeadline;
   result.ok = run->end == core::ProcessEnd::kExited && run->exit_code == 0;
   if (result.ok) result.output = std::move(run->out.data);
   return result;
@@ -194,7 +195,8 @@ class Prober {
   // A result worth remembering that is not yet known: the command runs in the
   // background, unbound by this gathering's deadline, and is remembered once
   // it ends; the probe waits for it only until the deadline. A command that
-  // did not end (killed at its own limit or at exit) is not remembered.
+  // hangs past the background limit is remembered as failed, so it costs
+  // that wait once rather than on every run.
   ProbeValue ProbeToRemember(const std::string& slot, const std::string& stamp,
                              core::ProcessOptions command, const Extract& extract) const {
     struct Pending {
@@ -208,7 +210,7 @@ class Prober {
                                         extract](const core::Context& ctx) {
       CommandRun run = RunCommand(ctx, command);
       ProbeValue value{run.ok, run.ok ? extract(run.output) : ""};
-      if (run.finished) {
+      if (run.finished || run.timed_out) {
         cache->Put(slot, stamp, value);
         cache->Save();
       }
