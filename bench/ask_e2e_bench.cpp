@@ -1,7 +1,8 @@
 // `chat ask` end to end: the whole command (parsing, login, request, stream
-// reader, event loop, a flushed write per token) against the mock service on
-// loopback, for a stream of 1,000,000 tokens with stdout going to a pipe that
-// a thread drains, as when the answer is piped into another program.
+// reader, event loop, the tokens waiting in the queue written together)
+// against the mock service on loopback, for a stream of 1,000,000 tokens with
+// stdout going to a pipe that a thread drains, as when the answer is piped
+// into another program.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>

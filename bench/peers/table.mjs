@@ -45,6 +45,20 @@ try {
   row("`chat ask` e2e, one write per token", "n/a", "", "", ">= 2.5x");
 }
 
+// bench/ask_side_by_side.sh: whole processes, A and B alternating.
+try {
+  const side = keyed(read("ask-side-by-side.txt"));
+  row("`chat ask` with this machine's tools vs bash alone on PATH (ms)",
+      `${Number(side.context_tools_ms).toFixed(1)} ms`, `${Number(side.context_bash_ms).toFixed(1)} ms`,
+      `${Number(side.context_ratio).toFixed(2)}x`, "<= 4x");
+  row("`chat ask` streaming 1 M tokens vs Node fetch peer (events/s)",
+      `${(side.stream_ours_events_per_s / 1e6).toFixed(2)} M`,
+      `${(side.stream_peer_events_per_s / 1e6).toFixed(3)} M`,
+      `${Number(side.stream_ratio).toFixed(2)}x (same bytes: ${side.stream_same_bytes})`, ">= 10x");
+} catch (e) {
+  row("`chat ask` side by side", "n/a", "", "", "");
+}
+
 const render = bench("render.json");
 const md = keyed(read("node-md-200k.txt"));
 const md20 = keyed(read("node-md-20k.txt"));
