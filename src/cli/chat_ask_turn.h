@@ -25,7 +25,7 @@ struct AskOutput {
 };
 
 // Tokens already waiting are written together, up to about this many bytes a write.
-inline constexpr size_t kTokenWriteBytes = 64 * 1024;
+inline constexpr size_t kTokenWriteBytes = size_t{64} * 1024;
 
 // Markdown replies are laid out for this many columns.
 inline constexpr int kAskRenderWidth = 100;
