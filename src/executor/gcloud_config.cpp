@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <vector>
 
 #include "core/paths.h"
 
@@ -154,20 +157,47 @@ std::optional<std::string> CoreValue(const detail::IniSections& props, const std
   return value->second;
 }
 
+// CLOUDSDK_CONFIG, else ~/.config/gcloud; empty when neither is known.
+std::string ConfigDir(const EnvLookup& env) {
+  if (auto dir = env("CLOUDSDK_CONFIG"); dir && !dir->empty()) return *dir;
+  if (auto home = env("HOME"); home && !home->empty()) {
+    return core::JoinPath(*home, ".config/gcloud");
+  }
+  return "";
+}
+
 }  // namespace
+
+std::optional<std::string> GCloudSettingsStamp(const EnvLookup& env,
+                                               const std::string& gcloud_path) {
+  std::string config_dir = ConfigDir(env);
+  if (config_dir.empty()) return std::nullopt;
+  std::string stamp;
+  for (const char* name : {"CLOUDSDK_CONFIG", "HOME", "CLOUDSDK_ACTIVE_CONFIG_NAME",
+                           "CLOUDSDK_CORE_PROJECT", "CLOUDSDK_CORE_ACCOUNT"}) {
+    auto value = env(name);
+    stamp += std::string(name) + (value ? "=" + *value : " unset") + "\n";
+  }
+  std::vector<std::string> files = {config_dir + "/active_config", config_dir + "/properties"};
+  std::error_code ec;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(config_dir + "/configurations", ec)) {
+    files.push_back(entry.path().string());
+  }
+  std::sort(files.begin() + 2, files.end());
+  if (auto resolved = ResolvedPath(gcloud_path)) {
+    files.push_back(Parent(Parent(*resolved)) + "/properties");
+  }
+  for (const auto& file : files) stamp += file + "=" + FileStamp(file) + "\n";
+  return stamp;
+}
 
 std::optional<GCloudSettings> ReadGCloudSettings(const EnvLookup& env,
                                                  const std::string& gcloud_path) {
   auto root = SdkRoot(gcloud_path);
   if (!root) return std::nullopt;
-  std::string config_dir;
-  if (auto dir = env("CLOUDSDK_CONFIG"); dir && !dir->empty()) {
-    config_dir = *dir;
-  } else if (auto home = env("HOME"); home && !home->empty()) {
-    config_dir = core::JoinPath(*home, ".config/gcloud");
-  } else {
-    return std::nullopt;
-  }
+  std::string config_dir = ConfigDir(env);
+  if (config_dir.empty()) return std::nullopt;
   auto name = ActiveConfigName(env, config_dir);
   if (!name) return std::nullopt;
 

@@ -28,6 +28,14 @@ struct GCloudSettings {
 std::optional<GCloudSettings> ReadGCloudSettings(const EnvLookup& env,
                                                  const std::string& gcloud_path);
 
+// One stamp for everything the two `gcloud config get-value` commands read:
+// the variables above and every file of the configuration folder's settings
+// (active_config, old-style properties, each configuration) and the
+// installation's properties file. Their results may be reused while it is
+// unchanged. Nothing when the configuration folder cannot be named.
+std::optional<std::string> GCloudSettingsStamp(const EnvLookup& env,
+                                               const std::string& gcloud_path);
+
 namespace detail {
 using IniSections = std::map<std::string, std::map<std::string, std::string>>;
 // The plain INI subset gcloud writes: [section] headers, `key = value` or

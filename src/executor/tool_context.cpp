@@ -298,11 +298,16 @@ std::optional<GCloudContext> gatherGCloud(const Prober& p) {
   auto gcloud = p.Find("gcloud");
   if (!gcloud) return std::nullopt;
   GCloudContext g;
-  auto version = [&] {
-    g.Version = p.Field(*gcloud, {"--version"}, firstLine, p.Identity(*gcloud)).value;
+  auto identity = p.Identity(*gcloud);
+  // For the commands, when the files cannot be read directly.
+  std::optional<std::string> settings_stamp;
+  auto version = [&] { g.Version = p.Field(*gcloud, {"--version"}, firstLine, identity).value; };
+  auto project = [&] {
+    g.Project = p.Field(*gcloud, kGCloudProject, detail::gcloudValue, settings_stamp).value;
   };
-  auto project = [&] { g.Project = p.Field(*gcloud, kGCloudProject, detail::gcloudValue).value; };
-  auto account = [&] { g.Account = p.Field(*gcloud, kGCloudAccount, detail::gcloudValue).value; };
+  auto account = [&] {
+    g.Account = p.Field(*gcloud, kGCloudAccount, detail::gcloudValue, settings_stamp).value;
+  };
   if (p.EveryCommand()) {
     version();
     project();
@@ -312,6 +317,11 @@ std::optional<GCloudContext> gatherGCloud(const Prober& p) {
     g.Account = settings->Account;
     version();
   } else {
+    if (identity) {
+      if (auto files = GCloudSettingsStamp(p.Env(), *gcloud)) {
+        settings_stamp = *identity + "\n" + *files;
+      }
+    }
     RunAtOnce({version, project, account});
   }
   if (g.Version.empty() && g.Project.empty() && g.Account.empty()) return std::nullopt;

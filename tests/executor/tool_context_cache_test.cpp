@@ -134,6 +134,34 @@ TEST_F(ToolContextCacheTest, KubectlContextFollowsItsFilesAndVariables) {
   unsetenv("KUBECONFIG");
 }
 
+TEST_F(ToolContextCacheTest, GCloudCommandsFollowItsFilesAndVariables) {
+  // Not an installation whose files can be read directly, so gcloud is asked,
+  // and its answers are remembered under its configuration's stamp.
+  const fs::path config = dir_ / "home" / ".config" / "gcloud" / "configurations";
+  fs::create_directories(config);
+  AddTool("gcloud",
+          "'--version') echo 'Google Cloud SDK 1.0';;\n"
+          "'config get-value project --quiet') echo \"${CLOUDSDK_CORE_PROJECT:-$(/bin/cat '" +
+              (config / "config_default").string() +
+              "')}\";;\n"
+              "'config get-value account --quiet') echo '(unset)';;");
+  std::ofstream(config / "config_default") << "p-one";
+  EXPECT_EQ(Gather().GCloud->Project, "p-one");
+  Runs();
+  EXPECT_EQ(Gather().GCloud->Project, "p-one");
+  EXPECT_EQ(Runs(), "");
+
+  std::ofstream(config / "config_default") << "p-two";
+  EXPECT_EQ(Gather().GCloud->Project, "p-two");
+  EXPECT_EQ(Runs(),
+            "gcloud config get-value account --quiet\ngcloud config get-value project --quiet\n");
+
+  setenv("CLOUDSDK_CORE_PROJECT", "p-env", 1);
+  env_["CLOUDSDK_CORE_PROJECT"] = "p-env";
+  EXPECT_EQ(Gather().GCloud->Project, "p-env");
+  unsetenv("CLOUDSDK_CORE_PROJECT");
+}
+
 TEST_F(ToolContextCacheTest, BadCacheFilesAreIgnored) {
   AddTool("terraform", "'version') echo 'Terraform v1.5.0';;");
   fs::create_directories(cache_.parent_path());
