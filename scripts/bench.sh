@@ -12,7 +12,7 @@ out="$build_dir/bench-results"
 mkdir -p "$out"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOZURAZI_TESTS=OFF >/dev/null
 cmake --build "$build_dir" --target dozurazi sse_bench render_bench executor_bench tui_bench \
-  ask_e2e_bench executor_flood_bench dozurazi-mock-service >/dev/null
+  ask_e2e_bench executor_flood_bench tool_context_bench dozurazi-mock-service >/dev/null
 
 node bench/peers/inputs.mjs "$out/inputs"
 # Node's own CA list is not wanted here, and it slows its start.
@@ -27,6 +27,7 @@ peer sse_peer.mjs "$out/inputs/sse-1m.txt" write 2>"$out/node-sse-write.txt" | c
 "$build_dir/bench/ask_e2e_bench" --benchmark_format=json >"$out/ask.json" 2>/dev/null || true
 echo "chat ask side by side..." >&2
 bench/ask_side_by_side.sh "$build_dir" "$out/ask-side" >"$out/ask-side-by-side.txt"
+"$build_dir/bench/tool_context_bench" --benchmark_format=json >"$out/tool-context.json" 2>/dev/null
 echo "markdown..." >&2
 "$build_dir/bench/render_bench" --benchmark_format=json >"$out/render.json" 2>/dev/null
 peer markdown_peer.mjs "$out/inputs/reply-200k.md" 2>"$out/node-md-200k.txt"

@@ -59,6 +59,12 @@ try {
   row("`chat ask` side by side", "n/a", "", "", "");
 }
 
+const context = bench("tool-context.json");
+const warm = ms(find(context, "BM_GatherWithThisMachinesTools"));
+const none = ms(find(context, "BM_GatherWithNoTools"));
+row("local tool context before the chat opens, this machine's tools vs none (ms)",
+    warm.toFixed(1), `no tools ${none.toFixed(1)}`, `${(warm / none).toFixed(2)}x`, "");
+
 const render = bench("render.json");
 const md = keyed(read("node-md-200k.txt"));
 const md20 = keyed(read("node-md-20k.txt"));
