@@ -108,8 +108,13 @@ TEST_F(ToolContextDifferentialTest, GCloudWithoutAndWithAProject) {
   ExpectFastEqualsSlow("work configuration");
   EXPECT_EQ(Gather(false).GCloud->Project, "diff-work");
 
+  // A variable set to the empty text hides the file's account.
   setenv("CLOUDSDK_CORE_PROJECT", "diff-env", 1);
-  ExpectFastEqualsSlow("project from the variable");
+  setenv("CLOUDSDK_CORE_ACCOUNT", "", 1);
+  Write(dir_ / "gcloud" / "configurations" / "config_work",
+        "[core]\nproject = diff-work\naccount = work@example.com\n");
+  ExpectFastEqualsSlow("the variables");
+  EXPECT_EQ(Gather(false).GCloud->Account, "");
 }
 
 TEST_F(ToolContextDifferentialTest, KubectlWithTwoContexts) {
