@@ -216,8 +216,11 @@ Refusal Sort(const Words& w) {
                                "batch-size", "sort", "random-source"},
                               true,
                               false});
-  if (HasAny(args, {"output", "compress-program"}, "o", true)) {
-    return Blocked("'sort' may not write to a file or run a compression program.");
+  // A temporary folder outlives a killed sort with its spill files in it.
+  if (HasAny(args, {"output", "compress-program", "temporary-directory"}, "oT", true)) {
+    return Blocked(
+        "'sort' may not write to a file, choose a temporary folder or run a compression "
+        "program.");
   }
   return std::nullopt;
 }

@@ -61,6 +61,14 @@ Refusal Terraform(const Words& w) {
   if (it == Commands().end()) return NotReadOnlySubcommand("terraform", path);
   auto found = ReadExactOptions(w, nested ? 3 : 2, {it->second}, OptionSyntax::kGoFlag);
   if (!found) return RefusedOption("terraform", path, found.error());
+  // Options after the first operand are operands to Go's parser; one that
+  // looks like an option is refused rather than guessed at.
+  for (size_t op : found->operands) {
+    if (w[op].text.starts_with('-') && w[op].text.size() > 1) {
+      return RefusedOption("terraform", path,
+                           "the option '" + w[op].text + "' after an operand is not allowed");
+    }
+  }
   for (const auto& o : found->options) {
     if (In({"out", "generate-config-out"}, o.spec->name)) {
       return Blocked(
