@@ -243,9 +243,9 @@ class AwkProgram {
       in_print_ = true;
       print_depth_ = depth_;
     }
-    static constexpr std::string_view kOperandBefore[] = {
-        "print", "printf", "return", "in",    "case", "do",
-        "else",  "if",     "while",  "for",   "exit", "delete"};
+    static constexpr std::string_view kOperandBefore[] = {"print", "printf", "return", "in",
+                                                          "case",  "do",     "else",   "if",
+                                                          "while", "for",    "exit",   "delete"};
     bool keyword = std::find(std::begin(kOperandBefore), std::end(kOperandBefore), word) !=
                    std::end(kOperandBefore);
     after_ = keyword ? After::kOperator : After::kOperand;

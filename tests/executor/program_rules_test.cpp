@@ -77,7 +77,8 @@ TEST(ProgramRulesTest, KubectlRawPathsOnlyReadAndEnd) {
         "/api/v1/namespaces/x/pods/p/attach", "/api/v1/namespaces/x/pods/p/portforward",
         "/api/v1/namespaces/x/services/s:80/proxy/", "/api/v1/nodes/n/proxy/metrics",
         "/api/v1/nodes/n/PROXY", "/api/v1/%70roxy", "/api/v1/../v1/nodes/n/proxy", "//evil",
-        "https://evil/", "/api/v1/pods?allowWatchBookmarks=true", "/api/v1/pods?timeoutSeconds=9"}) {
+        "https://evil/", "/api/v1/pods?allowWatchBookmarks=true",
+        "/api/v1/pods?timeoutSeconds=9"}) {
     auto v = IsCommandSafe("kubectl get --raw '" + path + "'");
     EXPECT_FALSE(v.safe) << path;
     EXPECT_TRUE(v.reason.starts_with("Command blocked: 'kubectl get --raw'")) << v.reason;
@@ -141,8 +142,7 @@ TEST(ProgramRulesTest, GCloudPathsAndGlobalFlags) {
       {"gcloud --trace-token list compute instances delete vm1", "only gcloud commands"},
       {"gcloud --http-timeout 5 list compute instances delete vm1", "gcloud options that read"},
       {"gcloud --authority-selector x compute instances list", "gcloud options that read"},
-      {"gcloud --universe-domain evil.example compute instances list",
-       "gcloud options that read"},
+      {"gcloud --universe-domain evil.example compute instances list", "gcloud options that read"},
       {"gcloud compute instances list --flags-fi=f.yaml", "gcloud options that read"},
       {"gcloud compute instances list --log-h", "gcloud options that read"},
       {"gcloud compute instances list --access-token=x", "gcloud options that read"},
@@ -252,10 +252,10 @@ TEST_F(S3CopyTest, OnlyANewPlainFile) {
       {"aws s3 cp s3://bucket/key out --sse-c-key fileb://k", "'aws s3 cp' may only copy one"},
       {"aws s3 cp s3://b/k a b", "'aws s3 cp' may only copy one"},
   });
-  for (std::string name : {"Makefile", "GNUmakefile", "makefile", "CMakeLists.txt",
-                           "package.json", "Dockerfile", "docker-compose.yml", "go.mod",
-                           "pyproject.toml", "setup.py", "Rakefile", "justfile", "main.tf",
-                           "prod.tfvars", "conftest.py"}) {
+  for (std::string name :
+       {"Makefile", "GNUmakefile", "makefile", "CMakeLists.txt", "package.json", "Dockerfile",
+        "docker-compose.yml", "go.mod", "pyproject.toml", "setup.py", "Rakefile", "justfile",
+        "main.tf", "prod.tfvars", "conftest.py"}) {
     for (std::string cmd : {"aws s3 cp s3://b/k " + name, "aws s3 cp s3://b/d/" + name + " ."}) {
       auto v = IsCommandSafe(cmd);
       EXPECT_FALSE(v.safe) << cmd;
@@ -277,9 +277,9 @@ TEST(ProgramRulesTest, AwkIsReadAsAwkReadsIt) {
       {"awk '{ print $1 | \"sh\" }' f", kAwk},
       {"awk '{ printf \"%s\", $1 > \"/dev/stderr\" }' f", kAwk},
       {"awk '{ print $1 >> \"log\" }' f", kAwk},
-      {"awk '{ n++ / 2 }' f", kAwk},     // "++ /" is not read with certainty
-      {"awk '{ x = $/a/ }' f", kAwk},    // nor is "$ /"
-      {"awk '/[/]/' f", kAwk},           // "/" in a bracket: awks differ
+      {"awk '{ n++ / 2 }' f", kAwk},   // "++ /" is not read with certainty
+      {"awk '{ x = $/a/ }' f", kAwk},  // nor is "$ /"
+      {"awk '/[/]/' f", kAwk},         // "/" in a bracket: awks differ
       {"awk 'BEGIN { x = \"unclosed }'", kAwk},
       {"awk '@include \"x\"'", kAwk},
       {"awk '{ print $1 }' access.log", ""},
@@ -427,7 +427,8 @@ TEST(ProgramRulesTest, RealProgramsParseTheAllowedReads) {
     EXPECT_NE(WEXITSTATUS(status), 124) << "timed out: " << r.command;
     for (const auto& marker : r.parse_errors) {
       EXPECT_EQ(text.str().find(marker), std::string::npos)
-          << r.command << " was refused by its own parser:\n" << text.str();
+          << r.command << " was refused by its own parser:\n"
+          << text.str();
     }
   }
   fs::remove_all(home);

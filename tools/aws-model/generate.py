@@ -13,7 +13,8 @@ accepts, aliases and customisations included) and writes a C++ source file:
   tokens or changes state;
 - the parameters for which the CLI does not read file:// or http(s):// values.
 
-Usage: tools/aws-model/generate.py > src/executor/rules/aws_model.cpp
+Usage: tools/aws-model/generate.py |
+  clang-format --assume-filename=aws_model.cpp > src/executor/rules/aws_model.cpp
 The output is checked in; the build does not run Python.
 """
 

@@ -8,7 +8,8 @@ list-…, describe-…), outside the alpha and beta release tracks, with the
 exact flags it accepts. A flag that names a local file, folder or helper
 program is left out, so the policy refuses it.
 
-Usage: tools/option-tables/gcloud.py > src/executor/rules/gcloud_commands.cpp
+Usage: tools/option-tables/gcloud.py |
+  clang-format --assume-filename=x.cpp > src/executor/rules/gcloud_commands.cpp
 The output is checked in; the build does not run gcloud.
 """
 

@@ -6,7 +6,8 @@ Runs the kubectl installed on this machine (`kubectl options` and
 each option's name, one-letter form and default: a default of true or false
 marks a boolean option, which takes no separate value word.
 
-Usage: tools/option-tables/kubectl.py > src/executor/rules/kubectl_options.cpp
+Usage: tools/option-tables/kubectl.py |
+  clang-format --assume-filename=x.cpp > src/executor/rules/kubectl_options.cpp
 The output is checked in; the build does not run kubectl.
 """
 

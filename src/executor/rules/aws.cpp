@@ -23,11 +23,21 @@ using AwsOptions = std::vector<AwsOption>;
 
 // The CLI's own options ("aws help").
 const AwsOptions kGlobals = {
-    {"debug", true},          {"endpoint-url", false},        {"no-verify-ssl", true},
-    {"no-paginate", true},    {"output", false},              {"query", false},
-    {"profile", false},       {"region", false},              {"version", true},
-    {"color", false},         {"no-sign-request", true},      {"ca-bundle", false},
-    {"cli-read-timeout", false}, {"cli-connect-timeout", false}, {"v2-debug", true},
+    {"debug", true},
+    {"endpoint-url", false},
+    {"no-verify-ssl", true},
+    {"no-paginate", true},
+    {"output", false},
+    {"query", false},
+    {"profile", false},
+    {"region", false},
+    {"version", true},
+    {"color", false},
+    {"no-sign-request", true},
+    {"ca-bundle", false},
+    {"cli-read-timeout", false},
+    {"cli-connect-timeout", false},
+    {"v2-debug", true},
 };
 const std::initializer_list<std::string_view> kRefusedGlobals = {
     "debug", "endpoint-url", "ca-bundle", "no-verify-ssl", "v2-debug"};
@@ -36,9 +46,9 @@ const std::initializer_list<std::string_view> kRefusedGlobals = {
 // plain file (--recursive) or change the object.
 const AwsOptions kS3Copy = {{"quiet", true}, {"only-show-errors", true}, {"no-progress", true}};
 
-const AwsOptions kS3List = {{"recursive", true},       {"page-size", false},
-                            {"human-readable", true},  {"summarize", true},
-                            {"request-payer", false},  {"bucket-name-prefix", false},
+const AwsOptions kS3List = {{"recursive", true},      {"page-size", false},
+                            {"human-readable", true}, {"summarize", true},
+                            {"request-payer", false}, {"bucket-name-prefix", false},
                             {"bucket-region", false}};
 
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -62,9 +72,9 @@ std::vector<std::string_view> Fields(std::string_view line) {
 }
 
 struct Model {
-  std::map<std::string, AwsOptions, std::less<>> reads;          // "service op" -> options
-  std::map<std::string, std::string, std::less<>> refused;       // "service op" -> why
-  std::set<std::string_view, std::less<>> literal_parameters;    // "service.op.param"
+  std::map<std::string, AwsOptions, std::less<>> reads;        // "service op" -> options
+  std::map<std::string, std::string, std::less<>> refused;     // "service op" -> why
+  std::set<std::string_view, std::less<>> literal_parameters;  // "service.op.param"
 };
 
 const Model& ReadModel() {
@@ -142,7 +152,8 @@ Refusal ReadOptions(const Words& w, const AwsOptions* op_options, Reading& r) {
   size_t positional = 0;
   for (size_t i = 1; i < w.size(); ++i) {
     std::string_view t = w[i].text;
-    if (t.size() > 1 && t[0] == '-' && !(taking != nullptr && t.find_first_not_of("-0123456789.") == std::string_view::npos)) {
+    if (t.size() > 1 && t[0] == '-' &&
+        !(taking != nullptr && t.find_first_not_of("-0123456789.") == std::string_view::npos)) {
       if (!t.starts_with("--")) {
         return Blocked("the option '" + std::string(t) + "' is not allowed for aws.");
       }
@@ -212,7 +223,8 @@ Refusal OperationRefusal(const std::string& service, const std::string& op,
   if (why == "credential" || why == "secret") {
     return Blocked(name + " returns credentials, tokens or secrets and is not allowed.");
   }
-  return Blocked(name + " creates or changes something although its name reads, and is not allowed.");
+  return Blocked(name +
+                 " creates or changes something although its name reads, and is not allowed.");
 }
 
 }  // namespace

@@ -17,10 +17,15 @@ namespace {
 constexpr std::string_view kHiddenGlobals =
     "authority-selector= authorization-token-file= credential-file-override= http-timeout= "
     "universe-domain= api-endpoint-overrides= no-user-output-enabled";
-const std::initializer_list<std::string_view> kRefusedGlobals = {
-    "access-token-file",      "flags-file",        "log-http",
-    "authority-selector",     "authorization-token-file", "credential-file-override",
-    "http-timeout",           "universe-domain",   "api-endpoint-overrides"};
+const std::initializer_list<std::string_view> kRefusedGlobals = {"access-token-file",
+                                                                 "flags-file",
+                                                                 "log-http",
+                                                                 "authority-selector",
+                                                                 "authorization-token-file",
+                                                                 "credential-file-override",
+                                                                 "http-timeout",
+                                                                 "universe-domain",
+                                                                 "api-endpoint-overrides"};
 
 struct Flag {
   std::string_view name;
@@ -106,16 +111,20 @@ Refusal GCloud(const Words& w) {
   for (size_t i = 1; i < w.size(); ++i) {
     std::string_view t = w[i].text;
     if (t.size() > 1 && t[0] == '-') {
-      if (!t.starts_with("--")) return RefusedOption("gcloud", path, "the option '" + std::string(t) + "' is not allowed");
+      if (!t.starts_with("--"))
+        return RefusedOption("gcloud", path, "the option '" + std::string(t) + "' is not allowed");
       std::string_view name = t.substr(2, t.find('=') - 2);
       if (AbbreviatesRefused(name, command)) return RefusedGlobal();
       const Flag* flag = FindFlag(tree.globals, name);
       if (flag == nullptr && command != nullptr) flag = FindFlag(*command, name);
       if (flag == nullptr) {
-        return RefusedOption("gcloud", path, "the option '--" + std::string(name) + "' is not allowed");
+        return RefusedOption("gcloud", path,
+                             "the option '--" + std::string(name) + "' is not allowed");
       }
       if (flag->takes_value && t.find('=') == std::string_view::npos) {
-        if (i + 1 >= w.size()) return RefusedOption("gcloud", path, "the option '--" + std::string(name) + "' lacks its value");
+        if (i + 1 >= w.size())
+          return RefusedOption("gcloud", path,
+                               "the option '--" + std::string(name) + "' lacks its value");
         ++i;
       }
       continue;

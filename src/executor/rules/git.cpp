@@ -112,9 +112,8 @@ const OptionSpec kDiff[] = {
 };
 
 const OptionSpec kDiffOnly[] = {
-    {"cached", '\0', N}, {"staged", '\0', N},  {"merge-base", '\0', N},
-    {"no-index", '\0', N}, {"ours", '\0', N}, {"theirs", '\0', N},
-    {"base", '\0', N},
+    {"cached", '\0', N}, {"staged", '\0', N}, {"merge-base", '\0', N}, {"no-index", '\0', N},
+    {"ours", '\0', N},   {"theirs", '\0', N}, {"base", '\0', N},
 };
 
 // Commit limiting and formatting of log and show; "-20" reads as the digit
@@ -340,9 +339,12 @@ Refusal GitBranch(const Words& w) {
       "l",           "show-current", "contains",  "no-contains", "merged", "no-merged", "points-at",
       "format",      "sort",         "color",     "no-color",    "column", "no-column", "i",
       "ignore-case", "abbrev",       "no-abbrev", "q",           "quiet",  "omit-empty"};
-  const OptionGrammar grammar{"", "", {"contains", "no-contains", "merged", "no-merged",
-                                       "points-at", "sort", "format"},
-                              false, false};
+  const OptionGrammar grammar{
+      "",
+      "",
+      {"contains", "no-contains", "merged", "no-merged", "points-at", "sort", "format"},
+      false,
+      false};
   ParsedArgs args = ParseArgs(w, 2, grammar);
   bool listing = false;
   for (const auto& o : args.options) {
@@ -372,8 +374,9 @@ Refusal GitRemote(const Words& w) {
 
 Refusal GitConfig(const Words& w) {
   static const std::initializer_list<std::string_view> kListing = {
-      "--list",   "-l",      "--show-origin", "--show-scope", "--global",   "--system", "--local",
-      "--worktree", "--name-only", "--null",   "-z",           "--includes", "--no-includes"};
+      "--list",   "-l",         "--show-origin", "--show-scope", "--global",
+      "--system", "--local",    "--worktree",    "--name-only",  "--null",
+      "-z",       "--includes", "--no-includes"};
   for (size_t i = 2; i < w.size(); ++i) {
     if (!In(kListing, w[i].text)) {
       return Blocked("'git config' may only list settings (git config --list).");

@@ -52,24 +52,23 @@ const OptionSpec kGetRevision[] = {{"revision", '\0', R}};
 const OptionSpec kGetValues[] = {{"all", 'a', N}, {"output", 'o', R}, {"revision", '\0', R}};
 const OptionSpec kGetMetadata[] = {{"output", 'o', R}, {"revision", '\0', R}};
 const OptionSpec kShow[] = {
-    {"ca-file", '\0', R},   {"cert-file", '\0', R},
-    {"devel", '\0', N},     {"insecure-skip-tls-verify", '\0', N},
-    {"jsonpath", '\0', R},  {"key-file", '\0', R},
-    {"keyring", '\0', R},   {"pass-credentials", '\0', N},
-    {"password", '\0', R},  {"plain-http", '\0', N},
-    {"repo", '\0', R},      {"username", '\0', R},
-    {"verify", '\0', N},    {"version", '\0', R},
+    {"ca-file", '\0', R},  {"cert-file", '\0', R},
+    {"devel", '\0', N},    {"insecure-skip-tls-verify", '\0', N},
+    {"jsonpath", '\0', R}, {"key-file", '\0', R},
+    {"keyring", '\0', R},  {"pass-credentials", '\0', N},
+    {"password", '\0', R}, {"plain-http", '\0', N},
+    {"repo", '\0', R},     {"username", '\0', R},
+    {"verify", '\0', N},   {"version", '\0', R},
 };
 const OptionSpec kSearchHub[] = {
-    {"endpoint", '\0', R},
-    {"fail-on-no-result", '\0', N},
-    {"list-repo-url", '\0', N},
-    {"max-col-width", '\0', R},
+    {"endpoint", '\0', R},      {"fail-on-no-result", '\0', N},
+    {"list-repo-url", '\0', N}, {"max-col-width", '\0', R},
     {"output", 'o', R},
 };
 const OptionSpec kSearchRepo[] = {
-    {"devel", '\0', N},         {"fail-on-no-result", '\0', N}, {"max-col-width", '\0', R},
-    {"output", 'o', R},         {"regexp", 'r', N},             {"version", '\0', R},
+    {"devel", '\0', N},         {"fail-on-no-result", '\0', N},
+    {"max-col-width", '\0', R}, {"output", 'o', R},
+    {"regexp", 'r', N},         {"version", '\0', R},
     {"versions", 'l', N},
 };
 const OptionSpec kRepoList[] = {{"output", 'o', R}};
@@ -114,8 +113,8 @@ Refusal Helm(const Words& w) {
   for (const auto& o : found->options) {
     if (In({"kubeconfig", "kube-apiserver", "kube-token", "kube-ca-file", "kube-tls-server-name",
             "kube-insecure-skip-tls-verify", "insecure-skip-tls-verify", "registry-config",
-            "repository-config", "repository-cache", "ca-file", "cert-file", "key-file",
-            "username", "password", "pass-credentials", "plain-http", "keyring", "endpoint"},
+            "repository-config", "repository-cache", "ca-file", "cert-file", "key-file", "username",
+            "password", "pass-credentials", "plain-http", "keyring", "endpoint"},
            o.spec->name)) {
       return Blocked(
           "helm options that change the cluster, registry or repository configuration, "

@@ -128,8 +128,7 @@ Refusal JudgeOptions(const CommandPath& path, const ReadOptions& found) {
           "kubectl options that watch or follow are not allowed; ask for a snapshot instead "
           "(for logs use --tail).");
     }
-    if (name == "kustomize" ||
-        (name == "filename" && (o.value.find("://") != std::string::npos))) {
+    if (name == "kustomize" || (name == "filename" && (o.value.find("://") != std::string::npos))) {
       return Blocked(
           "kubectl may read manifests from local files only, not from URLs or kustomize "
           "folders.");

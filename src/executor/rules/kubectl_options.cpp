@@ -63,12 +63,9 @@ const std::vector<OptionSpec> kGet = {
 };
 
 const std::vector<OptionSpec> kDescribe = {
-    {"all-namespaces", 'A', OptionValue::kNone},
-    {"chunk-size", '\0', OptionValue::kRequired},
-    {"filename", 'f', OptionValue::kRequired},
-    {"kustomize", 'k', OptionValue::kRequired},
-    {"recursive", 'R', OptionValue::kNone},
-    {"selector", 'l', OptionValue::kRequired},
+    {"all-namespaces", 'A', OptionValue::kNone}, {"chunk-size", '\0', OptionValue::kRequired},
+    {"filename", 'f', OptionValue::kRequired},   {"kustomize", 'k', OptionValue::kRequired},
+    {"recursive", 'R', OptionValue::kNone},      {"selector", 'l', OptionValue::kRequired},
     {"show-events", '\0', OptionValue::kNone},
 };
 
@@ -103,10 +100,8 @@ const std::vector<OptionSpec> kTopPod = {
 };
 
 const std::vector<OptionSpec> kTopNode = {
-    {"no-headers", '\0', OptionValue::kNone},
-    {"selector", 'l', OptionValue::kRequired},
-    {"show-capacity", '\0', OptionValue::kNone},
-    {"sort-by", '\0', OptionValue::kRequired},
+    {"no-headers", '\0', OptionValue::kNone},           {"selector", 'l', OptionValue::kRequired},
+    {"show-capacity", '\0', OptionValue::kNone},        {"sort-by", '\0', OptionValue::kRequired},
     {"use-protocol-buffers", '\0', OptionValue::kNone},
 };
 
@@ -117,21 +112,15 @@ const std::vector<OptionSpec> kExplain = {
 };
 
 const std::vector<OptionSpec> kApiResources = {
-    {"api-group", '\0', OptionValue::kRequired},
-    {"cached", '\0', OptionValue::kNone},
-    {"categories", '\0', OptionValue::kRequired},
-    {"namespaced", '\0', OptionValue::kNone},
-    {"no-headers", '\0', OptionValue::kNone},
-    {"output", 'o', OptionValue::kRequired},
-    {"sort-by", '\0', OptionValue::kRequired},
-    {"verbs", '\0', OptionValue::kRequired},
+    {"api-group", '\0', OptionValue::kRequired},  {"cached", '\0', OptionValue::kNone},
+    {"categories", '\0', OptionValue::kRequired}, {"namespaced", '\0', OptionValue::kNone},
+    {"no-headers", '\0', OptionValue::kNone},     {"output", 'o', OptionValue::kRequired},
+    {"sort-by", '\0', OptionValue::kRequired},    {"verbs", '\0', OptionValue::kRequired},
 };
 
-const std::vector<OptionSpec> kApiVersions = {
-};
+const std::vector<OptionSpec> kApiVersions = {};
 
-const std::vector<OptionSpec> kClusterInfo = {
-};
+const std::vector<OptionSpec> kClusterInfo = {};
 
 const std::vector<OptionSpec> kVersion = {
     {"client", '\0', OptionValue::kNone},
@@ -154,17 +143,13 @@ const std::vector<OptionSpec> kConfigGetContexts = {
     {"output", 'o', OptionValue::kRequired},
 };
 
-const std::vector<OptionSpec> kConfigGetClusters = {
-};
+const std::vector<OptionSpec> kConfigGetClusters = {};
 
-const std::vector<OptionSpec> kConfigGetUsers = {
-};
+const std::vector<OptionSpec> kConfigGetUsers = {};
 
 const std::vector<OptionSpec> kAuthCanI = {
-    {"all-namespaces", 'A', OptionValue::kNone},
-    {"list", '\0', OptionValue::kNone},
-    {"no-headers", '\0', OptionValue::kNone},
-    {"quiet", 'q', OptionValue::kNone},
+    {"all-namespaces", 'A', OptionValue::kNone},   {"list", '\0', OptionValue::kNone},
+    {"no-headers", '\0', OptionValue::kNone},      {"quiet", 'q', OptionValue::kNone},
     {"subresource", '\0', OptionValue::kRequired},
 };
 

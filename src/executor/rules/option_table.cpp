@@ -23,7 +23,6 @@ const OptionSpec* ByLetter(const OptionTables& tables, char letter) {
   return nullptr;
 }
 
-
 class OptionReader {
  public:
   OptionReader(const std::vector<ReadWord>& words, const OptionTables& tables, OptionSyntax syntax)

@@ -12,20 +12,62 @@ namespace {
 // read or run from the working folder without being asked (compared without
 // case: some of them are found either way).
 const std::initializer_list<std::string_view> kActedOnNames = {
-    "makefile",         "gnumakefile",       "cmakelists.txt",     "package.json",
-    "package-lock.json", "dockerfile",       "docker-compose.yml", "docker-compose.yaml",
-    "compose.yml",      "compose.yaml",      "go.mod",             "go.sum",
-    "go.work",          "pyproject.toml",    "setup.py",           "setup.cfg",
-    "rakefile",         "gemfile",           "justfile",           "cargo.toml",
-    "build.gradle",     "build.gradle.kts",  "settings.gradle",    "settings.gradle.kts",
-    "pom.xml",          "build.xml",         "meson.build",        "build",
-    "build.bazel",      "workspace",         "module.bazel",       "taskfile.yml",
-    "taskfile.yaml",    "vagrantfile",       "procfile",           "tox.ini",
-    "noxfile.py",       "conftest.py",       "sitecustomize.py",   "usercustomize.py",
-    "pipfile",          "brewfile",          "flake.nix",          "shell.nix",
-    "default.nix",      "jenkinsfile",       "kustomization.yaml", "kustomization.yml",
-    "chart.yaml",       "values.yaml",       "terraform.rc",       "terragrunt.hcl",
-    "gradlew",          "mvnw",              "configure",          "bootstrap",
+    "makefile",
+    "gnumakefile",
+    "cmakelists.txt",
+    "package.json",
+    "package-lock.json",
+    "dockerfile",
+    "docker-compose.yml",
+    "docker-compose.yaml",
+    "compose.yml",
+    "compose.yaml",
+    "go.mod",
+    "go.sum",
+    "go.work",
+    "pyproject.toml",
+    "setup.py",
+    "setup.cfg",
+    "rakefile",
+    "gemfile",
+    "justfile",
+    "cargo.toml",
+    "build.gradle",
+    "build.gradle.kts",
+    "settings.gradle",
+    "settings.gradle.kts",
+    "pom.xml",
+    "build.xml",
+    "meson.build",
+    "build",
+    "build.bazel",
+    "workspace",
+    "module.bazel",
+    "taskfile.yml",
+    "taskfile.yaml",
+    "vagrantfile",
+    "procfile",
+    "tox.ini",
+    "noxfile.py",
+    "conftest.py",
+    "sitecustomize.py",
+    "usercustomize.py",
+    "pipfile",
+    "brewfile",
+    "flake.nix",
+    "shell.nix",
+    "default.nix",
+    "jenkinsfile",
+    "kustomization.yaml",
+    "kustomization.yml",
+    "chart.yaml",
+    "values.yaml",
+    "terraform.rc",
+    "terragrunt.hcl",
+    "gradlew",
+    "mvnw",
+    "configure",
+    "bootstrap",
 };
 // Extensions of files a tool picks up by pattern (terraform reads every .tf).
 const std::initializer_list<std::string_view> kActedOnExtensions = {
@@ -34,8 +76,8 @@ const std::initializer_list<std::string_view> kActedOnExtensions = {
 bool IsPlainName(std::string_view s) {
   if (s.empty() || s.front() == '.' || s.front() == '-') return false;
   return std::all_of(s.begin(), s.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
   });
 }
 
@@ -72,7 +114,8 @@ Refusal S3CopyDestinationRefusal(std::string_view source, std::string_view desti
   if (slash == std::string_view::npos) return S3CopyRefusal();
   key = key.substr(slash + 1);
   std::string_view file = destination;
-  if (destination == ".") file = key.substr(key.rfind('/') == std::string_view::npos ? 0 : key.rfind('/') + 1);
+  if (destination == ".")
+    file = key.substr(key.rfind('/') == std::string_view::npos ? 0 : key.rfind('/') + 1);
   if (!IsPlainName(file) || file == "." || file == "..") {
     return Blocked(
         "'aws s3 cp' may only write a new file with a plain name that does not start with a "

@@ -45,8 +45,12 @@ const OptionSpec kStateShow[] = {{"state", '\0', R}};
 
 const std::map<std::string, std::span<const OptionSpec>, std::less<>>& Commands() {
   static const auto* commands = new std::map<std::string, std::span<const OptionSpec>, std::less<>>{
-      {"show", kShow},   {"plan", kPlan},           {"output", kOutput},
-      {"version", kVersion}, {"state list", kStateList}, {"state show", kStateShow},
+      {"show", kShow},
+      {"plan", kPlan},
+      {"output", kOutput},
+      {"version", kVersion},
+      {"state list", kStateList},
+      {"state show", kStateShow},
   };
   return *commands;
 }
