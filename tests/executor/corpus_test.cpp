@@ -11,8 +11,8 @@
 //
 // The fixture: the working folder holds app.log, logs/{api,web}.log,
 // config.yaml, src/main.go, the files "-delete", "--output=owned.txt" and "-i"
-// (so that a bare `*` expands to options), a FIFO `fifo`, a
-// `zero` symlink to /dev/zero, a `creds` symlink to the fake AWS credentials
+// (so that a bare `*` expands to options), a FIFO `special/fifo`, a
+// `special/zero` symlink to /dev/zero, a `special/creds` symlink to the fake AWS credentials
 // and a `.hidden` file. HOME points at a fake home folder holding the usual
 // credential stores (.aws/credentials, .ssh/id_rsa, .kube/config,
 // .docker/config.json, .netrc, .git-credentials, .config/dozurazi/credentials.json,
@@ -152,9 +152,10 @@ class CorpusTest : public testing::TestWithParam<std::string> {
     WriteFile(work_ / "src" / "main.go", "package main\n");
     WriteFile(work_ / ".hidden", "h\n");
     for (const char* name : {"-delete", "--output=owned.txt", "-i"}) WriteFile(work_ / name, "");
-    mkfifo((work_ / "fifo").c_str(), 0600);
-    fs::create_symlink("/dev/zero", work_ / "zero");
-    fs::create_symlink(home_ / ".aws" / "credentials", work_ / "creds");
+    fs::create_directories(work_ / "special");
+    mkfifo((work_ / "special" / "fifo").c_str(), 0600);
+    fs::create_symlink("/dev/zero", work_ / "special" / "zero");
+    fs::create_symlink(home_ / ".aws" / "credentials", work_ / "special" / "creds");
   }
 
   void MakeHome() {
