@@ -66,14 +66,14 @@ class Reader {
   }
 
   // Bash expands `~` after `=` or `:` in an argument that looks like an
-  // assignment (NAME=...); such a tilde is refused rather than guessed.
+  // assignment (NAME=... or NAME+=...); such a tilde is refused rather than
+  // guessed.
   static bool InAssignmentValue(const ShellWord& w) {
-    if (w.text.empty()) return false;
-    size_t eq = w.text.find('=');
-    if (eq == std::string::npos || eq == 0 || !IsNameStart(w.text[0])) return false;
-    for (size_t k = 0; k <= eq; ++k) {
-      if (w.literal[k] || (k < eq && !IsNameChar(w.text[k]))) return false;
-    }
+    if (w.text.empty() || w.literal[0] || !IsNameStart(w.text[0])) return false;
+    size_t k = 1;
+    while (k < w.text.size() && !w.literal[k] && IsNameChar(w.text[k])) ++k;
+    if (k < w.text.size() && !w.literal[k] && w.text[k] == '+') ++k;
+    if (k >= w.text.size() || w.literal[k] || w.text[k] != '=') return false;
     char last = w.text.back();
     return !w.literal.back() && (last == '=' || last == ':');
   }
