@@ -84,20 +84,15 @@ Refusal Sed(const Words& w) {
     return Blocked("'sed' may not edit files in place or read its script from a file.");
   }
   std::vector<std::string> scripts;
-  bool opaque = false;
   for (const auto& o : args.options) {
     if ((o.name == "e" && !o.is_long) ||
         (o.is_long && std::string_view("expression").starts_with(o.name))) {
       scripts.push_back(o.value);
-      opaque = opaque || w[o.word].opaque || (o.word + 1 < w.size() && w[o.word + 1].opaque);
     }
   }
-  if (scripts.empty() && !args.operands.empty()) {
-    scripts.push_back(w[args.operands.front()].text);
-    opaque = w[args.operands.front()].opaque;
-  }
+  if (scripts.empty() && !args.operands.empty()) scripts.push_back(w[args.operands.front()].text);
   for (const auto& s : scripts) {
-    if (opaque || !IsReadOnlySedScript(s)) {
+    if (!IsReadOnlySedScript(s)) {
       return Blocked(
           "'sed' scripts may only print, delete, quit or substitute (without the e or w "
           "flags).");
@@ -123,7 +118,7 @@ Refusal Awk(const Words& w) {
   }
   if (args.operands.empty()) return std::nullopt;
   const auto& program = w[args.operands.front()];
-  if (program.opaque || !IsReadOnlyAwkProgram(program.text)) {
+  if (!IsReadOnlyAwkProgram(program.text)) {
     return Blocked(
         "'awk' programs may not run commands, use getline, pipes or output redirection.");
   }
@@ -228,8 +223,7 @@ Refusal Sort(const Words& w) {
 Refusal Uniq(const Words& w) {
   ParsedArgs args = ParseArgs(
       w, 1, OptionGrammar{"fsw", "", {"skip-fields", "skip-chars", "check-chars"}, true, false});
-  bool glob = std::any_of(w.begin() + 1, w.end(), [](const ReadWord& x) { return x.glob; });
-  if (args.operands.size() > 1 || glob) {
+  if (args.operands.size() > 1) {
     return Blocked("'uniq' may read one file but not write an output file.");
   }
   return std::nullopt;
@@ -264,49 +258,48 @@ Refusal NoRules(const Words&) {
   return std::nullopt;
 }
 
-struct ProgramRule {
-  std::function<Refusal(const Words&)> check;
-  bool glob_safe;  // none of its options write, run or hang
-};
+// Wildcards are expanded before the rules run, so a file named like an
+// option arrives as that option and meets the program's own rule.
+using ProgramRule = std::function<Refusal(const Words&)>;
 
 const std::map<std::string, ProgramRule, std::less<>>& Rules() {
   static const auto* rules = new std::map<std::string, ProgramRule, std::less<>>{
-      {"kubectl", {rules::Kubectl, false}},
-      {"aws", {rules::Aws, false}},
-      {"gcloud", {rules::GCloud, false}},
-      {"helm", {rules::Helm, false}},
-      {"terraform", {rules::Terraform, false}},
-      {"git", {rules::Git, false}},
-      {"cat", {NoRules, true}},
-      {"head", {NoRules, true}},
-      {"tail", {Tail, false}},
-      {"less", {[](const Words& w) { return Pager(w, "less"); }, false}},
-      {"more", {[](const Words& w) { return Pager(w, "more"); }, false}},
-      {"grep", {NoRules, true}},
-      {"awk", {Awk, false}},
-      {"sed", {Sed, false}},
-      {"find", {Find, false}},
-      {"ls", {NoRules, true}},
-      {"pwd", {NoRules, true}},
-      {"whoami", {NoRules, true}},
-      {"hostname", {Hostname, false}},
-      {"date", {Date, false}},
-      {"env", {Env, false}},
-      {"echo", {NoRules, true}},
-      {"wc", {NoRules, true}},
-      {"sort", {Sort, false}},
-      {"uniq", {Uniq, false}},
-      {"cut", {NoRules, true}},
-      {"tr", {NoRules, true}},
-      {"tee", {Tee, false}},
-      {"xargs", {Xargs, false}},
-      {"ps", {NoRules, true}},
-      {"top", {Top, false}},
-      {"df", {NoRules, true}},
-      {"du", {NoRules, true}},
-      {"free", {Free, false}},
-      {"uptime", {NoRules, true}},
-      {"uname", {NoRules, true}},
+      {"kubectl", rules::Kubectl},
+      {"aws", rules::Aws},
+      {"gcloud", rules::GCloud},
+      {"helm", rules::Helm},
+      {"terraform", rules::Terraform},
+      {"git", rules::Git},
+      {"cat", NoRules},
+      {"head", NoRules},
+      {"tail", Tail},
+      {"less", [](const Words& w) { return Pager(w, "less"); }},
+      {"more", [](const Words& w) { return Pager(w, "more"); }},
+      {"grep", NoRules},
+      {"awk", Awk},
+      {"sed", Sed},
+      {"find", Find},
+      {"ls", NoRules},
+      {"pwd", NoRules},
+      {"whoami", NoRules},
+      {"hostname", Hostname},
+      {"date", Date},
+      {"env", Env},
+      {"echo", NoRules},
+      {"wc", NoRules},
+      {"sort", Sort},
+      {"uniq", Uniq},
+      {"cut", NoRules},
+      {"tr", NoRules},
+      {"tee", Tee},
+      {"xargs", Xargs},
+      {"ps", NoRules},
+      {"top", Top},
+      {"df", NoRules},
+      {"du", NoRules},
+      {"free", Free},
+      {"uptime", NoRules},
+      {"uname", NoRules},
   };
   return *rules;
 }
@@ -324,15 +317,7 @@ bool IsDirectProgram(std::string_view name) {
 std::optional<std::string> ProgramRefusal(std::string_view program, const Words& words) {
   auto it = Rules().find(program);
   if (it == Rules().end()) return Blocked("the command must start with an allowed read program.");
-  if (!it->second.glob_safe) {
-    for (size_t i = 1; i < words.size(); ++i) {
-      if (words[i].glob_risky) {
-        return Blocked("wildcards that could expand to options are not allowed for '" +
-                       std::string(program) + "'; quote the pattern or name the files.");
-      }
-    }
-  }
-  return it->second.check(words);
+  return it->second(words);
 }
 
 }  // namespace dozurazi::executor
