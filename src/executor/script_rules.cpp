@@ -173,11 +173,9 @@ class AwkProgram {
       } else if (c == '/' && after_ == After::kOperator) {
         if (!Regex()) return false;
         Operand();
-      } else if (c == '/' && after_ == After::kUnsure) {
-        return false;
       } else if (IsIdentChar(c)) {
         if (!Word()) return false;
-      } else if (!Punctuation(c)) {
+      } else if ((c == '/' && after_ == After::kUnsure) || !Punctuation(c)) {
         return false;
       }
     }
