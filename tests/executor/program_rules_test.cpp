@@ -67,6 +67,15 @@ TEST(ProgramRulesTest, KubectlOptionsAreExact) {
       {"kubectl config view --flatten --raw", "'kubectl config view --raw'"},
       {"kubectl cluster-info dump", "'kubectl cluster-info dump' is not one"},
       {"kubectl top pod-plugin", "'kubectl top pod-plugin' is not one"},
+      {"kubectl get secrets -n x", ""},
+      {"kubectl get secret/db -o name", ""},
+      {"kubectl describe secret db", ""},
+      {"kubectl get pods/secrets -o yaml", ""},
+      {"kubectl get secrets -o yaml", "'kubectl get' may list Secrets by name"},
+      {"kubectl get Secret/db -ojsonpath='{.data}'", "'kubectl get' may list Secrets by name"},
+      {"kubectl get pods,secrets -o json", "'kubectl get' may list Secrets by name"},
+      {"kubectl get secrets.v1. -o go-template --template x", "'kubectl get' may list Secrets"},
+      {"kubectl get --raw /api/v1/namespaces/x/secrets", "'kubectl get' may list Secrets"},
   });
 }
 

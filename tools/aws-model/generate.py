@@ -166,6 +166,14 @@ SUSPECT_WORDS = (
 )
 
 
+# CLI customisations (not read from a model) that only print what they read.
+CUSTOM_READS = {
+    ("emr", "describe-cluster"),
+    ("configservice", "get-status"),
+    ("datapipeline", "list-runs"),
+}
+
+
 def documentation(op):
     model = getattr(op, "_operation_model", None)
     return (model.documentation or "").lower() if model else ""
@@ -202,7 +210,7 @@ def refusal(service, name, op):
     if (service, name) in LISTED:
         return LISTED[(service, name)]
     if not isinstance(op, ServiceOperation):
-        return "custom"  # a CLI customisation: not read from a model, so not trusted
+        return None if (service, name) in CUSTOM_READS else "custom"  # a CLI customisation: not read from a model, so not trusted
     model = op._operation_model
     if model.has_streaming_output:
         return "file"
@@ -224,10 +232,8 @@ def options(op):
             continue  # read a local file or print a template: not needed to read
         if getattr(arg, "positional_arg", False):
             continue
-        boolean = type(arg).__name__ == "BooleanArgument" or getattr(arg, "_action", "") in (
-            "store_true",
-            "store_false",
-        )
+        action = getattr(arg, "_action", None) or getattr(arg, "action", None)
+        boolean = type(arg).__name__ == "BooleanArgument" or action in ("store_true", "store_false")
         out.append(name + ("!" if boolean else ""))
     return out
 

@@ -108,6 +108,47 @@ bool RawPathReads(std::string_view raw) {
   return true;
 }
 
+// Whether a resource word of 'kubectl get' names Secrets ("secrets",
+// "secret/x", "pods,secrets", "secrets.v1.").
+bool NamesSecrets(std::string_view word) {
+  std::string lower;
+  for (char c : word) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (size_t start = 0; start <= lower.size();) {
+    size_t end = std::min(lower.find_first_of(",/", start), lower.size());
+    std::string_view kind = std::string_view(lower).substr(start, end - start);
+    if (kind == "secret" || kind == "secrets" || kind.starts_with("secret.") ||
+        kind.starts_with("secrets.")) {
+      return true;
+    }
+    if (end < lower.size() && lower[end] == '/') break;  // the rest is the object's name
+    start = end + 1;
+  }
+  return false;
+}
+
+// 'kubectl get secrets' lists names; any output that prints objects (yaml,
+// json, templates, custom columns) would send the secrets' data back.
+Refusal SecretData(const Words& w, const CommandPath& path, const ReadOptions& found) {
+  if (path.path != "get") return std::nullopt;
+  bool secrets = std::any_of(found.operands.begin(), found.operands.end(),
+                             [&](size_t i) { return NamesSecrets(w[i].text); });
+  const FoundOption* raw = Find(found, "raw");
+  if (raw != nullptr) {
+    std::string lower;
+    for (char c : raw->value)
+      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    secrets = secrets || lower.find("/secrets") != std::string::npos;
+  }
+  if (!secrets) return std::nullopt;
+  const FoundOption* output = Find(found, "output");
+  if (raw == nullptr && (output == nullptr || In({"wide", "name"}, output->value))) {
+    return std::nullopt;
+  }
+  return Blocked(
+      "'kubectl get' may list Secrets by name but not print their data; use 'kubectl get "
+      "secrets' or 'kubectl describe secret NAME'.");
+}
+
 Refusal JudgeOptions(const CommandPath& path, const ReadOptions& found) {
   for (const auto& o : found.options) {
     std::string_view name = o.spec->name;
@@ -161,7 +202,8 @@ Refusal Kubectl(const Words& w) {
   if (path.path == "cluster-info" && found->operands.size() > path.words.size()) {
     return NotReadOnlySubcommand("kubectl", "cluster-info " + WordAt(w, found->operands.back()));
   }
-  return JudgeOptions(path, *found);
+  if (auto refusal = JudgeOptions(path, *found)) return refusal;
+  return SecretData(w, path, *found);
 }
 
 }  // namespace dozurazi::executor::rules
