@@ -25,7 +25,8 @@ const std::initializer_list<std::string_view> kRefusedGlobals = {"access-token-f
                                                                  "credential-file-override",
                                                                  "http-timeout",
                                                                  "universe-domain",
-                                                                 "api-endpoint-overrides"};
+                                                                 "api-endpoint-overrides",
+                                                                 "impersonate-service-account"};
 
 struct Flag {
   std::string_view name;
@@ -88,8 +89,8 @@ Refusal NotRead() {
 
 Refusal RefusedGlobal() {
   return Blocked(
-      "gcloud options that read credentials or flags from files, change the API endpoint or "
-      "log HTTP traffic are not allowed.");
+      "gcloud options that read credentials or flags from files, act as another account, change "
+      "the API endpoint or log HTTP traffic are not allowed.");
 }
 
 // gcloud's parser expands a unique prefix of a flag: a word that is a prefix

@@ -111,14 +111,31 @@ Refusal Helm(const Words& w) {
   auto found = ReadExactOptions(w, nested ? 3 : 2, {it->second, kGlobal}, OptionSyntax::kPosix);
   if (!found) return RefusedOption("helm", path, found.error());
   for (const auto& o : found->options) {
-    if (In({"kubeconfig", "kube-apiserver", "kube-token", "kube-ca-file", "kube-tls-server-name",
-            "kube-insecure-skip-tls-verify", "insecure-skip-tls-verify", "registry-config",
-            "repository-config", "repository-cache", "ca-file", "cert-file", "key-file", "username",
-            "password", "pass-credentials", "plain-http", "keyring", "endpoint"},
+    if (In({"kubeconfig",
+            "kube-apiserver",
+            "kube-token",
+            "kube-ca-file",
+            "kube-tls-server-name",
+            "kube-insecure-skip-tls-verify",
+            "insecure-skip-tls-verify",
+            "registry-config",
+            "repository-config",
+            "repository-cache",
+            "ca-file",
+            "cert-file",
+            "key-file",
+            "username",
+            "password",
+            "pass-credentials",
+            "plain-http",
+            "keyring",
+            "endpoint",
+            "kube-as-user",
+            "kube-as-group"},
            o.spec->name)) {
       return Blocked(
           "helm options that change the cluster, registry or repository configuration, "
-          "credentials or certificates are not allowed.");
+          "credentials, certificates or the user acted as are not allowed.");
     }
   }
   return std::nullopt;

@@ -160,6 +160,9 @@ Refusal JudgeOptions(const CommandPath& path, const ReadOptions& found) {
           "kubectl options that change the server, token, certificates or kubeconfig are not "
           "allowed.");
     }
+    if (In({"as", "as-group", "as-uid"}, name)) {
+      return Blocked("kubectl options that act as another user or group are not allowed.");
+    }
     if (In({"cache-dir", "log-file", "log-dir", "profile", "profile-output", "output-directory"},
            name)) {
       return Blocked("kubectl options that write files are not allowed.");

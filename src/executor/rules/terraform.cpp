@@ -73,6 +73,13 @@ Refusal Terraform(const Words& w) {
                            "the option '" + w[op].text + "' after an operand is not allowed");
     }
   }
+  // The list of outputs hides sensitive values; one output by name, -raw and
+  // -json print them in the clear.
+  if (path == "output" && (Has(*found, "raw") || Has(*found, "json") || !found->operands.empty())) {
+    return Blocked(
+        "'terraform output' may only list the outputs; naming one, -raw and -json would print "
+        "sensitive values.");
+  }
   for (const auto& o : found->options) {
     if (In({"out", "generate-config-out"}, o.spec->name)) {
       return Blocked(
