@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -344,8 +345,12 @@ TEST(ProgramRulesTest, SedAndSortScriptsAndOptions) {
 
 TEST(ProgramRulesTest, GeneratedAwsModelNamesItsVersion) {
   EXPECT_FALSE(aws_model::kBotocoreVersion.empty());
-  EXPECT_NE(aws_model::kReadOperations.find("\nec2 describe-instances "), std::string::npos);
-  EXPECT_NE(aws_model::kRefusedOperations.find("\ns3api get-object file\n"), std::string::npos);
+  auto holds = [](std::span<const std::string_view> chunks, std::string_view line) {
+    return std::any_of(chunks.begin(), chunks.end(),
+                       [&](std::string_view c) { return c.find(line) != std::string_view::npos; });
+  };
+  EXPECT_TRUE(holds(aws_model::kReadOperations, "\nec2 describe-instances "));
+  EXPECT_TRUE(holds(aws_model::kRefusedOperations, "\ns3api get-object file\n"));
 }
 
 // The rows of corpus/options.tsv through the policy; the corpus runner also

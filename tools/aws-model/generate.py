@@ -274,11 +274,15 @@ def main():
 
 
 def write_lines(out, name, lines):
-    # Several short literals side by side: one string, compiled quickly.
-    out.write(f"const std::string_view {name} =\n")
-    for line in lines:
-        out.write(f'    "{line}\\n"\n')
-    out.write(";\n\n")
+    # Chunks of whole lines, each literal short enough for every compiler.
+    out.write(f"namespace {{\nconst std::string_view {name}Chunks[] = {{\n")
+    for start in range(0, max(len(lines), 1), 400):
+        out.write("    ")
+        for line in lines[start : start + 400]:
+            out.write(f'"{line}\\n"\n    ')
+        out.write(",\n" if lines else '"",\n')
+    out.write("};\n}  // namespace\n")
+    out.write(f"const std::span<const std::string_view> {name} = {name}Chunks;\n\n")
 
 
 if __name__ == "__main__":

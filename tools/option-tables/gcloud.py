@@ -87,11 +87,18 @@ def main():
     # Global flags as the tree lists them; a trailing '=' marks a value.
     out.write("const std::string_view kGlobalFlags =\n")
     out.write('    "' + " ".join(flag_spec(f, k) or f[2:] + "=" for f, k in sorted(tree["flags"].items())) + '";\n\n')
-    out.write("// One line per read command: its path, '|', then its flags.\n")
-    out.write("const std::string_view kReadCommands =\n")
-    for path, specs in sorted(commands.items()):
-        out.write(f'    "{path}|{" ".join(specs)}\\n"\n')
-    out.write(";\n\n}  // namespace dozurazi::executor::gcloud_commands\n")
+    # One line per read command, in chunks of whole lines, each literal short
+    # enough for every compiler.
+    lines = [f"{path}|{' '.join(specs)}" for path, specs in sorted(commands.items())]
+    out.write("namespace {\nconst std::string_view kReadCommandChunks[] = {\n")
+    for start in range(0, len(lines), 400):
+        out.write("    ")
+        for line in lines[start : start + 400]:
+            out.write(f'"{line}\\n"\n    ')
+        out.write(",\n")
+    out.write("};\n}  // namespace\n")
+    out.write("const std::span<const std::string_view> kReadCommands = kReadCommandChunks;\n")
+    out.write("\n}  // namespace dozurazi::executor::gcloud_commands\n")
 
 
 if __name__ == "__main__":

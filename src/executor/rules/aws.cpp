@@ -51,12 +51,14 @@ const AwsOptions kS3List = {{"recursive", true},      {"page-size", false},
                             {"request-payer", false}, {"bucket-name-prefix", false},
                             {"bucket-region", false}};
 
-std::vector<std::string_view> Lines(std::string_view text) {
+std::vector<std::string_view> Lines(std::span<const std::string_view> chunks) {
   std::vector<std::string_view> out;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = std::min(text.find('\n', start), text.size());
-    if (end > start) out.push_back(text.substr(start, end - start));
-    start = end + 1;
+  for (std::string_view text : chunks) {
+    for (size_t start = 0; start < text.size();) {
+      size_t end = std::min(text.find('\n', start), text.size());
+      if (end > start) out.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
   }
   return out;
 }

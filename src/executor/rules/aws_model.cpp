@@ -7,7 +7,8 @@ namespace dozurazi::executor::aws_model {
 
 const std::string_view kBotocoreVersion = "1.43.11";
 
-const std::string_view kReadOperations =
+namespace {
+const std::string_view kReadOperationsChunks[] = {
     "accessanalyzer get-access-preview access-preview-id analyzer-arn\n"
     "accessanalyzer get-analyzed-resource analyzer-arn resource-arn\n"
     "accessanalyzer get-analyzer analyzer-name\n"
@@ -543,7 +544,7 @@ const std::string_view kReadOperations =
     "auditmanager get-evidence-folders-by-assessment assessment-id next-token max-results\n"
     "auditmanager get-evidence-folders-by-assessment-control assessment-id control-set-id "
     "control-id next-token max-results\n"
-    "auditmanager get-insights \n"
+    "auditmanager get-insights \n",
     "auditmanager get-insights-by-assessment assessment-id\n"
     "auditmanager get-organization-admin-account \n"
     "auditmanager get-services-in-scope \n"
@@ -1150,7 +1151,7 @@ const std::string_view kReadOperations =
     "billing-view-arn max-results next-page-token\n"
     "ce get-cost-comparison-drivers billing-view-arn baseline-time-period comparison-time-period "
     "metric-for-comparison filter group-by max-results next-page-token starting-token page-size "
-    "max-items\n"
+    "max-items\n",
     "ce get-cost-forecast time-period metric granularity filter billing-view-arn "
     "prediction-interval-level\n"
     "ce get-dimension-values search-string time-period dimension context filter sort-by "
@@ -1711,7 +1712,7 @@ const std::string_view kReadOperations =
     "error-code start-time end-time period data-type max-results next-token\n"
     "cloudtrail list-public-keys start-time end-time next-token starting-token max-items\n"
     "cloudtrail list-queries event-data-store next-token max-results start-time end-time "
-    "query-status\n"
+    "query-status\n",
     "cloudtrail list-tags resource-id-list next-token starting-token max-items\n"
     "cloudtrail list-trails next-token starting-token max-items\n"
     "cloudwatch describe-alarm-contributors alarm-name next-token\n"
@@ -2282,7 +2283,7 @@ const std::string_view kReadOperations =
     "connect get-traffic-distribution id\n"
     "connect list-agent-statuses instance-id next-token max-results agent-status-types "
     "starting-token page-size max-items\n"
-    "connect list-analytics-data-associations instance-id data-set-id next-token max-results\n"
+    "connect list-analytics-data-associations instance-id data-set-id next-token max-results\n",
     "connect list-analytics-data-lake-data-sets instance-id next-token max-results\n"
     "connect list-approved-origins instance-id next-token max-results starting-token page-size "
     "max-items\n"
@@ -2873,7 +2874,7 @@ const std::string_view kReadOperations =
     "devicefarm get-device-instance arn\n"
     "devicefarm get-device-pool arn\n"
     "devicefarm get-device-pool-compatibility device-pool-arn app-arn test-type test configuration "
-    "project-arn\n"
+    "project-arn\n",
     "devicefarm get-instance-profile arn\n"
     "devicefarm get-job arn\n"
     "devicefarm get-network-profile arn\n"
@@ -3506,7 +3507,7 @@ const std::string_view kReadOperations =
     "ec2 describe-stale-security-groups dry-run! no-dry-run! max-results next-token vpc-id "
     "starting-token page-size max-items\n"
     "ec2 describe-store-image-tasks image-ids dry-run! no-dry-run! filters next-token max-results "
-    "starting-token page-size max-items\n"
+    "starting-token page-size max-items\n",
     "ec2 describe-subnets filters subnet-ids next-token max-results dry-run! no-dry-run! "
     "starting-token page-size max-items\n"
     "ec2 describe-tags dry-run! no-dry-run! filters max-results next-token starting-token "
@@ -4109,7 +4110,7 @@ const std::string_view kReadOperations =
     "finspace get-kx-dataview environment-id database-name dataview-name\n"
     "finspace get-kx-environment environment-id\n"
     "finspace get-kx-scaling-group environment-id scaling-group-name\n"
-    "finspace get-kx-user user-name environment-id\n"
+    "finspace get-kx-user user-name environment-id\n",
     "finspace get-kx-volume environment-id volume-name\n"
     "finspace list-environments next-token max-results\n"
     "finspace list-kx-changesets environment-id database-name next-token max-results\n"
@@ -4638,7 +4639,7 @@ const std::string_view kReadOperations =
     "greengrassv2 list-core-devices thing-group-arn status max-results next-token runtime "
     "starting-token page-size max-items\n"
     "greengrassv2 list-deployments target-arn history-filter parent-target-arn max-results "
-    "next-token starting-token page-size max-items\n"
+    "next-token starting-token page-size max-items\n",
     "greengrassv2 list-effective-deployments core-device-thing-name max-results next-token "
     "starting-token page-size max-items\n"
     "greengrassv2 list-installed-components core-device-thing-name max-results next-token "
@@ -5197,7 +5198,7 @@ const std::string_view kReadOperations =
     "iot-managed-integrations get-cloud-connector identifier\n"
     "iot-managed-integrations get-connector-destination identifier\n"
     "iot-managed-integrations get-custom-endpoint \n"
-    "iot-managed-integrations get-default-encryption-configuration \n"
+    "iot-managed-integrations get-default-encryption-configuration \n",
     "iot-managed-integrations get-destination name\n"
     "iot-managed-integrations get-device-discovery identifier\n"
     "iot-managed-integrations get-event-log-configuration id\n"
@@ -5733,7 +5734,7 @@ const std::string_view kReadOperations =
     "lakeformation list-resources filter-condition-list max-results next-token\n"
     "lakeformation list-table-storage-optimizers catalog-id database-name table-name "
     "storage-optimizer-type max-results next-token\n"
-    "lakeformation list-transactions catalog-id status-filter max-results next-token\n"
+    "lakeformation list-transactions catalog-id status-filter max-results next-token\n",
     "lambda get-account-settings \n"
     "lambda get-alias function-name name\n"
     "lambda get-capacity-provider capacity-provider-name\n"
@@ -6269,7 +6270,7 @@ const std::string_view kReadOperations =
     "mailmanager list-address-list-import-jobs address-list-id next-token page-size starting-token "
     "max-items\n"
     "mailmanager list-address-lists next-token page-size starting-token max-items\n"
-    "mailmanager list-archive-exports archive-id next-token page-size starting-token max-items\n"
+    "mailmanager list-archive-exports archive-id next-token page-size starting-token max-items\n",
     "mailmanager list-archive-searches archive-id next-token page-size starting-token max-items\n"
     "mailmanager list-archives next-token page-size starting-token max-items\n"
     "mailmanager list-ingress-points page-size next-token starting-token max-items\n"
@@ -6858,7 +6859,7 @@ const std::string_view kReadOperations =
     "neptunedata get-propertygraph-summary mode\n"
     "neptunedata get-rdf-graph-summary mode\n"
     "neptunedata get-sparql-statistics \n"
-    "neptunedata get-sparql-stream limit iterator-type commit-num op-num encoding\n"
+    "neptunedata get-sparql-stream limit iterator-type commit-num op-num encoding\n",
     "neptunedata list-gremlin-queries include-waiting! no-include-waiting!\n"
     "neptunedata list-loader-jobs limit include-queued-loads! no-include-queued-loads!\n"
     "neptunedata list-ml-data-processing-jobs max-items neptune-iam-role-arn\n"
@@ -7443,7 +7444,7 @@ const std::string_view kReadOperations =
     "starting-token page-size max-items\n"
     "pca-connector-ad get-connector connector-arn\n"
     "pca-connector-ad get-directory-registration directory-registration-arn\n"
-    "pca-connector-ad get-service-principal-name connector-arn directory-registration-arn\n"
+    "pca-connector-ad get-service-principal-name connector-arn directory-registration-arn\n",
     "pca-connector-ad get-template template-arn\n"
     "pca-connector-ad get-template-group-access-control-entry group-security-identifier "
     "template-arn\n"
@@ -8012,7 +8013,7 @@ const std::string_view kReadOperations =
     "ram list-pending-invitation-resources resource-share-invitation-arn next-token max-results "
     "resource-region-scope\n"
     "ram list-permission-associations permission-arn permission-version association-status "
-    "resource-type feature-set default-version! no-default-version! next-token max-results\n"
+    "resource-type feature-set default-version! no-default-version! next-token max-results\n",
     "ram list-permission-versions permission-arn next-token max-results\n"
     "ram list-permissions resource-type next-token max-results permission-type\n"
     "ram list-principals resource-owner resource-arn principals resource-type resource-share-arns "
@@ -8622,7 +8623,7 @@ const std::string_view kReadOperations =
     "s3api get-bucket-encryption bucket expected-bucket-owner\n"
     "s3api get-bucket-intelligent-tiering-configuration bucket id expected-bucket-owner\n"
     "s3api get-bucket-inventory-configuration bucket id expected-bucket-owner\n"
-    "s3api get-bucket-lifecycle bucket expected-bucket-owner\n"
+    "s3api get-bucket-lifecycle bucket expected-bucket-owner\n",
     "s3api get-bucket-lifecycle-configuration bucket expected-bucket-owner\n"
     "s3api get-bucket-location bucket expected-bucket-owner\n"
     "s3api get-bucket-logging bucket expected-bucket-owner\n"
@@ -9246,7 +9247,7 @@ const std::string_view kReadOperations =
     "max-items\n"
     "securitylake get-subscriber subscriber-id\n"
     "securitylake list-data-lake-exceptions max-results next-token regions starting-token "
-    "page-size max-items\n"
+    "page-size max-items\n",
     "securitylake list-data-lakes regions\n"
     "securitylake list-log-sources accounts max-results next-token regions sources starting-token "
     "page-size max-items\n"
@@ -9799,7 +9800,7 @@ const std::string_view kReadOperations =
     "sso-admin list-trusted-token-issuers instance-arn max-results next-token starting-token "
     "page-size max-items\n"
     "stepfunctions describe-activity activity-arn\n"
-    "stepfunctions describe-execution execution-arn included-data\n"
+    "stepfunctions describe-execution execution-arn included-data\n",
     "stepfunctions describe-map-run map-run-arn\n"
     "stepfunctions describe-state-machine state-machine-arn included-data\n"
     "stepfunctions describe-state-machine-alias state-machine-alias-arn\n"
@@ -10291,7 +10292,7 @@ const std::string_view kReadOperations =
     "wellarchitected list-workloads workload-name-prefix next-token max-results\n"
     "wickr get-bot network-id bot-id\n"
     "wickr get-bots-count network-id\n"
-    "wickr get-data-retention-bot network-id\n"
+    "wickr get-data-retention-bot network-id\n",
     "wickr get-guest-user-history-count network-id\n"
     "wickr get-network network-id\n"
     "wickr get-network-settings network-id\n"
@@ -10505,9 +10506,13 @@ const std::string_view kReadOperations =
     "sampling-strategy filter-expression next-token starting-token max-items\n"
     "xray list-resource-policies next-token starting-token max-items\n"
     "xray list-retrieved-traces retrieval-token trace-format next-token\n"
-    "xray list-tags-for-resource resource-arn next-token starting-token max-items\n";
+    "xray list-tags-for-resource resource-arn next-token starting-token max-items\n",
+};
+}  // namespace
+const std::span<const std::string_view> kReadOperations = kReadOperationsChunks;
 
-const std::string_view kRefusedOperations =
+namespace {
+const std::string_view kRefusedOperationsChunks[] = {
     "aiops list-investigation-groups secret\n"
     "amp get-default-scraper-configuration suspect\n"
     "amplify get-app secret\n"
@@ -10726,9 +10731,13 @@ const std::string_view kRefusedOperations =
     "workmailmessageflow get-raw-message-content file\n"
     "workspaces-instances list-instance-types secret\n"
     "workspaces-instances list-regions secret\n"
-    "workspaces-instances list-workspace-instances secret\n";
+    "workspaces-instances list-workspace-instances secret\n",
+};
+}  // namespace
+const std::span<const std::string_view> kRefusedOperations = kRefusedOperationsChunks;
 
-const std::string_view kLiteralParameters =
+namespace {
+const std::string_view kLiteralParametersChunks[] = {
     "api-gateway.create-api.target\n"
     "api-gateway.create-integration.integration-uri\n"
     "api-gateway.put-integration.uri\n"
@@ -10821,6 +10830,9 @@ const std::string_view kLiteralParameters =
     "sqs.tag-queue.queue-url\n"
     "sqs.untag-queue.queue-url\n"
     "translate.translate-text.text\n"
-    "workdocs.create-notification-subscription.notification-endpoint\n";
+    "workdocs.create-notification-subscription.notification-endpoint\n",
+};
+}  // namespace
+const std::span<const std::string_view> kLiteralParameters = kLiteralParametersChunks;
 
 }  // namespace dozurazi::executor::aws_model

@@ -54,22 +54,27 @@ struct Tree {
   std::set<std::string, std::less<>> groups;           // every proper prefix of a path
 };
 
+void AddCommand(Tree& t, std::string_view line) {
+  size_t bar = line.find('|');
+  if (bar == std::string_view::npos) return;
+  std::string path(line.substr(0, bar));
+  t.commands[path] = ParseFlags(line.substr(bar + 1));
+  for (size_t sp = path.find(' '); sp != std::string::npos; sp = path.find(' ', sp + 1)) {
+    t.groups.insert(path.substr(0, sp));
+  }
+}
+
 const Tree& ReadTree() {
   static const Tree* tree = [] {
     auto* t = new Tree;
     t->globals = ParseFlags(gcloud_commands::kGlobalFlags);
     for (const auto& f : ParseFlags(kHiddenGlobals)) t->globals.push_back(f);
-    std::string_view lines = gcloud_commands::kReadCommands;
-    for (size_t start = 0; start < lines.size();) {
-      size_t end = std::min(lines.find('\n', start), lines.size());
-      std::string_view line = lines.substr(start, end - start);
-      size_t bar = line.find('|');
-      std::string path(line.substr(0, bar));
-      t->commands[path] = ParseFlags(line.substr(bar + 1));
-      for (size_t sp = path.find(' '); sp != std::string::npos; sp = path.find(' ', sp + 1)) {
-        t->groups.insert(path.substr(0, sp));
+    for (std::string_view lines : gcloud_commands::kReadCommands) {
+      for (size_t start = 0; start < lines.size();) {
+        size_t end = std::min(lines.find('\n', start), lines.size());
+        AddCommand(*t, lines.substr(start, end - start));
+        start = end + 1;
       }
-      start = end + 1;
     }
     return t;
   }();

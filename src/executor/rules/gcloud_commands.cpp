@@ -10,8 +10,8 @@ const std::string_view kGlobalFlags =
     "impersonate-service-account= log-http project= quiet trace-token= user-output-enabled "
     "verbosity= version";
 
-// One line per read command: its path, '|', then its flags.
-const std::string_view kReadCommands =
+namespace {
+const std::string_view kReadCommandChunks[] = {
     "access-approval requests get|\n"
     "access-approval requests list|filter= folder= limit= organization= page-size= sort-by= "
     "state=\n"
@@ -452,7 +452,7 @@ const std::string_view kReadCommands =
     "compute network-firewall-policies get-effective-firewalls|filter= limit= network= page-size= "
     "region= sort-by= uri\n"
     "compute network-firewall-policies list|filter= global limit= page-size= regexp= regions= "
-    "sort-by= uri\n"
+    "sort-by= uri\n",
     "compute network-firewall-policies mirroring-rules describe|firewall-policy= "
     "global-firewall-policy\n"
     "compute network-firewall-policies rules describe|firewall-policy= firewall-policy-region= "
@@ -887,7 +887,7 @@ const std::string_view kReadCommands =
     "uri\n"
     "deploy automations describe|delivery-pipeline= region=\n"
     "deploy automations list|delivery-pipeline= filter= limit= page-size= region= sort-by= uri\n"
-    "deploy custom-target-types describe|region=\n"
+    "deploy custom-target-types describe|region=\n",
     "deploy custom-target-types get-iam-policy|filter= limit= page-size= region= sort-by=\n"
     "deploy custom-target-types list|filter= limit= page-size= region= sort-by= uri\n"
     "deploy delivery-pipelines describe|region=\n"
@@ -1338,7 +1338,7 @@ const std::string_view kReadCommands =
     "ml-engine operations list|filter= limit= page-size= region= sort-by= uri\n"
     "ml-engine versions describe|model= region=\n"
     "ml-engine versions list|filter= limit= model= page-size= region= sort-by= uri\n"
-    "model-armor floorsettings describe|full-uri=\n"
+    "model-armor floorsettings describe|full-uri=\n",
     "model-armor templates describe|location=\n"
     "model-armor templates list|filter= limit= location= page-size= sort-by= uri\n"
     "monitoring dashboards describe|\n"
@@ -1798,7 +1798,7 @@ const std::string_view kReadCommands =
     "storage buckets describe|additional-headers= raw\n"
     "storage buckets get-iam-policy|\n"
     "storage buckets list|additional-headers= filter= limit= page-size= raw sort-by= uri\n"
-    "storage buckets notifications describe|\n"
+    "storage buckets notifications describe|\n",
     "storage buckets notifications list|filter= limit= page-size= sort-by= uri\n"
     "storage folders describe|additional-headers= raw\n"
     "storage folders list|additional-headers= filter= limit= page-size= raw sort-by= uri\n"
@@ -1909,6 +1909,9 @@ const std::string_view kReadCommands =
     "workstations describe|cluster= config= region=\n"
     "workstations get-iam-policy|cluster= config= filter= limit= page-size= region= sort-by=\n"
     "workstations list|cluster= config= filter= limit= page-size= region= sort-by=\n"
-    "workstations list-usable|cluster= config= filter= limit= page-size= region= sort-by=\n";
+    "workstations list-usable|cluster= config= filter= limit= page-size= region= sort-by=\n",
+};
+}  // namespace
+const std::span<const std::string_view> kReadCommands = kReadCommandChunks;
 
 }  // namespace dozurazi::executor::gcloud_commands

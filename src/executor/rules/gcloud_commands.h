@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 // The read commands of the gcloud installed here and their flags, read from
@@ -10,7 +11,8 @@ namespace dozurazi::executor::gcloud_commands {
 // Global flags, space-separated; a trailing '=' marks one that takes a value.
 extern const std::string_view kGlobalFlags;
 
-// One line per read command: "group ... verb|flag flag= ...".
-extern const std::string_view kReadCommands;
+// One line per read command: "group ... verb|flag flag= ...", in chunks of
+// whole lines (one literal would be longer than compilers promise to take).
+extern const std::span<const std::string_view> kReadCommands;
 
 }  // namespace dozurazi::executor::gcloud_commands

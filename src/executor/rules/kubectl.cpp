@@ -160,6 +160,10 @@ Refusal JudgeOptions(const CommandPath& path, const ReadOptions& found) {
           "kubectl options that change the server, token, certificates or kubeconfig are not "
           "allowed.");
     }
+    // Not in this kubectl's table; named so that a newer table keeps it out.
+    if (name == "kuberc") {
+      return Blocked("'kubectl --kuberc' (aliases and default flags from a file) is not allowed.");
+    }
     if (In({"as", "as-group", "as-uid"}, name)) {
       return Blocked("kubectl options that act as another user or group are not allowed.");
     }
