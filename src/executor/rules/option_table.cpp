@@ -91,6 +91,15 @@ class OptionReader {
       error_ = "the option '" + words_[i_].text + "' lacks its value";
       return false;
     }
+    // A value that looks like an option is refused, not taken: where the
+    // program reads the option as taking no separate value (or only an
+    // attached one), that word would be an option this reading never judged.
+    std::string_view next = words_[i_ + 1].text;
+    if (next.size() > 1 && next[0] == '-') {
+      error_ = "the value '" + std::string(next) + "' of '" + words_[i_].text +
+               "' looks like an option (attach it with '=')";
+      return false;
+    }
     found.has_value = true;
     found.value = words_[++i_].text;
     return true;
