@@ -128,9 +128,15 @@ Refusal GCloud(const Words& w) {
                              "the option '--" + std::string(name) + "' is not allowed");
       }
       if (flag->takes_value && t.find('=') == std::string_view::npos) {
-        if (i + 1 >= w.size())
+        if (i + 1 >= w.size()) {
           return RefusedOption("gcloud", path,
                                "the option '--" + std::string(name) + "' lacks its value");
+        }
+        if (w[i + 1].text.size() > 1 && w[i + 1].text[0] == '-') {
+          return RefusedOption("gcloud", path,
+                               "the value '" + w[i + 1].text + "' of '--" + std::string(name) +
+                                   "' looks like an option (attach it with '=')");
+        }
         ++i;
       }
       continue;
