@@ -1,6 +1,6 @@
-// The three readers of a command line on arbitrary text: the direct route's
-// splitter and the policy's bash and splitter readings never crash or hang,
-// and they agree on whether the text splits at all.
+// The readers of a command line on arbitrary text: the direct route's splitter
+// and the policy's bash reader never crash or hang, and a text the bash reader
+// takes has one word per reading step.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -10,10 +10,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto split = dozurazi::executor::SplitShellWords(text);
-  auto as_splitter = dozurazi::executor::ReadAsSplitter(text);
-  if (split.has_value() != as_splitter.has_value()) std::abort();
-  if (split && split->size() != as_splitter->size()) std::abort();
-  (void)dozurazi::executor::ReadAsBash(text);
+  (void)dozurazi::executor::SplitShellWords(text);
+  auto read = dozurazi::executor::ReadShellWords(text, "/home/user");
+  if (read) {
+    for (const auto& w : *read) {
+      if (w.literal.size() != w.text.size()) std::abort();
+      if (w.tilde && w.text.front() != '~') std::abort();
+    }
+  }
   return 0;
 }

@@ -8,8 +8,7 @@
 #include "core/process.h"
 #include "executor/child_environment.h"
 #include "executor/duration.h"
-#include "executor/policy.h"
-#include "executor/shell_words.h"
+#include "executor/policy_internal.h"
 
 namespace dozurazi::executor {
 namespace {
@@ -59,24 +58,30 @@ std::string Cut(const core::CapturedOutput& captured) {
   return captured.data + "\n... (truncated)";
 }
 
-// The direct route's arguments: the words of the text, whose first word must
-// be the tool itself, so a text judged as one program never runs as another;
-// git's read commands get the flags that keep repository-configured diff
-// helpers from running.
-std::expected<std::vector<std::string>, Result> DirectArguments(std::string_view command,
+// The direct route's arguments: the judged words, whose first must be the
+// tool itself, so a text judged as one program never runs as another; git's
+// read commands get the flags that keep repository-configured diff helpers
+// from running.
+std::expected<std::vector<std::string>, Result> DirectArguments(std::vector<std::string> words,
                                                                 std::string_view tool_type) {
-  auto words = SplitShellWords(command);
-  if (!words) return std::unexpected(Failure(1, "parsing command: " + words.error().message()));
-  if (words->empty() || (*words)[0] != tool_type) {
+  if (words.empty() || words[0] != tool_type) {
     return std::unexpected(Failure(1, "Command blocked: a " + std::string(tool_type) +
                                           " command must start with '" + std::string(tool_type) +
                                           "'."));
   }
-  std::vector<std::string> args = std::move(*words);
-  if (tool_type == "git" && args.size() > 1 &&
-      (args[1] == "diff" || args[1] == "log" || args[1] == "show")) {
-    args.insert(args.begin() + 2, {"--no-ext-diff", "--no-textconv"});
+  if (tool_type == "git" && words.size() > 1 &&
+      (words[1] == "diff" || words[1] == "log" || words[1] == "show")) {
+    words.insert(words.begin() + 2, {"--no-ext-diff", "--no-textconv"});
   }
+  return words;
+}
+
+// The bash route's arguments: bash runs its positional parameters as one
+// command, so it never reads the text again (no second expansion, no
+// re-globbing), and builtins such as echo and pwd still answer.
+std::vector<std::string> BashArguments(std::vector<std::string> words) {
+  std::vector<std::string> args = {"bash", "-c", "\"$@\"", "bash"};
+  for (auto& w : words) args.push_back(std::move(w));
   return args;
 }
 
@@ -97,17 +102,25 @@ Executor NewExecutor(std::chrono::nanoseconds timeout) {
 
 Result Executor::ExecuteCommand(const core::Context& ctx, std::string_view command,
                                 std::string_view tool_type) const {
-  if (auto verdict = IsCommandSafe(command); !verdict.safe) return Failure(1, verdict.reason);
+  // Judged once; what runs is exactly the judged words.
+  auto judgement = detail::JudgeCommand(command);
+  const bool direct = IsDirect(tool_type);
+  if (!judgement.verdict.safe) {
+    if (direct && judgement.parse_error) {
+      return Failure(1, "parsing command: " + *judgement.parse_error);
+    }
+    return Failure(1, judgement.verdict.reason);
+  }
 
   std::vector<std::string> argv;
   std::string program = "bash";
-  if (IsDirect(tool_type)) {
-    auto args = DirectArguments(command, tool_type);
+  if (direct) {
+    auto args = DirectArguments(std::move(judgement.words), tool_type);
     if (!args) return args.error();
     argv = std::move(*args);
     program = std::string(tool_type);
   } else {
-    argv = {"bash", "-c", std::string(command)};
+    argv = BashArguments(std::move(judgement.words));
   }
 
   auto resolved = core::LookPath(program, PathValue(options_));

@@ -6,6 +6,10 @@
 #include "core/utf8.h"
 #include "executor/program_rules.h"
 #include "executor/read_words.h"
+#include "executor/secret_paths.h"
+#include "executor/shell_words.h"
+#include "executor/special_files.h"
+#include "executor/word_expansion.h"
 
 namespace dozurazi::executor {
 namespace {
@@ -35,42 +39,72 @@ std::optional<std::string> TextRefusal(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<std::string> JudgeWords(const std::vector<ReadWord>& words) {
-  if (words.empty()) return std::nullopt;
-  return ProgramRefusal(core::ToLowerASCII(words.front().text), words);
+std::vector<ReadWord> AsReadWords(const std::vector<std::string>& words) {
+  std::vector<ReadWord> out;
+  out.reserve(words.size());
+  for (const auto& w : words) out.push_back(ReadWord{w});
+  return out;
 }
+
+std::optional<std::string> JudgeWords(const std::vector<std::string>& words,
+                                      std::string_view home) {
+  if (auto refusal = ProgramRefusal(core::ToLowerASCII(words.front()), AsReadWords(words))) {
+    return refusal;
+  }
+  if (auto refusal = SpecialFileRefusal(words, home)) return refusal;
+  return SecretPathRefusal(words, home);
+}
+
+constexpr const char* kFirstWord =
+    "Command blocked: the command must start with one of the allowed read programs (kubectl, "
+    "aws, gcloud, helm, terraform, git, or a file and system tool such as cat, grep or ls).";
 
 }  // namespace
 
-std::optional<std::string> HardenedRefusal(std::string_view command) {
-  if (auto refusal = TextRefusal(command)) return refusal;
-  auto bash = ReadAsBash(command);
-  if (!bash) return bash.error();
-  // An open quote makes bash refuse the whole text, and the splitter too, so
-  // nothing runs; the direct route reports its own parse error.
-  if (bash->unterminated) return std::nullopt;
-  const auto& words = bash->words;
-  if (words.empty()) return "Command blocked: the command is empty.";
-  const ReadWord& first = words.front();
+std::expected<std::vector<std::string>, HardeningRefusal> HardenedWords(std::string_view command) {
+  auto refuse = [](std::string reason, std::optional<std::string> parse_error = std::nullopt) {
+    return std::unexpected(HardeningRefusal{std::move(reason), std::move(parse_error)});
+  };
+  if (auto refusal = TextRefusal(command)) return refuse(*refusal);
+  auto split = SplitShellWords(command);
+  std::optional<std::string> parse_error;
+  if (!split) parse_error = split.error().message();
+
+  const std::string home = HomeFolder();
+  auto read = ReadShellWords(command, home);
+  if (!read) return refuse(read.error().reason, parse_error);
+  if (read->empty()) return refuse("Command blocked: the command is empty.", parse_error);
+  const ShellWord& first = read->front();
   std::string program = core::ToLowerASCII(first.text);
-  if (!first.plain || first.glob || !IsReadProgram(program)) {
+  bool plain_first = first.plain && !first.glob;
+  if (!plain_first || !IsReadProgram(program)) {
     // A text that only starts like a bare row ("environment") runs on its own.
-    if (words.size() == 1 && first.plain && !first.glob) return std::nullopt;
-    return "Command blocked: the command must start with one of the allowed read programs "
-           "(kubectl, aws, gcloud, helm, terraform, git, or a file and system tool such as cat, "
-           "grep or ls).";
+    if (read->size() != 1 || !plain_first) return refuse(kFirstWord, parse_error);
   }
-  if (auto refusal = JudgeWords(words)) return refusal;
+  auto words = ExpandWords(*read, home);
+  if (!words) return refuse(words.error(), parse_error);
+  if (IsReadProgram(program)) {
+    if (auto refusal = JudgeWords(*words, home)) return refuse(*refusal, parse_error);
+  }
   if (IsDirectProgram(program)) {
-    if (auto split = ReadAsSplitter(command)) {
-      if (split->empty() || core::ToLowerASCII(split->front().text) != program) {
-        return "Command blocked: the command reads differently to bash and to the direct "
-               "route.";
-      }
-      if (auto refusal = JudgeWords(*split)) return refusal;
+    if (!split) {
+      return refuse(
+          "Command blocked: the direct route cannot split this command (" + *parse_error + ").",
+          parse_error);
+    }
+    if (*split != *words) {
+      return refuse(
+          "Command blocked: the command reads differently to bash and to the direct route "
+          "(quotes, escapes, '~' or wildcards); write the words plainly or quote them.");
     }
   }
-  return std::nullopt;
+  return std::move(*words);
+}
+
+std::optional<std::string> HardenedRefusal(std::string_view command) {
+  auto words = HardenedWords(command);
+  if (words) return std::nullopt;
+  return std::move(words.error().reason);
 }
 
 }  // namespace dozurazi::executor

@@ -2,8 +2,6 @@
 
 #include <cctype>
 
-#include "executor/shell_words.h"
-
 namespace dozurazi::executor {
 namespace {
 
@@ -16,153 +14,200 @@ bool IsNameChar(char c) {
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
-bool IsGlob(char c) {
+bool IsGlobChar(char c) {
   return c == '*' || c == '?' || c == '[';
 }
-
-std::unexpected<std::string> Refuse(std::string what) {
-  return std::unexpected("Command blocked: " + std::move(what));
+// Characters that end a word or start another command to bash.
+bool IsOperatorChar(char c) {
+  return c == '|' || c == '&' || c == ';' || c == '<' || c == '>' || c == '(' || c == ')' ||
+         c == '`' || c == '\n' || c == '\r';
 }
 
-class BashReader {
- public:
-  explicit BashReader(std::string_view text) : s_(text) {}
+std::unexpected<ReadError> Refuse(std::string what) {
+  return std::unexpected(ReadError{ReadFailure::kRefused, "Command blocked: " + std::move(what)});
+}
 
-  std::expected<BashReading, std::string> Read() {
+std::unexpected<ReadError> Unclosed() {
+  return std::unexpected(ReadError{ReadFailure::kUnclosedQuote,
+                                   "Command blocked: the command has an unclosed quote."});
+}
+
+constexpr const char* kDollar =
+    "'$' is only allowed as $HOME or ${HOME}, at the end of a word or inside single quotes; "
+    "other expansions are not allowed.";
+
+class Reader {
+ public:
+  Reader(std::string_view text, std::string_view home) : s_(text), home_(home) {}
+
+  std::expected<std::vector<ShellWord>, ReadError> Read() {
     while (i_ < s_.size()) {
       if (IsBlank(s_[i_])) {
         ++i_;
         continue;
       }
       if (s_[i_] == '#') return Refuse("comments ('#') are not allowed.");
-      if (auto st = ReadWordAt(); !st) return std::unexpected(st.error());
-      if (out_.unterminated) break;
+      ShellWord w;
+      if (auto st = ReadWordInto(w); !st) return std::unexpected(st.error());
+      words_.push_back(std::move(w));
     }
-    return std::move(out_);
+    return std::move(words_);
   }
 
  private:
-  using Step = std::expected<void, std::string>;
+  using Step = std::expected<void, ReadError>;
 
-  Step ReadWordAt() {
-    ReadWord w;
-    bool starts_opaque = false;
-    bool glob_first = false;
+  void Add(ShellWord& w, char c, bool literal) {
+    w.text += c;
+    w.literal.push_back(literal);
+  }
+  void AddLiteral(ShellWord& w, std::string_view s) {
+    for (char c : s) Add(w, c, true);
+  }
+
+  // Bash expands `~` after `=` or `:` in an argument that looks like an
+  // assignment (NAME=... or NAME+=...); such a tilde is refused rather than
+  // guessed.
+  static bool InAssignmentValue(const ShellWord& w) {
+    if (w.text.empty() || w.literal[0] || !IsNameStart(w.text[0])) return false;
+    size_t k = 1;
+    while (k < w.text.size() && !w.literal[k] && IsNameChar(w.text[k])) ++k;
+    if (k < w.text.size() && !w.literal[k] && w.text[k] == '+') ++k;
+    if (k >= w.text.size() || w.literal[k] || w.text[k] != '=') return false;
+    char last = w.text.back();
+    return !w.literal.back() && (last == '=' || last == ':');
+  }
+
+  Step ReadWordInto(ShellWord& w) {
+    const size_t start = i_;
     while (i_ < s_.size() && !IsBlank(s_[i_])) {
       char c = s_[i_];
+      if (IsOperatorChar(c)) {
+        if (c == '(' || c == ')') return Refuse("unquoted braces and parentheses are not allowed.");
+        return Refuse("shell operators are not allowed.");
+      }
+      if (c == '{' || c == '}') return Refuse("unquoted braces and parentheses are not allowed.");
       if (c == '\\') {
         w.plain = false;
-        // A trailing backslash is a literal backslash to bash.
-        w.text += i_ + 1 < s_.size() ? s_[i_ + 1] : '\\';
-        i_ += 2;
+        if (i_ + 1 >= s_.size()) {
+          Add(w, '\\', true);  // bash keeps a final backslash as it is
+          ++i_;
+        } else {
+          Add(w, s_[i_ + 1], true);
+          i_ += 2;
+        }
       } else if (c == '\'') {
         w.plain = false;
         size_t close = s_.find('\'', i_ + 1);
-        if (close == std::string_view::npos) return Unterminated();
-        w.text.append(s_.substr(i_ + 1, close - i_ - 1));
+        if (close == std::string_view::npos) return Unclosed();
+        AddLiteral(w, s_.substr(i_ + 1, close - i_ - 1));
         i_ = close + 1;
       } else if (c == '"') {
         w.plain = false;
-        if (auto st = ReadDouble(w); !st || out_.unterminated) return st;
+        if (auto st = ReadDouble(w); !st) return st;
       } else if (c == '$') {
-        if (w.text.empty() && !w.opaque) starts_opaque = true;
-        if (auto st = ReadDollar(w, false); !st || out_.unterminated) return st;
-      } else if (c == '{' || c == '}' || c == '(' || c == ')') {
-        return Refuse("unquoted braces and parentheses are not allowed.");
-      } else {
-        if (IsGlob(c)) {
-          if (w.text.empty() && !w.opaque) glob_first = true;
-          w.glob = true;
+        if (auto st = ReadDollar(w); !st) return st;
+      } else if (c == '~' && i_ == start) {
+        char n = i_ + 1 < s_.size() ? s_[i_ + 1] : ' ';
+        if (!IsBlank(n) && n != '/') {
+          return Refuse("'~' is only allowed as the home folder ('~' or '~/...').");
         }
-        w.text += c;
+        if (home_.empty()) return Refuse("'~' needs a home folder, and HOME is not set.");
+        w.tilde = true;
+        w.plain = false;
+        Add(w, '~', false);
+        ++i_;
+      } else if (c == '~' && InAssignmentValue(w)) {
+        return Refuse("'~' inside an assignment-like word is not allowed.");
+      } else {
+        if (IsGlobChar(c)) w.glob = true;
+        Add(w, c, false);
         ++i_;
       }
     }
-    w.glob_risky = w.glob && (glob_first || starts_opaque || w.text.starts_with("-"));
-    out_.words.push_back(std::move(w));
     return {};
   }
 
-  Step Unterminated() {
-    out_.unterminated = true;
-    i_ = s_.size();
-    return {};
-  }
-
-  Step ReadDouble(ReadWord& w) {
-    ++i_;  // opening quote
+  Step ReadDouble(ShellWord& w) {
+    ++i_;  // the opening quote
     while (i_ < s_.size()) {
       char c = s_[i_];
       if (c == '"') {
         ++i_;
         return {};
       }
+      if (c == '`') return Refuse("shell operators are not allowed.");
       if (c == '\\' && i_ + 1 < s_.size()) {
         char n = s_[i_ + 1];
+        // Inside double quotes a backslash escapes only these; before any
+        // other character both stay.
         if (n == '$' || n == '`' || n == '"' || n == '\\') {
-          w.text += n;
+          Add(w, n, true);
           i_ += 2;
           continue;
         }
-        w.text += '\\';
+        Add(w, '\\', true);
         ++i_;
         continue;
       }
       if (c == '$') {
-        if (auto st = ReadDollar(w, true); !st) return st;
+        char n = i_ + 1 < s_.size() ? s_[i_ + 1] : '\0';
+        if (n == '"' || IsBlank(n)) {
+          Add(w, '$', true);
+          ++i_;
+          continue;
+        }
+        if (auto st = ReadHome(w, true); !st) return st;
         continue;
       }
-      w.text += c;
+      Add(w, c, true);
       ++i_;
     }
-    return Unterminated();
+    return Unclosed();
   }
 
-  // `$` at i_: $NAME, ${NAME}, $'...', or a literal dollar at a word's end or
-  // before a closing double quote.
-  Step ReadDollar(ReadWord& w, bool in_double) {
-    char n = i_ + 1 < s_.size() ? s_[i_ + 1] : '\0';
-    if (n == '\0' || IsBlank(n) || (in_double && n == '"')) {
-      w.text += '$';
+  // `$` outside quotes: a literal dollar at a word's end, $'...', or $HOME.
+  Step ReadDollar(ShellWord& w) {
+    char n = i_ + 1 < s_.size() ? s_[i_ + 1] : ' ';
+    if (IsBlank(n)) {
+      Add(w, '$', false);
       ++i_;
       return {};
     }
-    if (!in_double && n == '\'') {
-      w.plain = false;
+    w.plain = false;
+    if (n == '\'') {
       i_ += 2;
       return ReadAnsiC(w);
     }
-    if (IsNameStart(n)) {
-      size_t j = i_ + 1;
-      while (j < s_.size() && IsNameChar(s_[j])) ++j;
-      return Expansion(w, j);
-    }
-    if (n == '{') {
-      size_t j = i_ + 2;
-      if (j < s_.size() && IsNameStart(s_[j])) {
-        while (j < s_.size() && IsNameChar(s_[j])) ++j;
-        if (j < s_.size() && s_[j] == '}') return Expansion(w, j + 1);
-      }
-    }
-    return std::unexpected(
-        "Command blocked: '$' is only allowed in a plain variable reference like $NAME or "
-        "${NAME}.");
+    return ReadHome(w, false);
   }
 
-  Step Expansion(ReadWord& w, size_t end) {
+  // $HOME or ${HOME} at i_; every other expansion is refused. Unquoted, bash
+  // would split and glob the value, so only a value without blanks and
+  // wildcards is taken.
+  Step ReadHome(ShellWord& w, bool quoted) {
+    size_t end = 0;
+    if (s_.substr(i_).starts_with("${HOME}")) {
+      end = i_ + 7;
+    } else if (s_.substr(i_).starts_with("$HOME") &&
+               (i_ + 5 >= s_.size() || !IsNameChar(s_[i_ + 5]))) {
+      end = i_ + 5;
+    } else {
+      return Refuse(kDollar);
+    }
+    if (home_.empty()) return Refuse("$HOME is not set.");
+    if (!quoted && home_.find_first_of(" \t\n*?[\\") != std::string_view::npos) {
+      return Refuse("$HOME holds blanks or wildcards; quote it.");
+    }
     w.plain = false;
-    w.opaque = true;
-    w.text.append(s_.substr(i_, end - i_));
+    AddLiteral(w, home_);
     i_ = end;
     return {};
   }
 
   // The body of $'...' after the opening quote.
-  Step ReadAnsiC(ReadWord& w) {
-    auto bad = [] {
-      return std::unexpected(
-          std::string("Command blocked: $'...' escapes may only produce printable characters."));
-    };
+  Step ReadAnsiC(ShellWord& w) {
+    auto bad = [] { return Refuse("$'...' escapes may only produce printable characters."); };
     while (i_ < s_.size()) {
       char c = s_[i_];
       if (c == '\'') {
@@ -170,11 +215,11 @@ class BashReader {
         return {};
       }
       if (c != '\\') {
-        w.text += c;
+        Add(w, c, true);
         ++i_;
         continue;
       }
-      if (i_ + 1 >= s_.size()) return Unterminated();
+      if (i_ + 1 >= s_.size()) return Unclosed();
       char e = s_[i_ + 1];
       i_ += 2;
       int value = -1;
@@ -197,33 +242,27 @@ class BashReader {
       } else if (std::string_view("abeEfnrtvuUc").find(e) != std::string_view::npos) {
         return bad();
       } else {
-        w.text += '\\';
-        w.text += e;
+        Add(w, '\\', true);
+        Add(w, e, true);
         continue;
       }
       if (value < 0x20 || value > 0x7e) return bad();
-      w.text += static_cast<char>(value);
+      Add(w, static_cast<char>(value), true);
     }
-    return Unterminated();
+    return Unclosed();
   }
 
   std::string_view s_;
+  std::string_view home_;
   size_t i_ = 0;
-  BashReading out_;
+  std::vector<ShellWord> words_;
 };
 
 }  // namespace
 
-std::expected<BashReading, std::string> ReadAsBash(std::string_view text) {
-  return BashReader(text).Read();
-}
-
-std::expected<std::vector<ReadWord>, std::string> ReadAsSplitter(std::string_view text) {
-  auto split = SplitShellWords(text);
-  if (!split) return std::unexpected(split.error().message());
-  std::vector<ReadWord> words;
-  for (auto& w : *split) words.push_back(ReadWord{std::move(w), true, false, false, false});
-  return words;
+std::expected<std::vector<ShellWord>, ReadError> ReadShellWords(std::string_view text,
+                                                                std::string_view home) {
+  return Reader(text, home).Read();
 }
 
 }  // namespace dozurazi::executor

@@ -7,28 +7,46 @@
 
 namespace dozurazi::executor {
 
-// One word of a command as a program would receive it.
+// One word of a command as the program receives it. Every expansion is done
+// (or the text refused) before any rule sees a word, so the rules judge `text`
+// alone; the flags stay at their defaults.
 struct ReadWord {
-  std::string text;         // after quote removal and $'...' decoding
-  bool plain = true;        // written without quotes, escapes or expansions
-  bool opaque = false;      // holds a $NAME whose value the text does not show
-  bool glob = false;        // holds an unquoted wildcard
-  bool glob_risky = false;  // ...at its start or in an option, so it could expand to an option
+  std::string text;
+  bool plain = true;
+  bool opaque = false;
+  bool glob = false;
+  bool glob_risky = false;
 };
 
-struct BashReading {
-  std::vector<ReadWord> words;
-  bool unterminated = false;  // an open quote: bash refuses to run the text at all
+// One word as bash reads it, before tilde and pathname expansion: the text
+// after quote removal, with each byte marked literal when it was quoted or
+// escaped (a quoted `*` is no wildcard), whether it begins with a home-folder
+// tilde (`~` alone or `~/...`), and whether it holds an unquoted wildcard.
+struct ShellWord {
+  std::string text;
+  std::vector<bool> literal;  // one flag per byte of `text`
+  bool plain = true;          // written without quotes, escapes or expansions
+  bool tilde = false;         // text[0] is an unquoted `~` that names the home folder
+  bool glob = false;          // holds an unquoted `*`, `?` or `[`
 };
 
-// Reads a single simple command the way bash -c would, refusing (with the
-// sentence to show) the constructs the policy does not allow: comments,
-// expansions other than $NAME and ${NAME}, unquoted braces and parentheses,
-// $"..." and $'...' escapes that produce control characters.
-std::expected<BashReading, std::string> ReadAsBash(std::string_view text);
+enum class ReadFailure {
+  kRefused,        // a construct the reader does not take (the reason says which)
+  kUnclosedQuote,  // bash refuses to run such a text at all
+};
 
-// The direct route's reading (SplitShellWords) as ReadWords; nothing when the
-// splitter fails, since the direct route then runs nothing.
-std::expected<std::vector<ReadWord>, std::string> ReadAsSplitter(std::string_view text);
+struct ReadError {
+  ReadFailure kind = ReadFailure::kRefused;
+  std::string reason;  // one sentence for the user
+};
+
+// Reads one simple command the way `bash -c` would: quotes, backslashes and
+// $'...' decoded. Refused: operators, comments, unquoted braces and
+// parentheses, every `$` expansion but $HOME and ${HOME} (given as `home`),
+// $"...", tilde forms other than `~` and `~/`, $'...' escapes that produce
+// control characters, and an unclosed quote. A backslash at the very end is
+// a literal backslash, as bash reads it.
+std::expected<std::vector<ShellWord>, ReadError> ReadShellWords(std::string_view text,
+                                                                std::string_view home);
 
 }  // namespace dozurazi::executor

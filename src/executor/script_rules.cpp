@@ -1,5 +1,6 @@
 #include "executor/script_rules.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -147,73 +148,56 @@ class SedScript {
   int depth_ = 0;
 };
 
+// Reads an awk program token by token, as awk's own lexer does, to find
+// what runs commands or writes files outside string and regex literals. A
+// "/" starts a regex where awk expects an operand (after an operator, an
+// opening bracket, a comma, a statement end or a keyword such as print or
+// return) and divides after an operand (a name, a number, a closing bracket).
+// Anything it cannot read with certainty makes the program refused.
 class AwkProgram {
  public:
   explicit AwkProgram(std::string_view s) : s_(s) {}
 
   bool ReadOnly() {
-    char prev = '\0';  // last significant character of code
     while (i_ < s_.size()) {
       char c = s_[i_];
-      if (c == '"') {
-        if (!SkipDelimited('"')) return false;
-        prev = '"';
-        continue;
-      }
-      if (c == '/' && RegexMayStart(prev)) {
+      if (c == ' ' || c == '\t') {
         ++i_;
-        if (!SkipDelimited('/')) return false;
-        prev = '/';
-        continue;
-      }
-      if (c == '#') {  // comment to the end of the line
+      } else if (c == '\\' && Next() == '\n') {
+        i_ += 2;  // a continued line
+      } else if (c == '#') {
         while (i_ < s_.size() && s_[i_] != '\n') ++i_;
-        continue;
-      }
-      if (IsIdentChar(c)) {
-        size_t start = i_;
-        while (i_ < s_.size() && IsIdentChar(s_[i_])) ++i_;
-        std::string_view word = s_.substr(start, i_ - start);
-        if (word == "system" || word == "getline") return false;
-        if (word == "print" || word == "printf") {
-          in_print_ = true;
-          print_depth_ = depth_;
-        }
-        prev = 'a';
-        continue;
-      }
-      ++i_;
-      if (c == ' ' || c == '\t') continue;
-      if (c == '@') return false;
-      if (c == '|') {
-        if (i_ < s_.size() && s_[i_] == '|') {
-          ++i_;
-          prev = '|';
-          continue;
-        }
+      } else if (c == '"') {
+        if (!String()) return false;
+        Operand();
+      } else if (c == '/' && after_ == After::kOperator) {
+        if (!Regex()) return false;
+        Operand();
+      } else if (IsIdentChar(c)) {
+        if (!Word()) return false;
+      } else if ((c == '/' && after_ == After::kUnsure) || !Punctuation(c)) {
         return false;
       }
-      if (c == '>' && in_print_ && depth_ <= print_depth_) return false;
-      if (c == '(') ++depth_;
-      if (c == ')') --depth_;
-      if (c == ';' || c == '}' || c == '{' || c == '\n' || depth_ < print_depth_) in_print_ = false;
-      prev = c;
     }
     return true;
   }
 
  private:
-  static bool RegexMayStart(char prev) {
-    return prev == '\0' || std::string_view("(,{};!~&|\n").find(prev) != std::string_view::npos;
-  }
-  // Past the closing `delim` (the opening one already consumed for regexes).
-  bool SkipDelimited(char delim) {
-    if (delim == '"') ++i_;
-    while (i_ < s_.size()) {
-      char c = s_[i_++];
+  // What the last token leaves awk expecting: an operand (so "/" opens a
+  // regex), an operator (so "/" divides), or something this reader will not
+  // guess at ("x++ / y" against "++ /re/").
+  enum class After { kOperator, kOperand, kUnsure };
+
+  char Next() const { return i_ + 1 < s_.size() ? s_[i_ + 1] : '\0'; }
+  void Operand() { after_ = After::kOperand; }
+
+  bool String() {
+    for (++i_; i_ < s_.size(); ++i_) {
+      char c = s_[i_];
       if (c == '\\') {
         ++i_;
-      } else if (c == delim) {
+      } else if (c == '"') {
+        ++i_;
         return true;
       } else if (c == '\n') {
         return false;
@@ -222,11 +206,110 @@ class AwkProgram {
     return false;
   }
 
+  // A regex literal; a "/" inside a bracket expression is read differently
+  // by different awks, so it is refused.
+  bool Regex() {
+    bool bracket = false;
+    for (++i_; i_ < s_.size(); ++i_) {
+      char c = s_[i_];
+      if (c == '\\') {
+        ++i_;
+      } else if (c == '\n') {
+        return false;
+      } else if (bracket) {
+        if (c == ']') bracket = false;
+        if (c == '/') return false;
+      } else if (c == '[') {
+        bracket = true;
+        if (Next() == ']' || Next() == '^') ++i_;  // "[]...]" and "[^]...]"
+      } else if (c == '/') {
+        ++i_;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool Word() {
+    size_t start = i_;
+    while (i_ < s_.size() && IsIdentChar(s_[i_])) ++i_;
+    std::string_view word = s_.substr(start, i_ - start);
+    if (word == "system" || word == "getline" || word == "close" || word == "fflush") {
+      return false;
+    }
+    if (word == "print" || word == "printf") {
+      in_print_ = true;
+      print_depth_ = depth_;
+    }
+    static constexpr std::string_view kOperandBefore[] = {"print", "printf", "return", "in",
+                                                          "case",  "do",     "else",   "if",
+                                                          "while", "for",    "exit",   "delete"};
+    bool keyword = std::find(std::begin(kOperandBefore), std::end(kOperandBefore), word) !=
+                   std::end(kOperandBefore);
+    after_ = keyword ? After::kOperator : After::kOperand;
+    return true;
+  }
+
+  bool Punctuation(char c) {
+    char n = Next();
+    ++i_;
+    switch (c) {
+      case '@':  // @include, @load, @namespace and indirect calls
+        return false;
+      case '|':
+        if (n != '|') return false;  // a pipe to or from a command
+        ++i_;
+        break;
+      case '>':
+        if (in_print_ && depth_ <= print_depth_) return false;  // output redirection
+        if (n == '=') ++i_;
+        break;
+      case '(':
+      case '[':
+        ++depth_;
+        break;
+      case ')':
+      case ']':
+        --depth_;
+        if (in_print_ && depth_ < print_depth_) in_print_ = false;
+        after_ = After::kOperand;
+        return true;
+      case ';':
+      case '{':
+      case '}':
+      case '\n':
+        in_print_ = false;
+        break;
+      case '+':
+      case '-':
+        if (n == c) {  // ++ and -- may end an operand or start one
+          ++i_;
+          after_ = After::kUnsure;
+          return true;
+        }
+        break;
+      case '$':
+        after_ = After::kUnsure;
+        return true;
+      default:
+        if (c == '.' || (c >= '0' && c <= '9')) {
+          while (i_ < s_.size() && (IsIdentChar(s_[i_]) || s_[i_] == '.')) ++i_;
+          after_ = After::kOperand;
+          return true;
+        }
+        if (std::string_view("=!~&,?:<*/%^").find(c) == std::string_view::npos) return false;
+        break;
+    }
+    after_ = After::kOperator;
+    return true;
+  }
+
   std::string_view s_;
   size_t i_ = 0;
   int depth_ = 0;
   bool in_print_ = false;
   int print_depth_ = 0;
+  After after_ = After::kOperator;
 };
 
 }  // namespace

@@ -8,10 +8,10 @@ namespace dozurazi::executor {
 // flag), with the usual addresses, negation and braces.
 bool IsReadOnlySedScript(std::string_view script);
 
-// An awk program without system(), getline, pipes, output redirection of
-// print/printf, or @-directives. Strings and regex literals are skipped; a
-// "/" counts as a regex only where no operand precedes it, so a misreading
-// only ever checks more text as code.
+// An awk program without system(), getline, close(), fflush(), pipes, output
+// redirection of print/printf, or @-directives, read as awk reads it: string
+// and regex literals are skipped, a "/" opens a regex wherever awk expects an
+// operand. A program it cannot read with certainty is not read-only.
 bool IsReadOnlyAwkProgram(std::string_view program);
 
 }  // namespace dozurazi::executor

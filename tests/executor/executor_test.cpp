@@ -70,10 +70,12 @@ TEST_F(ExecutorTest, RoutesAndArgumentLists) {
       {"kubectl", "kubectl get pods -n kube-system", "kubectl",
        "kubectl\nget\npods\n-n\nkube-system\n"},
       {"kubectl", "kubectl get 'a b' \"c\\\"d\"", "kubectl", "kubectl\nget\na b\nc\"d\n"},
-      {"bash", "kubectl get pods", "bash", "bash\n-c\nkubectl get pods\n"},
-      {"aws_cli", "kubectl get pods", "bash", "bash\n-c\nkubectl get pods\n"},
-      {"", " kubectl get pods ", "bash", "bash\n-c\n kubectl get pods \n"},
-      {"Kubectl", "kubectl get pods", "bash", "bash\n-c\nkubectl get pods\n"},
+      // bash runs the judged words as its positional parameters and never
+      // reads the text again
+      {"bash", "kubectl get pods", "bash", "bash\n-c\n\"$@\"\nbash\nkubectl\nget\npods\n"},
+      {"aws_cli", "kubectl get pods", "bash", "bash\n-c\n\"$@\"\nbash\nkubectl\nget\npods\n"},
+      {"", " kubectl get pods ", "bash", "bash\n-c\n\"$@\"\nbash\nkubectl\nget\npods\n"},
+      {"Kubectl", "kubectl get 'a b'", "bash", "bash\n-c\n\"$@\"\nbash\nkubectl\nget\na b\n"},
       {"git", "git diff HEAD~1", "git", "git\ndiff\n--no-ext-diff\n--no-textconv\nHEAD~1\n"},
       {"git", "git status", "git", "git\nstatus\n"},
   };
@@ -137,21 +139,26 @@ TEST_F(ExecutorTest, ExitStatusAndCombined) {
 }
 
 TEST_F(ExecutorTest, LongOutputIsCutAfterTheRun) {
-  auto r = Real().ExecuteCommand(core::Context::Background(), "head -c 2000000 /dev/zero", "bash");
+  // /dev/zero may not be named in a command, so stand-ins produce the output.
+  AddProgram("kubectl", "exec /usr/bin/head -c 2000000 /dev/zero\n");
+  AddProgram("helm", "exec /usr/bin/head -c 1048576 /dev/zero\n");
+  auto r = Fake().ExecuteCommand(core::Context::Background(), "kubectl get pods", "kubectl");
   ASSERT_TRUE(r.Success()) << r.Error;
   EXPECT_EQ(r.Stdout.size(), 1'048'592u);
   EXPECT_EQ(r.Stdout.substr(1'048'576), "\n... (truncated)");
   EXPECT_EQ(r.Stdout.substr(0, 1'048'576), std::string(1'048'576, '\0'));
 
-  r = Real().ExecuteCommand(core::Context::Background(), "head -c 1048576 /dev/zero", "bash");
+  r = Fake().ExecuteCommand(core::Context::Background(), "helm list", "helm");
   EXPECT_EQ(r.Stdout.size(), 1'048'576u);
 }
 
 TEST_F(ExecutorTest, FloodIsKilledWithTheVisibleCut) {
+  AddProgram("kubectl", "exec /bin/cat /dev/zero\n");
   ExecutorOptions o;
-  o.search_path = "/usr/bin:/bin";
+  o.search_path = FakePath();
   o.flood_limit = 8u << 20;
-  auto r = Executor(60s, o).ExecuteCommand(core::Context::Background(), "cat /dev/zero", "bash");
+  auto r =
+      Executor(60s, o).ExecuteCommand(core::Context::Background(), "kubectl get pods", "kubectl");
   EXPECT_EQ(r.ExitCode, -1);
   EXPECT_TRUE(r.Error.empty());
   EXPECT_EQ(r.Stdout.size(), 1'048'592u);

@@ -206,15 +206,14 @@ TEST(PolicyTest, HardeningRefusals) {
       {"git log $'--output=x'", "Command blocked: git options that write"},
       {"git log $'\\x2d-output=x'", "Command blocked: git options that write"},
       {"git log \"--out\"put=x", "Command blocked: git options that write"},
-      {"kubectl get *", "Command blocked: wildcards that could expand"},
-      {"find . -name *", "Command blocked: wildcards that could expand"},
-      {"tail -*", "Command blocked: wildcards that could expand"},
-      {"uniq a*.txt", "Command blocked: 'uniq' may read one file"},
       {"date* x", "Command blocked: the command must start"},
       {"pwd\\ -x y", "Command blocked: the command must start"},
-      {"env$X y", "Command blocked: the command must start"},
+      {"env$X y", "Command blocked: '$' is only allowed"},
+      {"echo \"${KUBECONFIG}\"", "Command blocked: '$' is only allowed"},
+      {"cat $IFS", "Command blocked: '$' is only allowed"},
+      {"kubectl get pods \"unterminated", "Command blocked: the command has an unclosed quote"},
       // cross-route: bash and the splitter read differently
-      {"git log \"\\--output=x\"", "Command blocked: git options that write"},
+      {"git log \"\\--output=x\"", "Command blocked: the command reads differently"},
       // resources
       {"tail -f app.log", "Command blocked: 'tail' may not follow"},
       {"tail -10f app.log", "Command blocked: 'tail' may not follow"},
@@ -290,7 +289,7 @@ TEST(PolicyTest, EverydayReadsStayAllowed) {
       "ls *.yaml",
       "ls ~/.kube",
       "cat $HOME/.bashrc",
-      "echo \"${KUBECONFIG}\"",
+      "echo \"${HOME}\"",
       "echo cost: 5$",
       "ps aux",
       "df -h",
@@ -319,7 +318,6 @@ TEST(PolicyTest, EverydayReadsStayAllowed) {
       "xargs -0",
       "echo 'a|b;x'",
       "git log --grep x -p",
-      "kubectl get pods \"unterminated",
   };
   for (const auto& c : allowed) {
     auto v = IsCommandSafe(c);

@@ -1,0 +1,40 @@
+#include "executor/word_expansion.h"
+
+#include <cstdlib>
+
+#include "core/paths.h"
+#include "executor/glob_expansion.h"
+
+namespace dozurazi::executor {
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME")) return home;
+  auto home = core::HomeDir();
+  return home ? *home : "";
+}
+
+std::expected<std::vector<std::string>, std::string> ExpandWords(
+    const std::vector<ShellWord>& words, std::string_view home) {
+  std::vector<std::string> out;
+  GlobBudget budget;
+  for (const auto& w : words) {
+    std::string text = w.text;
+    std::vector<bool> literal = w.literal;
+    if (w.tilde) {
+      // The home folder's own characters are never wildcards.
+      text.replace(0, 1, home);
+      literal.erase(literal.begin());
+      literal.insert(literal.begin(), home.size(), true);
+    }
+    if (!w.glob) {
+      out.push_back(std::move(text));
+      continue;
+    }
+    auto expanded = ExpandPathname(text, literal, budget);
+    if (!expanded) return std::unexpected(expanded.error());
+    for (auto& e : *expanded) out.push_back(std::move(e));
+  }
+  return out;
+}
+
+}  // namespace dozurazi::executor
