@@ -4,10 +4,10 @@
 # Markdown reply. Uses a throwaway HOME and never touches the real keyring.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
-build=build
-cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target dozurazi dozurazi-mock-service >/dev/null
+./scripts/install-deps.sh build test
+build=build  # the `default` preset's
+cmake --preset default >/dev/null
+cmake --build --preset default --target dozurazi dozurazi-mock-service >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dozurazi-demo.XXXXXX")
 mock_pid=""

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/invocation.h"
+#include "cli/thinking_spinner.h"
 #include "client/client.h"
 #include "client/event.h"
 #include "client/event_stream.h"
@@ -21,6 +22,8 @@ struct AskOutput {
   bool out_tty = false;
   bool err_tty = false;
   render::ColorProfile profile = render::ColorProfile::kNone;
+  // Stopped before the first thing the turn writes; may be null.
+  ThinkingSpinner* spinner = nullptr;
 };
 
 // Markdown replies are laid out for this many columns.
