@@ -15,6 +15,7 @@ binaries=(
   "client/client_service_tests:StreamChatTest*:-StreamChatTest.StallPastTheTurnDeadline"
   "executor/executor_tests:ExecutorTest*:ToolContextTest*"
   "tui/tui_runtime_test:*"
+  "cli/cli_tests:ThinkingSpinner*"
 )
 
 ./scripts/install-deps.sh build test
