@@ -3,8 +3,9 @@
 #   scripts/install-deps.sh            build only: what compiling the program needs
 #   scripts/install-deps.sh build test what the tests add (the mock service,
 #                                      the keyring, tmux, the shells, packaging)
+#   scripts/install-deps.sh build package   what `cpack` needs for the .deb
 #   scripts/install-deps.sh all        every set, as CI does
-# Sets: build, test, lint (format, tidy), fuzz (clang), bench.
+# Sets: build, test, package, lint (format, tidy), fuzz (clang), bench.
 set -euo pipefail
 
 declare -A sets=(
@@ -18,11 +19,13 @@ declare -A sets=(
   [test]="libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev openssl ca-certificates
     libre2-dev gnome-keyring dbus dbus-x11 libsecret-tools tmux procps zsh fish
     man-db groff-base dpkg-dev file"
+  # dpkg-shlibdeps works out the package's Depends; CPack needs `file` for it.
+  [package]="dpkg-dev file"
   [lint]="clang-format clang-tidy clang-tidy-16"
   [fuzz]="clang-16 libclang-rt-16-dev"
   [bench]="libbenchmark-dev hyperfine"
 )
-order=(build test lint fuzz bench)
+order=(build test package lint fuzz bench)
 
 chosen=("$@")
 if [ ${#chosen[@]} -eq 0 ]; then chosen=(build); fi
