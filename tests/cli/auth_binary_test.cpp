@@ -270,15 +270,16 @@ TEST_F(AuthBinaryTest, TokenFromTheEnvironmentOverridesTheStoredLogin) {
   ProcessResult status = Dozurazi({"auth", "status"});
   EXPECT_EQ(status.status, 0) << status.err;
   EXPECT_EQ(status.err, "");
-  EXPECT_EQ(status.out, "Authentication Status\n"
-                        "---------------------\n"
-                        "Token:        vxl_...\n"
-                        "Source:       the VEXLAR_API_TOKEN environment variable (not stored)\n"
-                        "Endpoint:     " +
-                            mock_->BaseURL() +
-                            "\nToken status: Valid\n"
-                            "Logged in as: ops@example.com\n"
-                            "Account:      Ops Team (acc-42)\n");
+  EXPECT_EQ(status.out,
+            "Authentication Status\n"
+            "---------------------\n"
+            "Token:        vxl_...\n"
+            "Source:       the VEXLAR_API_TOKEN environment variable (not stored)\n"
+            "Endpoint:     " +
+                mock_->BaseURL() +
+                "\nToken status: Valid\n"
+                "Logged in as: ops@example.com\n"
+                "Account:      Ops Team (acc-42)\n");
   EXPECT_EQ(ValidateAuthorizations().back(), "Bearer " + env_token);
 
   // Every other command takes the login from the same place.

@@ -13,9 +13,9 @@ TEST(TokenOverrideTest, AccountComesFromTheTokensFirstPart) {
   } cases[] = {
       {"vxl_3f2b8c1e-7d4a_9a8b7c6d", "3f2b8c1e-7d4a"},
       {"vxl_acc_key_with_more", "acc"},
-      {"vxl__key", ""},       // no account part
-      {"vxl_only-one", ""},   // no key part
-      {"abc_acc_key", ""},    // not the service's prefix
+      {"vxl__key", ""},      // no account part
+      {"vxl_only-one", ""},  // no key part
+      {"abc_acc_key", ""},   // not the service's prefix
       {"", ""},
   };
   for (const Case& c : cases) {

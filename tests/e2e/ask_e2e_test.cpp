@@ -95,8 +95,8 @@ TEST_F(AskE2E, ThinkingSpinnerOnATerminalIsErasedBeforeTheFirstOutput) {
     std::string out;
     std::string err_after_spinner;
   } cases[] = {
-      {ChatScenario({kConnected, Event("tool_start", json{{"tool", "logs"}}.dump()),
-                     Token("hi"), kDone}),
+      {ChatScenario(
+           {kConnected, Event("tool_start", json{{"tool", "logs"}}.dump()), Token("hi"), kDone}),
        "hi\n", AsOnTerminal("\n[Server running logs...]\n\nThread ID: thread-7\n")},
       {ChatScenario({kConnected, Token("hi"), kDone}), "hi\n",
        AsOnTerminal("\nThread ID: thread-7\n")},
