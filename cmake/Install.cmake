@@ -1,11 +1,13 @@
 # What `cmake --install` puts where, by the GNU directory names: the program
 # under both of its names, a completion script per shell where that shell
-# looks for one, the manual page, and the user's guide.
+# looks for one, the manual page (with this build's version), and the user's
+# guide.
 set(_generated ${PROJECT_BINARY_DIR}/install-files)
 file(MAKE_DIRECTORY ${_generated})
 
 # The help texts say `vexlarai`; the program behaves the same under either
 # name, so the second name is only a link.
+configure_file(${PROJECT_SOURCE_DIR}/docs/dozurazi.1.in ${_generated}/dozurazi.1 @ONLY)
 file(CREATE_LINK dozurazi ${_generated}/vexlarai SYMBOLIC)
 file(CREATE_LINK dozurazi.1 ${_generated}/vexlarai.1 SYMBOLIC)
 file(CREATE_LINK dozurazi ${_generated}/vexlarai.bash-link SYMBOLIC)
@@ -41,7 +43,7 @@ install(FILES ${_generated}/dozurazi.zsh
 install(FILES ${_generated}/dozurazi.fish ${_generated}/vexlarai.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/dozurazi.1 ${_generated}/vexlarai.1
+install(FILES ${_generated}/dozurazi.1 ${_generated}/vexlarai.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

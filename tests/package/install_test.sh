@@ -79,6 +79,8 @@ walk
 for page in dozurazi.1 vexlarai.1; do
   text="$(MANWIDTH=200 LC_ALL=C.UTF-8 man -l "$prefix/share/man/man1/$page" 2>"$work/man.err")"
   [ -s "$work/man.err" ] && fail "man -l $page: $(cat "$work/man.err")"
+  version="${expected#dozurazi version }"
+  grep -qF "dozurazi ${version%% *}" <<<"$text" || fail "$page does not give the version ${version%% *}"
   for section in NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS FILES ENVIRONMENT "EXIT STATUS"; do
     grep -q "^$section\$" <<<"$text" || fail "$page has no $section section"
   done
