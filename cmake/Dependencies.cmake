@@ -6,7 +6,6 @@ find_package(yaml-cpp REQUIRED)
 find_package(fmt REQUIRED)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
-pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 
 # Header-only targets for code that must not link the library itself: libcurl and
@@ -17,12 +16,15 @@ target_include_directories(dozurazi_curl_headers SYSTEM INTERFACE ${CURL_INCLUDE
 add_library(dozurazi_secret_headers INTERFACE)
 target_include_directories(dozurazi_secret_headers SYSTEM INTERFACE ${LIBSECRET_INCLUDE_DIRS})
 
-if(DOZURAZI_TESTS OR DOZURAZI_BENCH)
+if(BUILD_TESTING OR DOZURAZI_BENCH)
   find_package(GTest REQUIRED)
   find_package(OpenSSL REQUIRED)
   find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 endif()
+if(BUILD_TESTING)
+  # Only the differential test of the inline scanners runs RE2.
+  pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+endif()
 if(DOZURAZI_BENCH)
   find_package(benchmark REQUIRED)
 endif()
-find_package(simdjson QUIET)

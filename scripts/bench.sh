@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Runs every benchmark and its peer on this machine and prints one table of
 # ratios (docs/performance.md explains each row). Not part of CI or the tests.
-#   scripts/bench.sh           BUILD_DIR (default build-bench) holds the Release build
+#   scripts/bench.sh           the Release build of the `bench` preset, in build-bench/
 # Run it on a quiet machine: every ratio comes from one run here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-bench-deps.sh
-build_dir=${BUILD_DIR:-build-bench}
+build_dir=build-bench
 out="$build_dir/bench-results"
 mkdir -p "$out"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOZURAZI_TESTS=OFF >/dev/null
-cmake --build "$build_dir" --target dozurazi sse_bench render_bench executor_bench tui_bench \
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target dozurazi sse_bench render_bench executor_bench tui_bench \
   ask_e2e_bench executor_flood_bench tool_context_bench dozurazi-mock-service >/dev/null
 
 node bench/peers/inputs.mjs "$out/inputs"

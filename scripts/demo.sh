@@ -1,13 +1,27 @@
 #!/usr/bin/env bash
-# Builds the program and asks it one question against the local mock service:
-# streamed tokens, a local command run under the safety policy and a rendered
-# Markdown reply. Uses a throwaway HOME and never touches the real keyring.
+# Builds the program and shows it against the local mock service: streamed
+# tokens, a local command run under the safety policy and a rendered Markdown
+# reply with a table. Uses a throwaway HOME and never touches the real keyring.
+#   scripts/demo.sh          asks one question (-p) and prints the answer
+#   scripts/demo.sh chat     opens the full-screen chat; every question you
+#                            type gets the scripted reply
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
-build=build
-cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target dozurazi dozurazi-mock-service >/dev/null
+
+mode=${1:-ask}
+case "$mode" in
+  ask) ;;
+  chat)
+    if [ ! -t 0 ] || [ ! -t 1 ]; then
+      echo "demo: the full-screen chat needs a terminal on stdin and stdout" >&2
+      exit 1
+    fi ;;
+  *) echo "usage: scripts/demo.sh [chat]" >&2; exit 2 ;;
+esac
+./scripts/install-deps.sh build test
+build=build  # the `default` preset's
+cmake --preset default >/dev/null
+cmake --build --preset default --target dozurazi dozurazi-mock-service >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dozurazi-demo.XXXXXX")
 mock_pid=""
@@ -43,5 +57,12 @@ dozurazi="$build/src/dozurazi"
 echo "\$ dozurazi auth login --token vxl_demo-account_demo-key" >&2
 "$dozurazi" auth login --token "vxl_demo-account_demo-key" </dev/null >&2
 echo >&2
+if [ "$mode" = chat ]; then
+  echo "\$ dozurazi chat start" >&2
+  echo "(ask anything, e.g. \"what changed lately?\"; Enter sends, Esc leaves)" >&2
+  sleep 1
+  "$dozurazi" chat start
+  exit 0
+fi
 echo "\$ dozurazi -p \"what changed in this repository lately?\"" >&2
 "$dozurazi" -p "what changed in this repository lately?" </dev/null

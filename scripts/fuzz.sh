@@ -8,21 +8,18 @@
 # fixed, or a seed worth replaying in the ordinary tests). A crash, a leak or
 # an input slower than FUZZ_INPUT_TIMEOUT seconds fails the run; its input is
 # left in <build>/fuzz-artifacts/<target>/.
-#   BUILD_DIR    build folder (default build-fuzz)
 #   FUZZ_FORK    worker processes per target (default 1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 shift || true
-build_dir=${BUILD_DIR:-build-fuzz}
+build_dir=build-fuzz  # the `fuzz` preset's
 fork=${FUZZ_FORK:-1}
 input_timeout=${FUZZ_INPUT_TIMEOUT:-10}
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
-  -DDOZURAZI_FUZZ=ON -DDOZURAZI_TESTS=OFF -DDOZURAZI_BENCH=OFF \
-  -DDOZURAZI_SANITIZE=address,undefined >/dev/null
+./scripts/install-deps.sh build fuzz
+cmake --preset fuzz >/dev/null
 
 if [ $# -gt 0 ]; then
   targets=("$@")
@@ -30,7 +27,7 @@ else
   targets=()
   for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
 fi
-cmake --build "$build_dir" --target "${targets[@]}"
+cmake --build --preset fuzz --target "${targets[@]}"
 
 logs="$build_dir/fuzz-logs"
 mkdir -p "$logs"

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# What the benchmark script needs beyond the build: hyperfine for whole-process
-# timings and the Node reference implementations in bench/peers/node_modules.
+# What the benchmark script needs beyond the build: the bench set (Google
+# Benchmark, hyperfine for whole-process timings) and the Node reference
+# implementations in bench/peers/node_modules.
 # Not part of CI or the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/install-deps.sh
+./scripts/install-deps.sh build test bench
 missing=()
-dpkg-query -W -f='${Status}' hyperfine 2>/dev/null | grep -q "install ok installed" ||
-  missing+=(hyperfine)
 # Some Node packagings carry npm inside; ask for Debian's only when it is absent.
 command -v node >/dev/null || missing+=(nodejs)
 command -v npm >/dev/null || missing+=(npm)

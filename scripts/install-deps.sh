@@ -1,24 +1,47 @@
 #!/usr/bin/env bash
-# Installs every package the build, the tests and the benchmarks need.
-# Idempotent: when everything is present it only checks and returns.
+# Installs the Debian packages of the named sets (apt-get), only those missing.
+#   scripts/install-deps.sh            build only: what compiling the program needs
+#   scripts/install-deps.sh build test what the tests add (the mock service,
+#                                      the keyring, tmux, the shells, packaging)
+#   scripts/install-deps.sh build package   what `cpack` needs for the .deb
+#   scripts/install-deps.sh all        every set, as CI does
+# Sets: build, test, package, lint (format, tidy), fuzz (clang), bench.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config git clang-format clang-tidy clang-tidy-16
-  clang-16 libclang-rt-16-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libyaml-cpp-dev libcli11-dev
-  libsecret-1-dev libutf8proc-dev libre2-dev libfmt-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsimdjson-dev
-  libssl-dev openssl ca-certificates
-  gnome-keyring dbus dbus-x11 libsecret-tools
-  tmux procps
+declare -A sets=(
+  [build]="build-essential cmake ninja-build pkg-config
+    libcurl4-openssl-dev nlohmann-json3-dev libyaml-cpp-dev libsecret-1-dev libutf8proc-dev
+    libfmt-dev"
+  # The mock service (cpp-httplib with TLS), GoogleTest, RE2 for the scanner
+  # test, a keyring in a private D-Bus session, tmux for the full-screen tests,
+  # zsh and fish for the completion tests, man and the .deb tools for the
+  # install and package tests.
+  [test]="libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev openssl ca-certificates
+    libre2-dev gnome-keyring dbus dbus-x11 libsecret-tools tmux procps zsh fish
+    man-db groff-base dpkg-dev file"
+  # dpkg-shlibdeps works out the package's Depends; CPack needs `file` for it.
+  [package]="dpkg-dev file"
+  [lint]="clang-format clang-tidy clang-tidy-16"
+  [fuzz]="clang-16 libclang-rt-16-dev"
+  [bench]="libbenchmark-dev hyperfine"
 )
+order=(build test package lint fuzz bench)
+
+chosen=("$@")
+if [ ${#chosen[@]} -eq 0 ]; then chosen=(build); fi
+if [ "${chosen[*]}" = all ]; then chosen=("${order[@]}"); fi
 
 missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
+for set in "${chosen[@]}"; do
+  if [ -z "${sets[$set]+x}" ]; then
+    echo "install-deps: unknown set '$set' (known: ${order[*]} all)" >&2
+    exit 2
   fi
+  for p in ${sets[$set]}; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

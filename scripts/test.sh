@@ -1,21 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, configures, builds and runs every test.
-#   scripts/test.sh                 the ordinary build in build/
-#   BUILD_DIR=build-asan SANITIZE=address,undefined scripts/test.sh
+# Installs what is missing, configures, builds and runs every test, with the
+# flags of one CMake preset (CMakePresets.json).
+#   scripts/test.sh            the development build in build/
+#   scripts/test.sh ci         warnings as errors, in build-ci/
+#   scripts/test.sh asan       under ASan+UBSan, in build-asan/
+#   CTEST_ARGS="-R Parser"     extra ctest arguments
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/install-deps.sh
+preset=${1:-default}
+./scripts/install-deps.sh build test
 
-build_dir=${BUILD_DIR:-build}
-cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo})
-if [ -n "${SANITIZE:-}" ]; then
-  cmake_args+=(-DDOZURAZI_SANITIZE="$SANITIZE" -DDOZURAZI_BENCH=OFF)
-fi
-cmake -S . -B "$build_dir" "${cmake_args[@]}" >/dev/null
-cmake --build "$build_dir"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
 
 # The keyring tests need a Secret Service: run everything inside a private
 # D-Bus session with an unlocked keyring.
-./scripts/with-keyring.sh ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" \
-  ${CTEST_ARGS:-}
+# shellcheck disable=SC2086  # CTEST_ARGS is a list of words
+./scripts/with-keyring.sh ctest --preset "$preset" -j "$(nproc)" ${CTEST_ARGS:-}

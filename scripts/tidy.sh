@@ -2,14 +2,13 @@
 # clang-tidy (16, with .clang-tidy's checks) over every source in src/, using
 # the compile commands of an ordinary g++ build.
 #   scripts/tidy.sh [path-regex]     e.g. scripts/tidy.sh 'src/core/'
-#   BUILD_DIR  build folder for compile_commands.json (default build-tidy)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=${BUILD_DIR:-build-tidy}
+build_dir=build-tidy  # the `tidy` preset's, for compile_commands.json
 filter=${1:-/src/}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDOZURAZI_TESTS=OFF -DDOZURAZI_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+./scripts/install-deps.sh build lint
+cmake --preset tidy >/dev/null
 
 # libstdc++ 12 offers <expected> only when the compiler claims C++20 concepts
 # in full, which clang 16 implements but does not report (see CMakeLists.txt);

@@ -2,11 +2,10 @@
 # Runs the tests whose code uses threads under ThreadSanitizer: contexts and
 # the bounded queue, the stream reader, the executor's runner and parallel
 # probes, and the terminal program loop.
-#   BUILD_DIR  build folder (default build-tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=${BUILD_DIR:-build-tsan}
+build_dir=build-tsan  # the `tsan` preset's
 # Binaries with threaded code, each with the suites to run ('*' for all).
 binaries=(
   "core/core_tests:Context*:BoundedQueue*:RunProcess*"
@@ -18,16 +17,17 @@ binaries=(
   # The one-shot turn taking items while the queue is filled.
   "cli/cli_ask_tests:AskTurnWritesTest*"
   "tui/tui_runtime_test:*"
+  "cli/cli_tests:ThinkingSpinner*"
 )
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DDOZURAZI_SANITIZE=thread -DDOZURAZI_BENCH=OFF >/dev/null
+./scripts/install-deps.sh build test
+cmake --preset tsan >/dev/null
 targets=()
 for entry in "${binaries[@]}"; do
   path=${entry%%:*}
   targets+=("$(basename "$path")")
 done
-cmake --build "$build_dir" --target "${targets[@]}"
+cmake --build --preset tsan --target "${targets[@]}"
 
 # Every report fails the run; the second stack of a lock-order report helps.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"

@@ -3,12 +3,14 @@
 #include <string>
 
 #include "cli/auth_mask.h"
+#include "cli/auth_token_override.h"
 #include "cli/handlers.h"
 #include "cli/output.h"
 #include "cli/token_prompt.h"
 #include "client/client.h"
 #include "config/credentials.h"
 #include "config/settings.h"
+#include "config/token_override.h"
 #include "core/context.h"
 #include "core/unicode_text.h"
 
@@ -18,8 +20,10 @@ namespace {
 constexpr auto kLoginValidateTimeout = std::chrono::seconds(30);
 constexpr auto kStatusValidateTimeout = std::chrono::seconds(10);
 
+// The stored login only: VEXLAR_API_TOKEN is never stored, so it is never
+// logged out either.
 bool isLoggedIn() {
-  core::Result<config::Credentials> credentials = config::LoadCredentials();
+  core::Result<config::Credentials> credentials = config::DefaultCredentialsStore().Load();
   return credentials && !credentials->APIToken.empty();
 }
 
@@ -77,15 +81,17 @@ core::Status runLogin(const Invocation& inv) {
                         "  Account: " + account->AccountName + " (" + account->AccountUUID + ")\n" +
                         "  Credentials stored in: " + config::GetCredentialsStorageInfo() +
                         "\n\nYou can now use 'vexlarai chat start' to begin chatting.\n");
+  Write(inv.io.err, TokenOverrideNotice());
   return {};
 }
 
 core::Status runLogout(const Invocation& inv) {
+  Write(inv.io.err, TokenOverrideNotice());
   if (!isLoggedIn()) {
     Write(inv.io.out, "Not currently logged in.\n");
     return {};
   }
-  core::Result<config::Credentials> credentials = config::LoadCredentials();
+  core::Result<config::Credentials> credentials = config::DefaultCredentialsStore().Load();
   if (core::Status deleted = config::DeleteCredentials(); !deleted) {
     return core::Fail(core::Wrap("deleting credentials", deleted.error()));
   }
@@ -98,6 +104,9 @@ core::Status runLogout(const Invocation& inv) {
 }
 
 core::Status runStatus(const Invocation& inv) {
+  if (std::optional<std::string> token = config::TokenOverride()) {
+    return runStatusWithTokenOverride(inv, *token);
+  }
   if (!isLoggedIn()) {
     Write(inv.io.out, "Not logged in.\n\nRun 'vexlarai auth login' to authenticate.\n");
     return {};

@@ -5,6 +5,7 @@
 #include "cli/handlers.h"
 #include "cli/piped_input.h"
 #include "cli/terminal_text.h"
+#include "cli/thinking_spinner.h"
 #include "client/client.h"
 #include "config/credentials.h"
 #include "config/settings.h"
@@ -57,6 +58,9 @@ core::Status AskOnce(const Invocation& inv) {
   }
   core::Result<config::Credentials> login = LoadLogin();
   if (!login) return core::Fail(login.error());
+  // Erased by the turn before its first output, or here on the way out,
+  // before the command tree reports an error.
+  ThinkingSpinner spinner(inv.io.err, inv.io.stderr_tty);
 
   client::Client client =
       client::NewClient(config::GetEffectiveEndpoint(inv.options.endpoint), login->APIToken);
@@ -79,8 +83,12 @@ core::Status AskOnce(const Invocation& inv) {
   auto stream = client.StreamChat(turn_ctx, request);
   if (!stream) return core::Fail(core::Wrap("starting chat", stream.error()));
 
-  AskOutput output{inv.io.out, inv.io.err, inv.io.stdout_tty, inv.io.stderr_tty,
-                   render::DetectColorProfile(inv.io.stdout_tty, ProcessEnvironment())};
+  AskOutput output{inv.io.out,
+                   inv.io.err,
+                   inv.io.stdout_tty,
+                   inv.io.stderr_tty,
+                   render::DetectColorProfile(inv.io.stdout_tty, ProcessEnvironment()),
+                   &spinner};
   AskTurn turn(client, executor, output, turn_ctx);
   core::Status status = turn.Run(**stream);
   // Ending the turn first stops the reader at once, even mid-body.

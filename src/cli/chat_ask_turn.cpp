@@ -14,6 +14,10 @@ core::Status AskTurn::Run(client::EventStream& stream) {
   for (;;) {
     StreamItem item = held ? std::move(*held) : stream.Next(ctx_);
     held.reset();
+    // `connected` writes nothing; anything else may, the end and errors too.
+    bool silent =
+        item.kind == StreamItem::Kind::kEvent && item.event.Type == client::kEventConnected;
+    if (!silent && output_.spinner != nullptr) output_.spinner->Stop();
     switch (item.kind) {
       case StreamItem::Kind::kError:
         // An empty error stands for a closed error side; nothing to report.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/invocation.h"
+#include "cli/thinking_spinner.h"
 #include "client/client.h"
 #include "client/event.h"
 #include "client/event_stream.h"
@@ -22,6 +23,8 @@ struct AskOutput {
   bool out_tty = false;
   bool err_tty = false;
   render::ColorProfile profile = render::ColorProfile::kNone;
+  // Stopped before the first thing the turn writes; may be null.
+  ThinkingSpinner* spinner = nullptr;
 };
 
 // Tokens already waiting are written together, up to about this many bytes a write.

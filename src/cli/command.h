@@ -12,12 +12,13 @@
 namespace dozurazi::cli {
 
 // One declared option. Every option of this tree takes one text value except
-// the help switch, which takes none.
+// the switches (help, version), which take none.
 struct Flag {
   std::string name;
   char shorthand = 0;
   std::string help;
-  std::string Options::*target = nullptr;  // null for the help switch
+  std::string Options::*target = nullptr;  // null for a switch
+  bool Options::*switch_target = nullptr;  // null for the help switch
 
   bool TakesValue() const { return target != nullptr; }
 };

@@ -169,14 +169,15 @@ _dozurazi() {
   COMPREPLY=( $(compgen -W "$REPLY" -- "$cur") )
 }
 
-complete -F _dozurazi dozurazi
+complete -F _dozurazi dozurazi vexlarai
 )";
   return out;
 }
 
 std::string ZshCompletion(const Command& root) {
   std::vector<Node> nodes = CollectNodes(root);
-  std::string out = "#compdef dozurazi\n# zsh completion for dozurazi\n\n" + ShHelpers(nodes);
+  std::string out =
+      "#compdef dozurazi vexlarai\n# zsh completion for dozurazi\n\n" + ShHelpers(nodes);
   out +=
       "__dozurazi_entries() {\n  # $1: path, $2: \"flags\" or \"commands\"\n  case \"$1 $2\" in\n";
   for (const Node& node : nodes) {
@@ -233,7 +234,7 @@ _dozurazi() {
 if [ "$funcstack[1]" = "_dozurazi" ]; then
   _dozurazi "$@"
 else
-  compdef _dozurazi dozurazi
+  compdef _dozurazi dozurazi vexlarai
 fi
 )";
   return out;
@@ -321,6 +322,8 @@ complete -c dozurazi -f
       out += " -d " + FishQuote(PlainHelp(flag)) + "\n";
     }
   }
+  // The program's second name completes the same way.
+  out += "complete -c vexlarai -f -w dozurazi\n";
   return out;
 }
 

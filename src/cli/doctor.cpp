@@ -8,6 +8,7 @@
 #include "client/client.h"
 #include "config/credentials.h"
 #include "config/settings.h"
+#include "config/token_override.h"
 #include "core/build_info.h"
 #include "core/platform.h"
 #include "executor/executor.h"
@@ -60,7 +61,10 @@ void AddLoginChecks(std::vector<checkResult>& checks, const Options& options) {
         {"Authentication", "warning", "Logged in but error loading: " + login.error().message()});
     return;
   }
-  checks.push_back({"Authentication", "ok", "Logged in as " + login->UserEmail});
+  std::string who = config::TokenOverride()
+                        ? "Using the token in " + std::string(config::kTokenOverrideVariable)
+                        : "Logged in as " + login->UserEmail;
+  checks.push_back({"Authentication", "ok", who});
   AddServiceChecks(checks, config::GetEffectiveEndpoint(options.endpoint), login->APIToken);
 }
 

@@ -18,6 +18,8 @@ struct Options {
   std::string token;
   std::string thread;
   std::string entity;
+  // The root command's `--version` switch.
+  bool version = false;
 };
 
 // The streams a handler talks to, so handlers can run against pipes or

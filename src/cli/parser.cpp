@@ -57,6 +57,11 @@ std::optional<core::Error> SetBool(bool& target, std::string_view value, const F
   return std::nullopt;
 }
 
+// Where a switch records that it was given: its own option, else the help request.
+bool& SwitchTarget(const Flag& flag, ParsedCommandLine& out) {
+  return flag.switch_target != nullptr ? out.options.*(flag.switch_target) : out.help;
+}
+
 class TokenParser {
  public:
   TokenParser(const Command& command, const std::vector<std::string>& args,
@@ -99,10 +104,10 @@ class TokenParser {
     if (flag == nullptr) return core::Error("unknown flag: --" + std::string(name));
     if (!flag->TakesValue()) {
       if (eq == std::string_view::npos) {
-        out.help = true;
+        SwitchTarget(*flag, out) = true;
         return std::nullopt;
       }
-      return SetBool(out.help, body.substr(eq + 1), *flag);
+      return SetBool(SwitchTarget(*flag, out), body.substr(eq + 1), *flag);
     }
     if (eq != std::string_view::npos) {
       out.options.*(flag->target) = std::string(body.substr(eq + 1));
@@ -125,8 +130,8 @@ class TokenParser {
       }
       std::string_view rest = cluster.substr(k + 1);
       if (!flag->TakesValue()) {
-        if (rest.starts_with('=')) return SetBool(out.help, rest.substr(1), *flag);
-        out.help = true;
+        if (rest.starts_with('=')) return SetBool(SwitchTarget(*flag, out), rest.substr(1), *flag);
+        SwitchTarget(*flag, out) = true;
         continue;
       }
       if (rest.starts_with('=')) rest.remove_prefix(1);

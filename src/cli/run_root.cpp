@@ -6,6 +6,7 @@
 namespace dozurazi::cli {
 
 core::Status runRootWith(const Invocation& inv, const Handler& ask) {
+  if (inv.options.version) return runVersion(inv);
   if (inv.options.prompt.empty() && inv.words.empty() && inv.io.stdin_tty) {
     Write(inv.io.out, RenderHelp(*inv.command));
     return {};

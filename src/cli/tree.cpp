@@ -143,6 +143,7 @@ std::unique_ptr<Command> NewRootCommand() {
   root->AddPersistentFlag({"account-uuid", 0, "Account UUID to use", &Options::account_uuid});
   root->AddFlag(
       {"prompt", 'p', "Send a one-shot prompt (alias for `dozurazi chat ask`)", &Options::prompt});
+  root->AddFlag({"version", 'v', "version for dozurazi", nullptr, &Options::version});
 
   root->Add(NewAuthCommand());
   root->Add(NewChatCommand());

@@ -7,6 +7,7 @@
 #include "config/credentials_json.h"
 #include "config/file_io.h"
 #include "config/settings.h"
+#include "config/token_override.h"
 #include "core/paths.h"
 
 namespace dozurazi::config {
@@ -109,6 +110,9 @@ core::Status SaveCredentials(const Credentials& credentials) {
   return DefaultCredentialsStore().Save(credentials);
 }
 core::Result<Credentials> LoadCredentials() {
+  if (std::optional<Credentials> from_environment = TokenOverrideCredentials()) {
+    return *from_environment;
+  }
   return DefaultCredentialsStore().Load();
 }
 core::Status DeleteCredentials() {

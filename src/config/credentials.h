@@ -51,6 +51,7 @@ class CredentialsStore {
 const CredentialsStore& DefaultCredentialsStore();
 
 core::Status SaveCredentials(const Credentials& credentials);
+// VEXLAR_API_TOKEN when it is set (see token_override.h), else the stored login.
 core::Result<Credentials> LoadCredentials();
 core::Status DeleteCredentials();
 std::string GetCredentialsStorageInfo();

@@ -62,8 +62,11 @@ class AuthBinaryTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(home_); }
 
   std::vector<std::string> Env() const {
-    return {"HOME=" + home_.string(), "PATH=/usr/bin:/bin",
-            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home_ / "no-bus").string()};
+    std::vector<std::string> env = {
+        "HOME=" + home_.string(), "PATH=/usr/bin:/bin",
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home_ / "no-bus").string()};
+    env.insert(env.end(), extra_env_.begin(), extra_env_.end());
+    return env;
   }
 
   ProcessResult Dozurazi(std::vector<std::string> args, std::string stdin_text = "") {
@@ -103,6 +106,7 @@ class AuthBinaryTest : public ::testing::Test {
   std::filesystem::path home_;
   std::filesystem::path config_dir_;
   std::unique_ptr<mock::MockService> mock_;
+  std::vector<std::string> extra_env_;
 };
 
 // The endpoint comes from the settings file here, and is what the rewritten
@@ -249,6 +253,66 @@ TEST_F(AuthBinaryTest, StatusMasksTheTokenAndChecksIt) {
       EXPECT_EQ(ValidateAuthorizations().back(), "Bearer " + c.token);
     }
   }
+}
+
+// VEXLAR_API_TOKEN stands in for the stored login in every command; the
+// auth commands say so, and login and logout still work on the stored one.
+TEST_F(AuthBinaryTest, TokenFromTheEnvironmentOverridesTheStoredLogin) {
+  const std::string env_token = "vxl_env-account_key";
+  mock::Scenario scenario;
+  scenario.tokens = {{kToken, kAccount}, {env_token, kAccount}};
+  mock_->SetScenario(scenario);
+  StoreCredentials(kToken);
+  extra_env_ = {"VEXLAR_API_TOKEN= " + env_token + " ", "VEXLAR_ENDPOINT=" + mock_->BaseURL()};
+  const std::string notice =
+      "Note: VEXLAR_API_TOKEN is set; it overrides the stored login while it is set.\n";
+
+  ProcessResult status = Dozurazi({"auth", "status"});
+  EXPECT_EQ(status.status, 0) << status.err;
+  EXPECT_EQ(status.err, "");
+  EXPECT_EQ(status.out,
+            "Authentication Status\n"
+            "---------------------\n"
+            "Token:        vxl_...\n"
+            "Source:       the VEXLAR_API_TOKEN environment variable (not stored)\n"
+            "Endpoint:     " +
+                mock_->BaseURL() +
+                "\nToken status: Valid\n"
+                "Logged in as: ops@example.com\n"
+                "Account:      Ops Team (acc-42)\n");
+  EXPECT_EQ(ValidateAuthorizations().back(), "Bearer " + env_token);
+
+  // Every other command takes the login from the same place.
+  ProcessResult doctor = Dozurazi({"doctor"});
+  EXPECT_NE(doctor.out.find("Using the token in VEXLAR_API_TOKEN"), std::string::npos)
+      << doctor.out;
+  EXPECT_EQ(ValidateAuthorizations().back(), "Bearer " + env_token);
+
+  ProcessResult login = Dozurazi({"auth", "login", "--token", kToken});
+  EXPECT_EQ(login.status, 0) << login.err;
+  EXPECT_EQ(login.err, notice);
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(CredentialsFile()))["api_token"], kToken);
+
+  ProcessResult logout = Dozurazi({"auth", "logout"});
+  EXPECT_EQ(logout.status, 0) << logout.err;
+  EXPECT_EQ(logout.err, notice);
+  EXPECT_EQ(logout.out, "Logged out from ops@example.com\n");
+  EXPECT_FALSE(std::filesystem::exists(CredentialsFile()));
+
+  // Never stored: with the stored login gone the variable still logs in,
+  // and nothing of it was written anywhere.
+  ProcessResult after = Dozurazi({"auth", "status"});
+  EXPECT_NE(after.out.find("Token status: Valid"), std::string::npos) << after.out;
+  EXPECT_FALSE(std::filesystem::exists(CredentialsFile()));
+
+  // Blank is unset: the stored login is back.
+  StoreCredentials(kToken);
+  extra_env_ = {"VEXLAR_API_TOKEN= ", "VEXLAR_ENDPOINT=" + mock_->BaseURL()};
+  ProcessResult blank = Dozurazi({"auth", "status"});
+  EXPECT_NE(blank.out.find("Logged in as: ops@example.com\nAccount:      Ops Team\n"),
+            std::string::npos)
+      << blank.out;
+  EXPECT_EQ(ValidateAuthorizations().back(), "Bearer " + kToken);
 }
 
 TEST_F(AuthBinaryTest, LogoutTwiceThenStatus) {

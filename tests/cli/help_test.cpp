@@ -82,6 +82,7 @@ TEST(HelpTest, RootUsage) {
             "  -h, --help                       help for dozurazi\n"
             "  -p, --prompt dozurazi chat ask   Send a one-shot prompt (alias for dozurazi chat "
             "ask)\n"
+            "  -v, --version                    version for dozurazi\n"
             "\n"
             "Use \"dozurazi [command] --help\" for more information about a command.\n");
 }

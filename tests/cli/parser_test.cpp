@@ -106,5 +106,37 @@ INSTANTIATE_TEST_SUITE_P(
             "invalid argument \"maybe\" for \"-h, --help\" flag")),
     [](const auto& info) { return std::string(info.param.name); });
 
+// `--version` and `-v` are switches of the root command alone.
+TEST(ParserVersionTest, RootSwitch) {
+  static const auto root = NewRootCommand();
+  struct Case {
+    std::vector<std::string> args;
+    bool version;
+    bool help;
+    std::string error;
+  } cases[] = {
+      {{"--version"}, true, false, ""},
+      {{"-v"}, true, false, ""},
+      {{"-vh"}, true, true, ""},
+      {{"why", "-v"}, true, false, ""},
+      {{"--version=false"}, false, false, ""},
+      {{"version"}, false, false, ""},
+      {{"chat", "--version"}, false, false, "unknown flag: --version"},
+      {{"--version=maybe"}, false, false, "invalid argument \"maybe\" for \"-v, --version\" flag"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ParsedCommandLine parsed = ParseCommandLine(*root, c.args);
+    if (!c.error.empty()) {
+      ASSERT_TRUE(parsed.error.has_value());
+      EXPECT_EQ(parsed.error->message(), c.error);
+      continue;
+    }
+    ASSERT_FALSE(parsed.error.has_value()) << parsed.error->message();
+    EXPECT_EQ(parsed.options.version, c.version);
+    EXPECT_EQ(parsed.help, c.help);
+  }
+}
+
 }  // namespace
 }  // namespace dozurazi::cli

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "cli/terminal_text.h"
 #include "e2e_fixture.h"
@@ -76,6 +77,48 @@ std::string AsOnTerminal(std::string text) {
   return out;
 }
 
+// What stderr shows after the "Thinking…" line of a terminal: that line must
+// come first, as whole frames, and be erased before anything else.
+std::string AfterTheSpinner(const std::string& err) {
+  static const std::regex spinner("^(\r\\S+ Thinking…)+\r\x1b\\[K");
+  std::smatch found;
+  if (!std::regex_search(err, found, spinner)) return "no erased spinner first: " + err;
+  return err.substr(found.length(0));
+}
+
+TEST_F(AskE2E, ThinkingSpinnerOnATerminalIsErasedBeforeTheFirstOutput) {
+  LogIn();
+  RunOptions options;
+  options.stderr_on_pty = true;
+  struct Case {
+    std::string scenario;
+    std::string out;
+    std::string err_after_spinner;
+  } cases[] = {
+      {ChatScenario(
+           {kConnected, Event("tool_start", json{{"tool", "logs"}}.dump()), Token("hi"), kDone}),
+       "hi\n", AsOnTerminal("\n[Server running logs...]\n\nThread ID: thread-7\n")},
+      {ChatScenario({kConnected, Token("hi"), kDone}), "hi\n",
+       AsOnTerminal("\nThread ID: thread-7\n")},
+      // The error report of the command tree starts on a clean line too.
+      {R"({"chat":{"status":500,"body":"upstream broke"}})", "", "Error: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    Serve(c.scenario);
+    options.env = Env();
+    RunResult r = Dozurazi({"q"}, options);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_TRUE(AfterTheSpinner(r.err).starts_with(c.err_after_spinner)) << r.err;
+    if (c.out.empty()) continue;
+    EXPECT_EQ(AfterTheSpinner(r.err), c.err_after_spinner);
+  }
+  // Not a terminal: nothing of it.
+  Serve(ChatScenario({kConnected, Token("hi"), kDone}));
+  RunResult piped = Dozurazi({"q"});
+  EXPECT_EQ(piped.err, "\nThread ID: thread-7\n");
+}
+
 TEST_F(AskE2E, ServiceTextIsNeutralisedOnATerminal) {
   LogIn();
   const std::string markdown = "**bold** \x1b[5mblink";
@@ -94,13 +137,13 @@ TEST_F(AskE2E, ServiceTextIsNeutralisedOnATerminal) {
                                                       render::ColorProfile::kANSI256);
   EXPECT_NE(rendered.find('\x1b'), std::string::npos);
   EXPECT_EQ(r.out, AsOnTerminal("\xEF\xBF\xBD]0;owned\xEF\xBF\xBDok\tdone\n" + rendered + "\n\n"));
-  EXPECT_EQ(r.err, AsOnTerminal("\n[Server running \xEF\xBF\xBD[2Jwipe...]\n"));
+  EXPECT_EQ(AfterTheSpinner(r.err), AsOnTerminal("\n[Server running \xEF\xBF\xBD[2Jwipe...]\n"));
 
   mock_->SetScenario(*mock::ParseScenario(
       ChatScenario({Event("error", json{{"message", "\x1b[8mhidden"}}.dump())})));
   RunResult failed = Dozurazi({"q"}, options);
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(AfterTheSpinner(failed.err).find('\x1b'), std::string::npos);
   EXPECT_NE(failed.err.find("server error: \xEF\xBF\xBD[8mhidden"), std::string::npos)
       << failed.err;
 }
