@@ -3,14 +3,14 @@
 #include <string>
 
 #include "cli/auth_mask.h"
+#include "cli/cmdline/output.h"
 #include "cli/handlers.h"
-#include "cli/output.h"
-#include "cli/token_prompt.h"
 #include "client/client.h"
 #include "config/credentials.h"
 #include "config/settings.h"
 #include "core/context.h"
 #include "core/unicode_text.h"
+#include "tui/runtime/hidden_input.h"
 
 namespace dozurazi::cli {
 namespace {

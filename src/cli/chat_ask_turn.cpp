@@ -1,6 +1,6 @@
 #include "cli/chat_ask_turn.h"
 
-#include "cli/output.h"
+#include "cli/cmdline/output.h"
 #include "cli/terminal_text.h"
 #include "render/markdown.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cli/invocation.h"
+#include "cli/cmdline/invocation.h"
 #include "client/client.h"
 #include "client/event.h"
 #include "client/event_stream.h"

@@ -1,13 +1,13 @@
 #include <cstdio>
 
+#include "chat/screen/layout.h"
+#include "chat/screen/run.h"
 #include "cli/handlers.h"
 #include "client/client.h"
 #include "config/credentials.h"
 #include "config/settings.h"
 #include "core/build_info.h"
 #include "executor/tool_context.h"
-#include "tui/chat/layout.h"
-#include "tui/chat/run.h"
 
 namespace dozurazi::cli {
 

@@ -7,10 +7,10 @@
 
 #include <csignal>
 
-#include "cli/help.h"
+#include "cli/cmdline/help.h"
+#include "cli/cmdline/output.h"
+#include "cli/cmdline/parser.h"
 #include "cli/init_config.h"
-#include "cli/output.h"
-#include "cli/parser.h"
 #include "cli/tree.h"
 #include "cli/tty.h"
 #include "core/terminal.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "cli/auth_mask.h"
-#include "cli/token_prompt.h"
+#include "tui/runtime/hidden_input.h"
 
 namespace dozurazi::cli {
 namespace {
