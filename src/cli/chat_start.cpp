@@ -8,7 +8,10 @@
 #include "config/credentials.h"
 #include "config/settings.h"
 #include "core/build_info.h"
+#include "core/environment.h"
+#include "core/terminal.h"
 #include "executor/tool_context.h"
+#include "render/color_profile.h"
 
 namespace dozurazi::cli {
 
@@ -23,7 +26,6 @@ core::Status runChatStart(const Invocation& inv) {
   if (!account) return core::Fail(account.error());
 
   client::Client client = client::NewClient(endpoint, creds->APIToken);
-  chat::SetVersionInfo(core::kVersion, core::kCommit);
 
   // A rejected token or an unreachable service still opens the chat; the
   // header then names no enabled tools.
@@ -39,6 +41,9 @@ core::Status runChatStart(const Invocation& inv) {
   options.program.output_fd = inv.io.out != nullptr ? fileno(inv.io.out) : 1;
   options.banner_out = inv.io.err;
   options.banner_is_terminal = inv.io.stderr_tty;
+  options.profile = render::DetectColorProfile(core::IsTerminal(options.program.output_fd),
+                                               core::ProcessEnvironment());
+  options.version = {std::string(core::kVersion), std::string(core::kCommit)};
   // The exit banner offers "--thread" to resume a conversation, so honour it.
   options.thread_id = inv.options.thread;
   return chat::Run(std::move(client), std::move(label), std::move(endpoint),

@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <array>
 
-#include "core/terminal.h"
-
-extern char** environ;
 
 namespace dozurazi::render {
 namespace {
@@ -15,17 +12,6 @@ namespace {
 std::string_view lookup(const EnvMap& env, std::string_view key) {
   auto it = env.find(key);
   return it == env.end() ? std::string_view() : std::string_view(it->second);
-}
-
-EnvMap processEnvironment() {
-  EnvMap env;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view kv(*entry);
-    size_t eq = kv.find('=');
-    if (eq == std::string_view::npos) continue;
-    env.emplace(std::string(kv.substr(0, eq)), std::string(kv.substr(eq + 1)));
-  }
-  return env;
 }
 
 int squaredDistance(RGB a, RGB b) {
@@ -55,12 +41,6 @@ ColorProfile DetectColorProfile(bool is_terminal, const EnvMap& env) {
   if (colorterm == "truecolor" || colorterm == "24bit") return ColorProfile::kTrueColor;
   if (term.find("256color") != std::string_view::npos) return ColorProfile::kANSI256;
   return ColorProfile::kANSI16;
-}
-
-ColorProfile DefaultColorProfile() {
-  static const ColorProfile profile =
-      DetectColorProfile(core::IsStdoutTerminal(), processEnvironment());
-  return profile;
 }
 
 std::optional<RGB> ParseHexColor(std::string_view hex) {

@@ -48,16 +48,16 @@ class Style {
   // Columns of text plus padding, without border and margins; 0 for none.
   Style Width(int columns) const;
 
-  std::string Render(std::string_view text, ColorProfile profile = DefaultColorProfile()) const;
+  std::string Render(std::string_view text, ColorProfile profile) const;
   // Render appended to `out`, which saves a temporary when building larger text.
   void RenderTo(std::string& out, std::string_view text,
-                ColorProfile profile = DefaultColorProfile()) const;
+                ColorProfile profile) const;
   // RenderTo for a text whose line widths the caller has already measured:
   // `widths` holds DisplayWidth of each line of `text`, which has no tab
   // (a negative or missing entry: that line is measured here).
   // Saves measuring long styled lines a second time.
   void RenderMeasuredTo(std::string& out, std::string_view text, std::span<const int> widths,
-                        ColorProfile profile = DefaultColorProfile()) const;
+                        ColorProfile profile) const;
 
  private:
   struct Sides {

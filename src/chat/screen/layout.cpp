@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <mutex>
 
 #include "chat/screen/screen_text.h"
 #include "chat/screen/scrollbar.h"
@@ -19,17 +18,6 @@ namespace {
 using render::ColorProfile;
 using render::Style;
 
-struct VersionInfo {
-  std::mutex mu;
-  std::string version = "dev";
-  std::string commit = "unknown";
-};
-
-VersionInfo& versionInfo() {
-  static VersionInfo info;
-  return info;
-}
-
 std::string timeOfDay(Clock::time_point t) {
   std::time_t seconds = Clock::to_time_t(t);
   std::tm local{};
@@ -37,9 +25,7 @@ std::string timeOfDay(Clock::time_point t) {
   return fmt::format("{:02}:{:02}:{:02}", local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-std::string versionText() {
-  auto& info = versionInfo();
-  std::lock_guard lock(info.mu);
+std::string versionText(const VersionInfo& info) {
   std::string_view commit = info.commit;
   return fmt::format("(v{}-{})", info.version, commit.substr(0, 7));
 }
@@ -78,19 +64,12 @@ void appendOneMessage(std::string& out, Message& message, int64_t width, ColorPr
 
 }  // namespace
 
-void SetVersionInfo(std::string version, std::string commit) {
-  auto& info = versionInfo();
-  std::lock_guard lock(info.mu);
-  info.version = std::move(version);
-  info.commit = std::move(commit);
-}
-
 int64_t ContentWidth(int64_t terminal_width) {
   return std::max<int64_t>(terminal_width - 4, 40);
 }
 
 std::string RenderScreen(Model& m) {
-  return RenderScreen(m, render::DefaultColorProfile());
+  return RenderScreen(m, m.profile);
 }
 
 namespace {
@@ -182,11 +161,11 @@ void invalidateMessageCache(Model& m) {
 std::string FormatFullHeader(std::string_view account_name, int64_t width,
                              const std::vector<std::string>& enabled_tools,
                              const executor::LocalToolContext* context, ColorProfile profile,
-                             const ToolProbe& probe) {
+                             const ToolProbe& probe, const VersionInfo& version) {
   std::string logo = render::FormatLogoTUI(profile);
   std::string info =
       Style().Foreground(render::primaryColor).Bold().Render("VEXlar AI CLI", profile) + " " +
-      Style().Foreground(render::textColor).Render(versionText(), profile);
+      Style().Foreground(render::textColor).Render(versionText(version), profile);
   info += "\n";
   if (!account_name.empty()) {
     info += "\n" + Style().Foreground(render::mutedColor).Render("Account: ", profile) +

@@ -18,11 +18,18 @@
 #include "core/error.h"
 #include "executor/executor.h"
 #include "executor/tool_context.h"
+#include "render/color_profile.h"
 #include "tui/widgets/spinner.h"
 #include "tui/widgets/textarea.h"
 #include "tui/widgets/viewport.h"
 
 namespace dozurazi::chat {
+
+// The program version and commit the header shows.
+struct VersionInfo {
+  std::string version = "dev";
+  std::string commit = "unknown";
+};
 
 // One tool activity shown in the transcript.
 struct ToolStatus {
@@ -98,6 +105,11 @@ struct Model {
 
   std::string cachedHeader{};
   int64_t cachedHeaderWidth = 0;
+
+  // How everything is drawn: the profile of the terminal the chat draws on,
+  // chosen by its front end; plain until then.
+  render::ColorProfile profile = render::ColorProfile::kNone;
+  VersionInfo version{};
 };
 
 // A finished tool activity moves into the turn's list as a copy, so a later

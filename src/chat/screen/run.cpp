@@ -17,7 +17,12 @@ core::Status Run(client::Client client, std::string accountName, std::string end
                  RunOptions options) {
   ChatProgram chat(NewModel(std::move(client), std::move(accountName), std::move(endpoint),
                             std::move(enabledCLITools), std::move(localToolCtx)));
-  chat.model().threadID = options.thread_id;
+  Model& model = chat.model();
+  model.threadID = options.thread_id;
+  model.profile = options.profile;
+  model.textarea.profile = options.profile;
+  model.spinner.profile = options.profile;
+  model.version = std::move(options.version);
   options.program.alt_screen = true;
   tui::Program program(chat, options.program);
   core::Status status = program.Run();

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "chat/screen/model.h"
 #include "client/client.h"
 #include "core/error.h"
 #include "executor/tool_context.h"
+#include "render/color_profile.h"
 #include "tui/runtime/program.h"
 
 namespace dozurazi::chat {
@@ -22,6 +24,9 @@ struct RunOptions {
   // A conversation to continue ("chat start --thread", as the exit banner
   // suggests); empty for a new one.
   std::string thread_id{};
+  // The profile of the terminal the chat draws on (program.output_fd).
+  render::ColorProfile profile = render::ColorProfile::kNone;
+  VersionInfo version{};
 };
 
 // The whole interactive chat on the alternate screen, until the user leaves.

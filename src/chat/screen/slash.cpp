@@ -175,7 +175,8 @@ void handleLoginValidated(Model& m, const std::optional<config::Credentials>& cr
   m.accountName = creds->AccountName;
   if (m.width > 0) {
     m.cachedHeader =
-        FormatFullHeader(m.accountName, m.width, m.enabledCLITools, m.localToolCtx.get());
+        FormatFullHeader(m.accountName, m.width, m.enabledCLITools, m.localToolCtx.get(),
+                         m.profile, SystemToolProbe(), m.version);
     m.cachedHeaderWidth = m.width;
   }
   appendSystemMessage(m, fmt::format("✓ Logged in as **{}** — account: **{}**.", creds->UserEmail,

@@ -43,8 +43,8 @@ tui::Cmd handleLogin(Model& m, std::string_view arguments);
 void handleLoginValidated(Model& m, const std::optional<config::Credentials>& creds,
                           const std::optional<core::Error>& err);
 
-std::string loginUsageMessage(render::ColorProfile profile = render::DefaultColorProfile());
-std::string renderSlashHelp(render::ColorProfile profile = render::DefaultColorProfile());
+std::string loginUsageMessage(render::ColorProfile profile);
+std::string renderSlashHelp(render::ColorProfile profile);
 
 // Adds a notice of the chat to the transcript as an assistant message and,
 // once the window size is known, shows it at the bottom.

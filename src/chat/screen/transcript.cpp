@@ -5,7 +5,7 @@
 namespace dozurazi::chat {
 
 void refreshTranscript(Model& m) {
-  m.viewport.SetContent(renderMessages(m));
+  m.viewport.SetContent(renderMessages(m, m.profile));
 }
 
 void scrollToBottomUnlessAway(Model& m) {

@@ -155,7 +155,8 @@ void resize(Model& m, const tui::WindowSizeMsg& size) {
   m.width = size.width;
   m.height = size.height;
   m.cachedHeader =
-      FormatFullHeader(m.accountName, m.width, m.enabledCLITools, m.localToolCtx.get());
+      FormatFullHeader(m.accountName, m.width, m.enabledCLITools, m.localToolCtx.get(), m.profile,
+                       SystemToolProbe(), m.version);
   m.cachedHeaderWidth = m.width;
   if (m.width != previousWidth) invalidateMessageCache(m);
 
