@@ -3,14 +3,9 @@
 #include "chat/screen/program_model.h"
 #include "chat/screen/screen_text.h"
 #include "chat/screen/update.h"
-#include "core/terminal.h"
 #include "render/logo.h"
 
 namespace dozurazi::chat {
-
-bool isStderrTTY() {
-  return core::IsStderrTerminal();
-}
 
 core::Status Run(client::Client client, std::string accountName, std::string endpoint,
                  std::vector<std::string> enabledCLITools, executor::LocalToolContext localToolCtx,
