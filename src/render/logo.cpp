@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <variant>
 
 #include "core/utf8.h"
@@ -73,13 +74,6 @@ std::string joinRows(const std::array<std::string, 3>& rows, std::string_view pr
   return out;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::array<std::string, 3> buildLogoRows(const LogoColorizer& colorize) {
@@ -103,17 +97,9 @@ std::string LogoANSI(std::string_view prefix) {
 }
 
 HexRGB hexColorRGB(std::string_view color) {
-  if (color.size() != 7 || color[0] != '#') return {};
-  HexRGB out;
-  uint8_t* channels[] = {&out.r, &out.g, &out.b};
-  for (size_t i = 0; i < 3; ++i) {
-    int hi = hexDigit(color[1 + 2 * i]);
-    int lo = hexDigit(color[2 + 2 * i]);
-    if (hi < 0 || lo < 0) return {};
-    *channels[i] = static_cast<uint8_t>(hi * 16 + lo);
-  }
-  out.ok = true;
-  return out;
+  std::optional<RGB> rgb = ParseHexColor(color);
+  if (!rgb) return {};
+  return HexRGB{rgb->r, rgb->g, rgb->b, true};
 }
 
 std::string RenderExitBanner(std::string_view thread_id, std::string_view title) {
