@@ -46,7 +46,7 @@ const std::array<LetterEntry, 9> kLetters = {
     Glyph{kI, kAIColor},
 };
 
-std::string buildLogoRow(size_t r, const LogoColorizer& colorize) {
+std::string BuildLogoRow(size_t r, const LogoColorizer& colorize) {
   std::string row = colorize(kLogoMark[r], kMarkColor);
   row += "  ";
   bool first_glyph = true;
@@ -64,7 +64,7 @@ std::string buildLogoRow(size_t r, const LogoColorizer& colorize) {
   return row;
 }
 
-std::string joinRows(const std::array<std::string, 3>& rows, std::string_view prefix) {
+std::string JoinRows(const std::array<std::string, 3>& rows, std::string_view prefix) {
   std::string out;
   for (size_t r = 0; r < rows.size(); ++r) {
     if (r > 0) out += '\n';
@@ -77,14 +77,14 @@ std::string joinRows(const std::array<std::string, 3>& rows, std::string_view pr
 }  // namespace
 
 std::array<std::string, 3> buildLogoRows(const LogoColorizer& colorize) {
-  return {buildLogoRow(0, colorize), buildLogoRow(1, colorize), buildLogoRow(2, colorize)};
+  return {BuildLogoRow(0, colorize), BuildLogoRow(1, colorize), BuildLogoRow(2, colorize)};
 }
 
 std::string FormatLogoTUI(ColorProfile profile) {
   auto colorize = [profile](std::string_view text, std::string_view color) {
     return Style().Foreground(color).Bold().Render(text, profile);
   };
-  return joinRows(buildLogoRows(colorize), "");
+  return JoinRows(buildLogoRows(colorize), "");
 }
 
 std::string LogoANSI(std::string_view prefix) {
@@ -93,7 +93,7 @@ std::string LogoANSI(std::string_view prefix) {
     if (!rgb.ok) return std::string(text);
     return fmt::format("\x1b[1m\x1b[38;2;{};{};{}m{}\x1b[0m", rgb.r, rgb.g, rgb.b, text);
   };
-  return joinRows(buildLogoRows(colorize), prefix);
+  return JoinRows(buildLogoRows(colorize), prefix);
 }
 
 HexRGB hexColorRGB(std::string_view color) {

@@ -18,23 +18,23 @@ namespace {
 using render::ColorProfile;
 using render::Style;
 
-std::string timeOfDay(Clock::time_point t) {
+std::string TimeOfDay(Clock::time_point t) {
   std::time_t seconds = Clock::to_time_t(t);
   std::tm local{};
   localtime_r(&seconds, &local);
   return fmt::format("{:02}:{:02}:{:02}", local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-std::string versionText(const VersionInfo& info) {
+std::string VersionText(const VersionInfo& info) {
   std::string_view commit = info.commit;
   return fmt::format("(v{}-{})", info.version, commit.substr(0, 7));
 }
 
-std::string keyHint(std::string_view key, std::string_view words, ColorProfile profile) {
+std::string KeyHint(std::string_view key, std::string_view words, ColorProfile profile) {
   return Style().Foreground(render::accentColor).Render(key, profile) + std::string(words);
 }
 
-std::string transcriptArea(const Model& m, ColorProfile profile) {
+std::string TranscriptArea(const Model& m, ColorProfile profile) {
   std::string visible = m.viewport.View();
   std::string bar = RenderScrollbar(m.viewport.height(), m.viewport.TotalLineCount(),
                                     m.viewport.YOffset(), profile);
@@ -42,7 +42,7 @@ std::string transcriptArea(const Model& m, ColorProfile profile) {
   return render::JoinHorizontal(render::Position::kTop, {visible, " ", bar}) + "\n";
 }
 
-void appendOneMessage(std::string& out, Message& message, int64_t width, ColorProfile profile) {
+void AppendOneMessage(std::string& out, Message& message, int64_t width, ColorProfile profile) {
   if (message.Role == "user") {
     out += FormatUserLabel(message.Timestamp, profile);
     out += "\n";
@@ -75,7 +75,7 @@ std::string RenderScreen(Model& m) {
 namespace {
 
 // The last `rows` lines of a block that ends in a line feed.
-std::string lastLines(const std::string& block, int64_t rows) {
+std::string LastLines(const std::string& block, int64_t rows) {
   size_t start = block.size();
   if (start > 0 && block.back() == '\n') --start;
   for (int64_t seen = 0; start > 0; --start) {
@@ -112,9 +112,9 @@ std::string RenderScreen(Model& m, ColorProfile profile) {
   // The transcript's height is set from a fixed allowance for the other rows;
   // when they need more (the link line, the spinner row) the transcript gives
   // up its oldest visible rows, so the header never scrolls off the screen.
-  std::string transcript = transcriptArea(m, profile);
+  std::string transcript = TranscriptArea(m, profile);
   const int64_t room = m.height - (lineCount(top) - 1) - lineCount(bottom);
-  if (room >= 1 && lineCount(transcript) - 1 > room) transcript = lastLines(transcript, room);
+  if (room >= 1 && lineCount(transcript) - 1 > room) transcript = LastLines(transcript, room);
   return top + transcript + bottom;
 }
 
@@ -128,7 +128,7 @@ std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now
   out.reserve(expected);
   for (size_t i = 0; i < m.messages.size(); ++i) {
     if (i > 0) out += "\n";
-    appendOneMessage(out, m.messages[i], width, profile);
+    AppendOneMessage(out, m.messages[i], width, profile);
   }
   if (m.streaming) {
     std::string tools;
@@ -147,7 +147,7 @@ std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now
 
 std::string renderOneMessage(Message& message, int64_t width, ColorProfile profile) {
   std::string out;
-  appendOneMessage(out, message, width, profile);
+  AppendOneMessage(out, message, width, profile);
   return out;
 }
 
@@ -165,7 +165,7 @@ std::string FormatFullHeader(std::string_view account_name, int64_t width,
   std::string logo = render::FormatLogoTUI(profile);
   std::string info =
       Style().Foreground(render::primaryColor).Bold().Render("VEXlar AI CLI", profile) + " " +
-      Style().Foreground(render::textColor).Render(versionText(version), profile);
+      Style().Foreground(render::textColor).Render(VersionText(version), profile);
   info += "\n";
   if (!account_name.empty()) {
     info += "\n" + Style().Foreground(render::mutedColor).Render("Account: ", profile) +
@@ -180,11 +180,11 @@ std::string FormatFullHeader(std::string_view account_name, int64_t width,
 }
 
 std::string FormatUserLabel(Clock::time_point t, ColorProfile profile) {
-  return render::userLabelStyle.Render(fmt::format("You [{}]", timeOfDay(t)), profile);
+  return render::userLabelStyle.Render(fmt::format("You [{}]", TimeOfDay(t)), profile);
 }
 
 std::string FormatAssistantLabel(Clock::time_point t, ColorProfile profile) {
-  return render::assistantLabelStyle.Render(fmt::format("VEXlar AI [{}]", timeOfDay(t)), profile);
+  return render::assistantLabelStyle.Render(fmt::format("VEXlar AI [{}]", TimeOfDay(t)), profile);
 }
 
 std::string FormatDivider(int64_t width, ColorProfile profile) {
@@ -198,17 +198,17 @@ std::string FormatDivider(int64_t width, ColorProfile profile) {
 std::string renderStatusBar(const Model& m, ColorProfile profile) {
   std::vector<std::string> parts;
   if (m.streaming) {
-    parts.push_back(keyHint("Esc", " cancel", profile));
+    parts.push_back(KeyHint("Esc", " cancel", profile));
   } else if (m.focusViewport) {
     parts.push_back(Style().Foreground(render::primaryColor).Bold().Render("SCROLL", profile));
-    parts.push_back(keyHint("j/k", " line", profile));
-    parts.push_back(keyHint("u/d", " page", profile));
-    parts.push_back(keyHint("g/G", " top/bottom", profile));
-    parts.push_back(keyHint("Tab/Esc", " back to input", profile));
+    parts.push_back(KeyHint("j/k", " line", profile));
+    parts.push_back(KeyHint("u/d", " page", profile));
+    parts.push_back(KeyHint("g/G", " top/bottom", profile));
+    parts.push_back(KeyHint("Tab/Esc", " back to input", profile));
   } else {
-    parts.push_back(keyHint("Tab", " scroll", profile));
+    parts.push_back(KeyHint("Tab", " scroll", profile));
     if (!m.cmdHistory->Entries().empty())
-      parts.push_back(keyHint("\u2191\u2193", " history", profile));
+      parts.push_back(KeyHint("\u2191\u2193", " history", profile));
   }
   std::string line;
   for (size_t i = 0; i < parts.size(); ++i) {

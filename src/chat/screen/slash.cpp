@@ -15,18 +15,18 @@ namespace dozurazi::chat {
 namespace {
 
 // Words that never reach the input history: the line would hold a token.
-bool isUnrecorded(std::string_view word) {
+bool IsUnrecorded(std::string_view word) {
   return word == "/login";
 }
 
-render::Style commandStyle() {
+render::Style CommandStyle() {
   return render::Style().Foreground("#5FFFD2").Bold();
 }
 
 // The text in double quotes with backslash escapes for quotes, backslashes,
 // control characters and bytes that are not UTF-8, so that whatever was
 // typed shows as one readable word.
-std::string quoteText(std::string_view text) {
+std::string QuoteText(std::string_view text) {
   std::string out = "\"";
   size_t i = 0;
   while (i < text.size()) {
@@ -59,7 +59,7 @@ std::string quoteText(std::string_view text) {
 }
 
 // The first `count` characters (not bytes) of `text`.
-std::string_view firstCharacters(std::string_view text, size_t count) {
+std::string_view FirstCharacters(std::string_view text, size_t count) {
   size_t end = 0;
   for (size_t taken = 0; taken < count && end < text.size(); ++taken) {
     size_t n = core::ValidUTF8PrefixLength(text.substr(end));
@@ -73,7 +73,7 @@ std::string_view firstCharacters(std::string_view text, size_t count) {
 // ours would show as stray "[1;38;..m" text: notices are built without them.
 constexpr render::ColorProfile kNoticeProfile = render::ColorProfile::kNone;
 
-void clearTranscript(Model& m) {
+void ClearTranscript(Model& m) {
   m.messages.clear();
   m.currentTurnTools.clear();
   m.err.reset();
@@ -105,7 +105,7 @@ std::pair<bool, tui::Cmd> handleSlashCommand(Model& m, std::string_view text) {
   std::string_view t = core::TrimSpace(text);
   if (t.size() < 2 || t.front() != '/') return {false, {}};
   auto [word, arguments] = parseSlashCommand(t);
-  if (!isUnrecorded(word)) m.cmdHistory->Add(t);
+  if (!IsUnrecorded(word)) m.cmdHistory->Add(t);
   m.textarea.Reset();
 
   if (word == "/exit" || word == "/quit") {
@@ -115,12 +115,12 @@ std::pair<bool, tui::Cmd> handleSlashCommand(Model& m, std::string_view text) {
   if (word == "/help" || word == "/?") {
     appendSystemMessage(m, renderSlashHelp(kNoticeProfile));
   } else if (word == "/clear") {
-    clearTranscript(m);
+    ClearTranscript(m);
   } else if (word == "/login") {
     return {true, handleLogin(m, arguments)};
   } else {
     appendSystemMessage(m, fmt::format("Unknown command {}. Type /help for the list of commands.",
-                                       quoteText(word)));
+                                       QuoteText(word)));
   }
   return {true, {}};
 }
@@ -140,11 +140,11 @@ tui::Cmd handleLogin(Model& m, std::string_view arguments) {
   }
   // Only the prefix and four characters of the token are ever shown.
   appendSystemMessage(
-      m, fmt::format("Validating token ({}…) against {}…", firstCharacters(token, 8), m.endpoint));
-  return validateLoginCmd(m.endpoint, std::move(token));
+      m, fmt::format("Validating token ({}…) against {}…", FirstCharacters(token, 8), m.endpoint));
+  return ValidateLoginCmd(m.endpoint, std::move(token));
 }
 
-tui::Cmd validateLoginCmd(std::string endpoint, std::string token, CredentialSaver save,
+tui::Cmd ValidateLoginCmd(std::string endpoint, std::string token, CredentialSaver save,
                           std::chrono::milliseconds deadline) {
   return [endpoint = std::move(endpoint), token = std::move(token), save = std::move(save),
           deadline]() -> tui::Msg {
@@ -175,8 +175,8 @@ void handleLoginValidated(Model& m, const std::optional<config::Credentials>& cr
   m.accountName = creds->AccountName;
   if (m.width > 0) {
     m.cachedHeader =
-        FormatFullHeader(m.accountName, m.width, m.enabledCLITools, m.localToolCtx.get(),
-                         m.profile, SystemToolProbe(), m.version);
+        FormatFullHeader(m.accountName, m.width, m.enabledCLITools, m.localToolCtx.get(), m.profile,
+                         SystemToolProbe(), m.version);
     m.cachedHeaderWidth = m.width;
   }
   appendSystemMessage(m, fmt::format("✓ Logged in as **{}** — account: **{}**.", creds->UserEmail,
@@ -184,7 +184,7 @@ void handleLoginValidated(Model& m, const std::optional<config::Credentials>& cr
 }
 
 std::string loginUsageMessage(render::ColorProfile profile) {
-  render::Style cmd = commandStyle();
+  render::Style cmd = CommandStyle();
   return "**Re-authenticate**\n\n"
          "Paste your API token directly:\n\n"
          "  " +
@@ -202,7 +202,7 @@ std::string renderSlashHelp(render::ColorProfile profile) {
   std::vector<SlashCommand> sorted = SlashCommands();
   std::sort(sorted.begin(), sorted.end(),
             [](const SlashCommand& a, const SlashCommand& b) { return a.Name < b.Name; });
-  render::Style name = commandStyle();
+  render::Style name = CommandStyle();
   std::string out = "**Available commands**\n\n";
   for (const SlashCommand& row : sorted) {
     out += "  " + name.Render(row.Name, profile) + "  " + row.Summary + "\n";
@@ -213,7 +213,7 @@ std::string renderSlashHelp(render::ColorProfile profile) {
 void appendSystemMessage(Model& m, std::string text) {
   m.messages.push_back(Message{"assistant", std::move(text), {}, Clock::now()});
   if (!m.ready) return;
-  refreshTranscript(m);
+  RefreshTranscript(m);
   // A notice is always brought into view, even when the user scrolled away.
   m.viewport.GotoBottom();
 }

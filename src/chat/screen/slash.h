@@ -55,7 +55,7 @@ using CredentialSaver = std::function<core::Status(const config::Credentials&)>;
 
 // The background validation of a new token against `endpoint`: a fresh
 // client, a 30 second deadline, and the credentials saved on success.
-tui::Cmd validateLoginCmd(std::string endpoint, std::string token,
+tui::Cmd ValidateLoginCmd(std::string endpoint, std::string token,
                           CredentialSaver save = config::SaveCredentials,
                           std::chrono::milliseconds deadline = std::chrono::seconds(30));
 

@@ -19,7 +19,7 @@ namespace dozurazi::chat {
 using TurnID = std::shared_ptr<core::CancelFunc>;
 
 // A stream or local-command message tagged with its turn; Update unwraps it.
-struct turnMsg {
+struct TurnMsg {
   TurnID turn;
   tui::Msg msg;
 };
@@ -27,7 +27,7 @@ struct turnMsg {
 // The stream of a turn was opened; it becomes the model's current stream.
 // Opening runs in the background because it waits for the service's answer
 // head, and the chat must keep taking keys (Esc) meanwhile.
-struct streamOpenedMsg {
+struct StreamOpenedMsg {
   std::shared_ptr<client::EventStream> stream;
 };
 
@@ -47,10 +47,10 @@ tui::Cmd handleToolResult(Model& m, const std::string& toolCallID, const executo
 // handled as usual (no further read once the turn was cancelled); results of
 // an earlier turn are dropped, except a local command's result, which the
 // service still waits for and is posted.
-tui::Cmd handleTurnMsg(Model& m, const turnMsg& tagged);
+tui::Cmd HandleTurnMsg(Model& m, const TurnMsg& tagged);
 
 // Update's handling of a stream failure: the turn ends and the error shows.
 // Returns the input's cursor blink, which stops while a turn runs.
-tui::Cmd handleStreamError(Model& m, const core::Error& err);
+tui::Cmd HandleStreamError(Model& m, const core::Error& err);
 
 }  // namespace dozurazi::chat

@@ -28,7 +28,7 @@ tui::Cmd animationTick() {
   });
 }
 
-bool isRune(const tui::Key& key, std::string_view text) {
+bool IsRune(const tui::Key& key, std::string_view text) {
   return key.type == tui::KeyType::kRunes && !key.alt && !key.ctrl && key.runes == text;
 }
 
@@ -38,7 +38,7 @@ tui::Cmd quit(Model& m) {
 }
 
 // Returns the input's cursor blink, which stopped while the turn ran.
-tui::Cmd cancelTurn(Model& m) {
+tui::Cmd CancelTurn(Model& m) {
   if (!m.cancelFunc) return {};
   (*m.cancelFunc)();
   m.streaming = false;
@@ -47,36 +47,36 @@ tui::Cmd cancelTurn(Model& m) {
   return m.textarea.Focus();
 }
 
-tui::Cmd focusInput(Model& m) {
+tui::Cmd FocusInput(Model& m) {
   m.focusViewport = false;
   return m.textarea.Focus();
 }
 
-void copyNewestAssistantMessage(const Model& m) {
+void CopyNewestAssistantMessage(const Model& m) {
   auto it = std::find_if(m.messages.rbegin(), m.messages.rend(),
                          [](const Message& message) { return message.Role == "assistant"; });
   if (it != m.messages.rend()) (void)copyToClipboard(it->Content);
 }
 
 // Keys in transcript focus; every key is consumed.
-tui::Cmd transcriptKey(Model& m, const tui::Key& key) {
+tui::Cmd TranscriptKey(Model& m, const tui::Key& key) {
   const std::string name = key.String();
   tui::Viewport& view = m.viewport;
-  if (name == "tab" || name == "enter" || name == "esc") return focusInput(m);
-  if (name == "up" || isRune(key, "k")) {
+  if (name == "tab" || name == "enter" || name == "esc") return FocusInput(m);
+  if (name == "up" || IsRune(key, "k")) {
     view.LineUp(1);
-  } else if (name == "down" || isRune(key, "j")) {
+  } else if (name == "down" || IsRune(key, "j")) {
     view.LineDown(1);
-  } else if (name == "pgup" || isRune(key, "u")) {
+  } else if (name == "pgup" || IsRune(key, "u")) {
     if (!view.AtTop()) view.LineUp(view.height() / 2);
-  } else if (name == "pgdown" || isRune(key, "d")) {
+  } else if (name == "pgdown" || IsRune(key, "d")) {
     view.HalfViewDown();
-  } else if (name == "home" || isRune(key, "g")) {
+  } else if (name == "home" || IsRune(key, "g")) {
     view.GotoTop();
-  } else if (name == "end" || isRune(key, "G")) {
+  } else if (name == "end" || IsRune(key, "G")) {
     view.GotoBottom();
-  } else if (isRune(key, "y") || isRune(key, "c")) {
-    copyNewestAssistantMessage(m);
+  } else if (IsRune(key, "y") || IsRune(key, "c")) {
+    CopyNewestAssistantMessage(m);
   }
   return {};
 }
@@ -92,13 +92,13 @@ tui::Cmd submit(Model& m) {
   return sendMessage(m);
 }
 
-bool oneLineInput(const Model& m) {
+bool OneLineInput(const Model& m) {
   return m.textarea.Focused() && m.textarea.Value().find('\n') == std::string::npos;
 }
 
 // Keys in input focus with no turn running. Sets `consumed` to false for
 // keys that go on to the input component.
-tui::Cmd inputKey(Model& m, const tui::Key& key, bool& consumed) {
+tui::Cmd InputKey(Model& m, const tui::Key& key, bool& consumed) {
   const std::string name = key.String();
   consumed = true;
   if (name == "esc") return quit(m);
@@ -113,14 +113,14 @@ tui::Cmd inputKey(Model& m, const tui::Key& key, bool& consumed) {
     m.cmdHistory->Reset();
     return {};
   }
-  if (name == "up" && oneLineInput(m)) {
+  if (name == "up" && OneLineInput(m)) {
     m.cmdHistory->SetCurrent(m.textarea.Value());
     auto [text, found] = m.cmdHistory->Previous();
     if (found) {
       m.textarea.SetValue(text);
       return {};
     }
-  } else if (name == "down" && oneLineInput(m)) {
+  } else if (name == "down" && OneLineInput(m)) {
     m.textarea.SetValue(m.cmdHistory->Next().first);
     return {};
   }
@@ -129,7 +129,7 @@ tui::Cmd inputKey(Model& m, const tui::Key& key, bool& consumed) {
 }
 
 // Returns true when the key was consumed; its command goes to `cmds`.
-bool keyMap(Model& m, const tui::Key& key, std::vector<tui::Cmd>& cmds) {
+bool KeyMap(Model& m, const tui::Key& key, std::vector<tui::Cmd>& cmds) {
   const std::string name = key.String();
   if (name == "ctrl+c") {
     if (m.streaming && m.cancelFunc) (*m.cancelFunc)();
@@ -138,15 +138,15 @@ bool keyMap(Model& m, const tui::Key& key, std::vector<tui::Cmd>& cmds) {
   }
   if (m.streaming) {
     // During a turn only Esc acts; the input takes no keys until it ends.
-    if (name == "esc") cmds.push_back(cancelTurn(m));
+    if (name == "esc") cmds.push_back(CancelTurn(m));
     return true;
   }
   if (m.focusViewport) {
-    cmds.push_back(transcriptKey(m, key));
+    cmds.push_back(TranscriptKey(m, key));
     return true;
   }
   bool consumed = true;
-  cmds.push_back(inputKey(m, key, consumed));
+  cmds.push_back(InputKey(m, key, consumed));
   return consumed;
 }
 
@@ -154,9 +154,8 @@ void resize(Model& m, const tui::WindowSizeMsg& size) {
   const int64_t previousWidth = m.width;
   m.width = size.width;
   m.height = size.height;
-  m.cachedHeader =
-      FormatFullHeader(m.accountName, m.width, m.enabledCLITools, m.localToolCtx.get(), m.profile,
-                       SystemToolProbe(), m.version);
+  m.cachedHeader = FormatFullHeader(m.accountName, m.width, m.enabledCLITools, m.localToolCtx.get(),
+                                    m.profile, SystemToolProbe(), m.version);
   m.cachedHeaderWidth = m.width;
   if (m.width != previousWidth) invalidateMessageCache(m);
 
@@ -169,16 +168,16 @@ void resize(Model& m, const tui::WindowSizeMsg& size) {
     m.viewport = tui::Viewport(size.width, static_cast<int>(transcriptRows));
     m.ready = true;
   }
-  refreshTranscript(m);
+  RefreshTranscript(m);
   m.textarea.SetWidth(size.width - 4);
 }
 
-void onAnimationTick(Model& m) {
+void OnAnimationTick(Model& m) {
   if (!m.streaming) return;
   m.typingIndicator->Tick();
   m.streamState->ToggleCursor();
-  refreshTranscript(m);
-  scrollToBottomUnlessAway(m);
+  RefreshTranscript(m);
+  ScrollToBottomUnlessAway(m);
 }
 
 // What every message that no handler ended goes through: the input
@@ -225,8 +224,8 @@ tui::Cmd Init(Model& m) {
 }
 
 tui::Cmd Update(Model& m, const tui::Msg& msg) {
-  if (const auto* tagged = msg.As<turnMsg>()) return handleTurnMsg(m, *tagged);
-  if (const auto* failed = msg.As<streamErrorMsg>()) return handleStreamError(m, failed->err);
+  if (const auto* tagged = msg.As<TurnMsg>()) return HandleTurnMsg(m, *tagged);
+  if (const auto* failed = msg.As<streamErrorMsg>()) return HandleStreamError(m, failed->err);
   if (const auto* event = msg.As<streamEventMsg>()) return handleStreamEvent(m, event->event);
   if (const auto* tool = msg.As<toolResultMsg>()) {
     return handleToolResult(m, tool->toolCallID, tool->result);
@@ -238,14 +237,14 @@ tui::Cmd Update(Model& m, const tui::Msg& msg) {
 
   std::vector<tui::Cmd> cmds;
   if (msg.Is<animationTickMsg>()) {
-    onAnimationTick(m);
+    OnAnimationTick(m);
     cmds.push_back(animationTick());
   } else if (const auto* size = msg.As<tui::WindowSizeMsg>()) {
     resize(m, *size);
   } else if (msg.Is<tui::SpinnerTickMsg>()) {
     cmds.push_back(m.spinner.Update(msg));
   } else if (const auto* key = msg.As<tui::KeyMsg>()) {
-    if (keyMap(m, *key, cmds)) return tui::Batch(std::move(cmds));
+    if (KeyMap(m, *key, cmds)) return tui::Batch(std::move(cmds));
   }
   return tail(m, msg, std::move(cmds));
 }
