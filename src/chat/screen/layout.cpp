@@ -84,7 +84,7 @@ std::string LastLines(const std::string& block, int64_t rows) {
   return block.substr(start);
 }
 
-int64_t lineCount(const std::string& text) {
+int64_t LineCount(const std::string& text) {
   return static_cast<int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
@@ -113,8 +113,8 @@ std::string RenderScreen(Model& m, ColorProfile profile) {
   // when they need more (the link line, the spinner row) the transcript gives
   // up its oldest visible rows, so the header never scrolls off the screen.
   std::string transcript = TranscriptArea(m, profile);
-  const int64_t room = m.height - (lineCount(top) - 1) - lineCount(bottom);
-  if (room >= 1 && lineCount(transcript) - 1 > room) transcript = LastLines(transcript, room);
+  const int64_t room = m.height - (LineCount(top) - 1) - LineCount(bottom);
+  if (room >= 1 && LineCount(transcript) - 1 > room) transcript = LastLines(transcript, room);
   return top + transcript + bottom;
 }
 

@@ -22,7 +22,7 @@ constexpr auto kCommandLimit = std::chrono::seconds(60);
 constexpr int64_t kFixedRows = 10;
 constexpr int64_t kMinTranscriptRows = 5;
 
-tui::Cmd animationTick() {
+tui::Cmd AnimationTick() {
   return tui::Tick(kAnimationInterval, [](tui::Clock::time_point) -> tui::Msg {
     return animationTickMsg{Clock::now()};
   });
@@ -220,7 +220,7 @@ Model NewModel(client::Client client, std::string accountName, std::string endpo
 }
 
 tui::Cmd Init(Model& m) {
-  return tui::Batch({m.textarea.BlinkCmd(), m.spinner.Tick(), animationTick()});
+  return tui::Batch({m.textarea.BlinkCmd(), m.spinner.Tick(), AnimationTick()});
 }
 
 tui::Cmd Update(Model& m, const tui::Msg& msg) {
@@ -238,7 +238,7 @@ tui::Cmd Update(Model& m, const tui::Msg& msg) {
   std::vector<tui::Cmd> cmds;
   if (msg.Is<animationTickMsg>()) {
     OnAnimationTick(m);
-    cmds.push_back(animationTick());
+    cmds.push_back(AnimationTick());
   } else if (const auto* size = msg.As<tui::WindowSizeMsg>()) {
     resize(m, *size);
   } else if (msg.Is<tui::SpinnerTickMsg>()) {
