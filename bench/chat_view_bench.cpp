@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "tui/chat/layout.h"
-#include "tui/chat/model.h"
+#include "chat/screen/layout.h"
+#include "chat/screen/model.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "chat/screen/streaming.h"
+#include "chat/screen/tool_lines.h"
 #include "core/utf8.h"
-#include "tui/chat/streaming.h"
-#include "tui/chat/tool_lines.h"
 
 namespace {
 

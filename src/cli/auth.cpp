@@ -4,15 +4,16 @@
 
 #include "cli/auth_mask.h"
 #include "cli/auth_token_override.h"
+#include "cli/cmdline/output.h"
 #include "cli/handlers.h"
-#include "cli/output.h"
-#include "cli/token_prompt.h"
+#include "cli/token_line.h"
 #include "client/client.h"
 #include "config/credentials.h"
 #include "config/settings.h"
 #include "config/token_override.h"
 #include "core/context.h"
 #include "core/unicode_text.h"
+#include "tui/runtime/hidden_input.h"
 
 namespace dozurazi::cli {
 namespace {
@@ -34,7 +35,7 @@ core::Result<std::string> obtainToken(const Invocation& inv) {
   if (!inv.io.stdin_tty) return ReadPipedLine(inv.io.stdin_fd);
   Write(inv.io.out, "Enter your API token: ");
   std::fflush(inv.io.out);
-  core::Result<std::string> line = ReadHiddenLine(inv.io.stdin_fd);
+  core::Result<std::string> line = tui::ReadHiddenLine(inv.io.stdin_fd, kMaxTokenLineBytes);
   if (!line) return core::Fail(core::Wrap("reading token", line.error()));
   Write(inv.io.out, "\n");
   return line;

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "cli/auth_mask.h"
-#include "cli/output.h"
+#include "cli/cmdline/output.h"
 #include "client/client.h"
 #include "config/settings.h"
 #include "config/token_override.h"

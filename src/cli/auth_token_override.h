@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/invocation.h"
+#include "cli/cmdline/invocation.h"
 #include "core/error.h"
 
 namespace dozurazi::cli {

@@ -1,19 +1,19 @@
 #include <chrono>
 
+#include "chat/turn/request.h"
 #include "cli/chat_ask_message.h"
 #include "cli/chat_ask_turn.h"
 #include "cli/handlers.h"
+#include "cli/login.h"
 #include "cli/piped_input.h"
 #include "cli/terminal_text.h"
 #include "cli/thinking_spinner.h"
 #include "client/client.h"
-#include "config/credentials.h"
 #include "config/settings.h"
+#include "core/environment.h"
 #include "executor/executor.h"
 #include "executor/tool_context.h"
 #include "render/color_profile.h"
-
-extern char** environ;
 
 namespace dozurazi::cli {
 namespace {
@@ -23,31 +23,6 @@ using namespace std::chrono_literals;
 constexpr auto kContextBudget = 800ms;
 constexpr auto kTurnLimit = std::chrono::seconds(300);
 constexpr auto kCommandLimit = std::chrono::seconds(60);
-
-render::EnvMap ProcessEnvironment() {
-  render::EnvMap env;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view text(*entry);
-    size_t eq = text.find('=');
-    if (eq != std::string_view::npos) env.emplace(text.substr(0, eq), text.substr(eq + 1));
-  }
-  return env;
-}
-
-core::Result<config::Credentials> LoadLogin() {
-  core::Result<config::Credentials> first = config::LoadCredentials();
-  if (!first || first->APIToken.empty()) {
-    return core::Fail("not logged in. Run 'vexlarai auth login' first");
-  }
-  core::Result<config::Credentials> second = config::LoadCredentials();
-  if (!second) return core::Fail(core::Wrap("loading credentials", second.error()));
-  return second;
-}
-
-std::optional<std::string> Unless(const std::string& value) {
-  if (value.empty()) return std::nullopt;
-  return value;
-}
 
 core::Status AskOnce(const Invocation& inv) {
   core::Result<std::string> piped = readPipedStdin(inv.io);
@@ -72,12 +47,8 @@ core::Status AskOnce(const Invocation& inv) {
     local = executor::GatherLocalToolContext(gather_ctx);
   }
 
-  client::ChatRequest request;
-  request.Message = std::move(message);
-  request.CLIMode = true;
-  request.LocalToolContext = local.ToJSON();
-  request.ThreadID = Unless(inv.options.thread);
-  request.EntityName = Unless(inv.options.entity);
+  client::ChatRequest request =
+      chat::NewTurnRequest({std::move(message), &local, inv.options.thread, inv.options.entity});
 
   auto [turn_ctx, end_turn] = core::WithTimeout(core::Context::Background(), kTurnLimit);
   auto stream = client.StreamChat(turn_ctx, request);
@@ -87,7 +58,7 @@ core::Status AskOnce(const Invocation& inv) {
                    inv.io.err,
                    inv.io.stdout_tty,
                    inv.io.stderr_tty,
-                   render::DetectColorProfile(inv.io.stdout_tty, ProcessEnvironment()),
+                   render::DetectColorProfile(inv.io.stdout_tty, core::ProcessEnvironment()),
                    &spinner};
   AskTurn turn(client, executor, output, turn_ctx);
   core::Status status = turn.Run(**stream);

@@ -3,7 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "cli/invocation.h"
+#include "chat/turn/notice.h"
+#include "cli/cmdline/invocation.h"
 #include "cli/thinking_spinner.h"
 #include "client/client.h"
 #include "client/event.h"
@@ -59,6 +60,7 @@ class AskTurn {
 
   bool Answer(std::string_view service_text);
   void Notice(std::string_view text);
+  void Show(const chat::TurnNotice& notice);
   std::string ForErr(std::string_view service_text) const;
 
   const client::Client& client_;

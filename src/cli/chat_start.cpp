@@ -1,32 +1,31 @@
 #include <cstdio>
 
+#include "chat/screen/layout.h"
+#include "chat/screen/run.h"
 #include "cli/handlers.h"
+#include "cli/login.h"
 #include "client/client.h"
 #include "config/credentials.h"
 #include "config/settings.h"
 #include "core/build_info.h"
+#include "core/environment.h"
+#include "core/terminal.h"
 #include "executor/tool_context.h"
-#include "tui/chat/layout.h"
-#include "tui/chat/run.h"
+#include "render/color_profile.h"
 
 namespace dozurazi::cli {
 
 // The interactive chat: login, endpoint and account first, so that their
 // failures end the command before the terminal is taken over.
 core::Status runChatStart(const Invocation& inv) {
-  core::Result<config::Credentials> first = config::LoadCredentials();
-  if (!first || first->APIToken.empty()) {
-    return core::Fail("not logged in. Run 'vexlarai auth login' first");
-  }
-  core::Result<config::Credentials> creds = config::LoadCredentials();
-  if (!creds) return core::Fail(core::Wrap("loading credentials", creds.error()));
+  core::Result<config::Credentials> creds = LoadLogin();
+  if (!creds) return core::Fail(creds.error());
 
   std::string endpoint = config::GetEffectiveEndpoint(inv.options.endpoint);
   core::Result<std::string> account = config::GetEffectiveAccountUUID(inv.options.account_uuid);
   if (!account) return core::Fail(account.error());
 
   client::Client client = client::NewClient(endpoint, creds->APIToken);
-  chat::SetVersionInfo(core::kVersion, core::kCommit);
 
   // A rejected token or an unreachable service still opens the chat; the
   // header then names no enabled tools.
@@ -42,6 +41,9 @@ core::Status runChatStart(const Invocation& inv) {
   options.program.output_fd = inv.io.out != nullptr ? fileno(inv.io.out) : 1;
   options.banner_out = inv.io.err;
   options.banner_is_terminal = inv.io.stderr_tty;
+  options.profile = render::DetectColorProfile(core::IsTerminal(options.program.output_fd),
+                                               core::ProcessEnvironment());
+  options.version = {std::string(core::kVersion), std::string(core::kCommit)};
   // The exit banner offers "--thread" to resume a conversation, so honour it.
   options.thread_id = inv.options.thread;
   return chat::Run(std::move(client), std::move(label), std::move(endpoint),

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/command.h"
-#include "cli/invocation.h"
+#include "cli/cmdline/command.h"
+#include "cli/cmdline/invocation.h"
 #include "core/error.h"
 
 namespace dozurazi::cli {

@@ -1,9 +1,9 @@
 #include <string>
 
-#include "cli/command.h"
+#include "cli/cmdline/command.h"
+#include "cli/cmdline/help.h"
+#include "cli/cmdline/output.h"
 #include "cli/handlers.h"
-#include "cli/help.h"
-#include "cli/output.h"
 
 namespace dozurazi::cli {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/invocation.h"
+#include "cli/cmdline/invocation.h"
 #include "core/error.h"
 
 namespace dozurazi::cli {

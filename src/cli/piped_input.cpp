@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/output.h"
+#include "cli/cmdline/output.h"
 #include "core/unicode_text.h"
 
 namespace dozurazi::cli {

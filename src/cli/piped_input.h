@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "cli/invocation.h"
+#include "cli/cmdline/invocation.h"
 #include "core/error.h"
 
 namespace dozurazi::cli {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/command.h"
-#include "cli/invocation.h"
+#include "cli/cmdline/command.h"
+#include "cli/cmdline/invocation.h"
 
 namespace dozurazi::cli {
 

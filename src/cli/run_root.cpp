@@ -1,7 +1,7 @@
-#include "cli/command.h"
+#include "cli/cmdline/command.h"
+#include "cli/cmdline/help.h"
+#include "cli/cmdline/output.h"
 #include "cli/handlers.h"
-#include "cli/help.h"
-#include "cli/output.h"
 
 namespace dozurazi::cli {
 

@@ -1,6 +1,6 @@
 #include "cli/terminal_text.h"
 
-#include "cli/output.h"
+#include "cli/cmdline/output.h"
 #include "core/control_text.h"
 
 namespace dozurazi::cli {

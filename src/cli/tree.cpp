@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cli/completion.h"
+#include "cli/cmdline/completion.h"
 #include "cli/handlers.h"
 #include "config/token_format.h"
 

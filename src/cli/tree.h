@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "cli/command.h"
+#include "cli/cmdline/command.h"
 
 namespace dozurazi::cli {
 

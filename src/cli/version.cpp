@@ -1,7 +1,7 @@
 #include <string>
 
+#include "cli/cmdline/output.h"
 #include "cli/handlers.h"
-#include "cli/output.h"
 #include "core/build_info.h"
 #include "render/logo.h"
 

@@ -9,7 +9,7 @@ namespace dozurazi::render {
 
 // The bordered error box shown at the end of the transcript: title, message,
 // an empty line and a hint. As wide as its longest line; nothing is wrapped.
-std::string FormatError(std::string_view message, ColorProfile profile = DefaultColorProfile());
+std::string FormatError(std::string_view message, ColorProfile profile);
 
 // The hint for an error message, from the first matching entry of a fixed table
 // (case-insensitive substring tests); never empty.

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "cli/auth_mask.h"
-#include "cli/token_prompt.h"
+#include "cli/token_line.h"
 
 namespace dozurazi::cli {
 namespace {

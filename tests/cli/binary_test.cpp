@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "cli/help.h"
+#include "cli/cmdline/help.h"
 #include "cli/tree.h"
 #include "core/build_info.h"
 #include "render/logo.h"

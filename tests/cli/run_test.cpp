@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/cmdline/help.h"
 #include "cli/handlers.h"
-#include "cli/help.h"
 #include "cli/root.h"
 #include "cli/tree.h"
 

@@ -1,0 +1,221 @@
+#include "chat/screen/layout.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "chat/screen/screen_text.h"
+#include "chat/screen/scrollbar.h"
+#include "render/error_box.h"
+#include "render/logo.h"
+#include "render/style.h"
+#include "render/theme.h"
+
+namespace dozurazi::chat {
+namespace {
+
+using render::ColorProfile;
+using render::Style;
+
+std::string TimeOfDay(Clock::time_point t) {
+  std::time_t seconds = Clock::to_time_t(t);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return fmt::format("{:02}:{:02}:{:02}", local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+std::string VersionText(const VersionInfo& info) {
+  std::string_view commit = info.commit;
+  return fmt::format("(v{}-{})", info.version, commit.substr(0, 7));
+}
+
+std::string KeyHint(std::string_view key, std::string_view words, ColorProfile profile) {
+  return Style().Foreground(render::accentColor).Render(key, profile) + std::string(words);
+}
+
+std::string TranscriptArea(const Model& m, ColorProfile profile) {
+  std::string visible = m.viewport.View();
+  std::string bar = RenderScrollbar(m.viewport.height(), m.viewport.TotalLineCount(),
+                                    m.viewport.YOffset(), profile);
+  if (bar.empty()) return visible + "\n";
+  return render::JoinHorizontal(render::Position::kTop, {visible, " ", bar}) + "\n";
+}
+
+void AppendOneMessage(std::string& out, Message& message, int64_t width, ColorProfile profile) {
+  if (message.Role == "user") {
+    out += FormatUserLabel(message.Timestamp, profile);
+    out += "\n";
+    out += render::userMessageStyle.Render(ScreenText(message.Content), profile);
+    out += "\n\n";
+    return;
+  }
+  if (message.rendered.empty() || message.renderedWidth != width) {
+    std::string r;
+    for (const auto& tool : message.Tools) r += FormatToolLine(tool.get(), width, profile);
+    if (!message.Tools.empty()) r += "\n";
+    r += FormatAssistantLabel(message.Timestamp, profile) + "\n";
+    r += render::RenderMarkdown(message.Content, width, profile);
+    message.rendered = std::move(r);
+    message.renderedWidth = width;
+  }
+  out += message.rendered;
+}
+
+}  // namespace
+
+int64_t ContentWidth(int64_t terminal_width) {
+  return std::max<int64_t>(terminal_width - 4, 40);
+}
+
+std::string RenderScreen(Model& m) {
+  return RenderScreen(m, m.profile);
+}
+
+namespace {
+
+// The last `rows` lines of a block that ends in a line feed.
+std::string LastLines(const std::string& block, int64_t rows) {
+  size_t start = block.size();
+  if (start > 0 && block.back() == '\n') --start;
+  for (int64_t seen = 0; start > 0; --start) {
+    if (block[start - 1] == '\n' && ++seen == rows) break;
+  }
+  return block.substr(start);
+}
+
+int64_t LineCount(const std::string& text) {
+  return static_cast<int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+}  // namespace
+
+std::string RenderScreen(Model& m, ColorProfile profile) {
+  if (m.quitting) return "";
+  if (!m.ready) return "Initializing...";
+  std::string top = m.cachedHeader + "\n";
+  if (m.streaming) top += m.spinner.View() + " Processing...\n";
+  std::string bottom = FormatDivider(m.width, profile) + "\n";
+  if (!m.threadURL.empty()) {
+    bottom += render::threadLinkStyle.Render(
+                  fmt::format("View in browser: {}", ScreenText(m.threadURL)), profile) +
+              "\n";
+  }
+  bottom += renderStatusBar(m, profile) + "\n";
+  const Style prompt = m.focusViewport ? Style().Foreground(render::mutedColor)
+                                       : Style().Foreground(render::primaryColor).Bold();
+  bottom += prompt.Render("> ", profile);
+  const Style& box =
+      (m.streaming || m.focusViewport) ? render::inputBoxIdleStyle : render::inputBoxActiveStyle;
+  bottom += box.Render(m.textarea.View(), profile);
+
+  // The transcript's height is set from a fixed allowance for the other rows;
+  // when they need more (the link line, the spinner row) the transcript gives
+  // up its oldest visible rows, so the header never scrolls off the screen.
+  std::string transcript = TranscriptArea(m, profile);
+  const int64_t room = m.height - (LineCount(top) - 1) - LineCount(bottom);
+  if (room >= 1 && LineCount(transcript) - 1 > room) transcript = LastLines(transcript, room);
+  return top + transcript + bottom;
+}
+
+std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now) {
+  const int64_t width = ContentWidth(m.width);
+  // Reserved from the cached renderings so that a long transcript is built
+  // without the string moving many times over.
+  size_t expected = 0;
+  for (const auto& message : m.messages) expected += message.rendered.size() + 256;
+  std::string out;
+  out.reserve(expected);
+  for (size_t i = 0; i < m.messages.size(); ++i) {
+    if (i > 0) out += "\n";
+    AppendOneMessage(out, m.messages[i], width, profile);
+  }
+  if (m.streaming) {
+    std::string tools;
+    for (const auto& tool : m.currentTurnTools)
+      tools += FormatToolLine(tool.get(), width, profile, now);
+    tools += FormatToolLine(m.currentTool.get(), width, profile, now);
+    if (!tools.empty()) out += tools + "\n";
+    out += FormatAssistantLabel(now, profile) + " " + m.typingIndicator->View(profile) + "\n";
+    if (!m.streamState->GetContent().empty()) {
+      out += m.streamState->RenderStreamingContent(width, profile) + "\n";
+    }
+  }
+  if (m.err) out += render::FormatError(ScreenText(m.err->message()), profile) + "\n";
+  return out;
+}
+
+std::string renderOneMessage(Message& message, int64_t width, ColorProfile profile) {
+  std::string out;
+  AppendOneMessage(out, message, width, profile);
+  return out;
+}
+
+void invalidateMessageCache(Model& m) {
+  for (auto& message : m.messages) {
+    message.rendered.clear();
+    message.renderedWidth = 0;
+  }
+}
+
+std::string FormatFullHeader(std::string_view account_name, int64_t width,
+                             const std::vector<std::string>& enabled_tools,
+                             const executor::LocalToolContext* context, ColorProfile profile,
+                             const ToolProbe& probe, const VersionInfo& version) {
+  std::string logo = render::FormatLogoTUI(profile);
+  std::string info =
+      Style().Foreground(render::primaryColor).Bold().Render("VEXlar AI CLI", profile) + " " +
+      Style().Foreground(render::textColor).Render(VersionText(version), profile);
+  info += "\n";
+  if (!account_name.empty()) {
+    info += "\n" + Style().Foreground(render::mutedColor).Render("Account: ", profile) +
+            Style().Foreground(render::textColor).Bold().Render(ScreenText(account_name), profile);
+    info += "\n";
+  }
+  std::string tools = formatCLIToolLine(enabled_tools, context, probe, profile);
+  if (!tools.empty()) info += "\n" + tools;
+  std::string block = Style().Padding(0, 0, 0, 4).Render(info, profile);
+  std::string top = render::JoinHorizontal(render::Position::kCenter, {logo, block});
+  return top + "\n" + FormatDivider(width, profile);
+}
+
+std::string FormatUserLabel(Clock::time_point t, ColorProfile profile) {
+  return render::userLabelStyle.Render(fmt::format("You [{}]", TimeOfDay(t)), profile);
+}
+
+std::string FormatAssistantLabel(Clock::time_point t, ColorProfile profile) {
+  return render::assistantLabelStyle.Render(fmt::format("VEXlar AI [{}]", TimeOfDay(t)), profile);
+}
+
+std::string FormatDivider(int64_t width, ColorProfile profile) {
+  if (width <= 0) return render::dividerStyle.Render("", profile);
+  std::string line;
+  line.reserve(static_cast<size_t>(width) * 3);
+  for (int64_t i = 0; i < width; ++i) line += "\u2500";
+  return render::dividerStyle.Render(line, profile);
+}
+
+std::string renderStatusBar(const Model& m, ColorProfile profile) {
+  std::vector<std::string> parts;
+  if (m.streaming) {
+    parts.push_back(KeyHint("Esc", " cancel", profile));
+  } else if (m.focusViewport) {
+    parts.push_back(Style().Foreground(render::primaryColor).Bold().Render("SCROLL", profile));
+    parts.push_back(KeyHint("j/k", " line", profile));
+    parts.push_back(KeyHint("u/d", " page", profile));
+    parts.push_back(KeyHint("g/G", " top/bottom", profile));
+    parts.push_back(KeyHint("Tab/Esc", " back to input", profile));
+  } else {
+    parts.push_back(KeyHint("Tab", " scroll", profile));
+    if (!m.cmdHistory->Entries().empty())
+      parts.push_back(KeyHint("\u2191\u2193", " history", profile));
+  }
+  std::string line;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) line += "  \u2022  ";
+    line += parts[i];
+  }
+  return Style().Foreground(render::mutedColor).Render(line, profile);
+}
+
+}  // namespace dozurazi::chat

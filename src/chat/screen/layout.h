@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chat/screen/model.h"
+#include "chat/screen/tool_lines.h"
+#include "executor/tool_context.h"
+#include "render/color_profile.h"
+#include "render/markdown.h"
+
+namespace dozurazi::chat {
+
+// The transcript is laid out 4 columns narrower than the terminal, but never
+// for fewer than 40.
+int64_t ContentWidth(int64_t terminal_width);
+
+// The whole screen: the chat's View.
+std::string RenderScreen(Model& m);
+std::string RenderScreen(Model& m, render::ColorProfile profile);
+
+// The transcript text for the scrollable view. Fills the assistant messages'
+// render caches.
+std::string renderMessages(Model& m, render::ColorProfile profile,
+                           Clock::time_point now = Clock::now());
+std::string renderOneMessage(Message& message, int64_t width, render::ColorProfile profile);
+// Drops every message's rendering; for a change of terminal width.
+void invalidateMessageCache(Model& m);
+
+// Logo, title, account and tools line, then a divider; no trailing newline.
+std::string FormatFullHeader(std::string_view account_name, int64_t width,
+                             const std::vector<std::string>& enabled_tools,
+                             const executor::LocalToolContext* context,
+                             render::ColorProfile profile,
+                             const ToolProbe& probe = SystemToolProbe(),
+                             const VersionInfo& version = {});
+
+std::string FormatUserLabel(Clock::time_point t, render::ColorProfile profile);
+std::string FormatAssistantLabel(Clock::time_point t, render::ColorProfile profile);
+std::string FormatDivider(int64_t width, render::ColorProfile profile);
+std::string renderStatusBar(const Model& m, render::ColorProfile profile);
+
+}  // namespace dozurazi::chat

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chat/screen/history.h"
+#include "chat/screen/streaming.h"
+#include "client/client.h"
+#include "client/event.h"
+#include "client/event_stream.h"
+#include "config/credentials.h"
+#include "core/context.h"
+#include "core/error.h"
+#include "executor/executor.h"
+#include "executor/tool_context.h"
+#include "render/color_profile.h"
+#include "tui/widgets/spinner.h"
+#include "tui/widgets/textarea.h"
+#include "tui/widgets/viewport.h"
+
+namespace dozurazi::chat {
+
+// The program version and commit the header shows.
+struct VersionInfo {
+  std::string version = "dev";
+  std::string commit = "unknown";
+};
+
+// One tool activity shown in the transcript.
+struct ToolStatus {
+  std::string Tool{};        // the server's tool name, or the local tool type
+  std::string Status{};      // "running", then "done" or "error"
+  std::string ToolCallID{};  // empty for server-side tools
+  std::string Error{};
+  std::string Description{};
+  std::string Location{};  // "cli" for commands run here
+  Clock::time_point StartTime{};
+  Clock::duration Duration{};
+  std::string Command{};  // empty for server-side tools
+  std::string Output{};
+  nlohmann::json Input = nlohmann::json::object();
+};
+
+using ToolStatusPtr = std::shared_ptr<ToolStatus>;
+
+// One transcript entry. Notices of the chat itself are "assistant" entries.
+struct Message {
+  std::string Role{};     // "user" or "assistant"
+  std::string Content{};  // Markdown for the assistant
+  std::vector<ToolStatusPtr> Tools{};
+  Clock::time_point Timestamp{};
+  // Render cache; it counts only at renderedWidth.
+  std::string rendered{};
+  int64_t renderedWidth = 0;
+};
+
+// The whole state of one chat. The update loop copies it freely; the
+// shared_ptr members are the same instance in every copy, so a background
+// command holding an older copy still reaches them.
+struct Model {
+  tui::Viewport viewport{};  // 0x0 until the first window size
+  tui::TextArea textarea{};
+  tui::Spinner spinner = tui::Spinner::Dot();
+  std::shared_ptr<TypingIndicator> typingIndicator =
+      std::make_shared<TypingIndicator>(NewTypingIndicator());
+  std::shared_ptr<CommandHistory> cmdHistory = std::make_shared<CommandHistory>();
+
+  std::vector<Message> messages{};
+  ToolStatusPtr currentTool{};
+  std::vector<ToolStatusPtr> currentTurnTools{};
+
+  bool streaming = false;
+  std::shared_ptr<std::string> streamContent = std::make_shared<std::string>();
+  std::shared_ptr<StreamingState> streamState = std::make_shared<StreamingState>();
+
+  std::optional<core::Error> err{};
+  bool ready = false;
+  bool quitting = false;
+  bool focusViewport = false;
+  bool userScrolledAway = false;
+  int64_t width = 0;
+  int64_t height = 0;
+
+  std::shared_ptr<const client::Client> client{};
+  std::shared_ptr<const executor::Executor> executor{};
+
+  std::string threadID{};
+  std::string threadURL{};
+  std::string threadTitle{};
+  std::string accountName{};
+  std::string endpoint{};
+  std::vector<std::string> enabledCLITools{};
+  std::shared_ptr<const executor::LocalToolContext> localToolCtx{};
+
+  // The current stream. Events and errors arrive in stream order on one
+  // queue, so this one handle serves both.
+  std::shared_ptr<client::EventStream> stream{};
+  // Cancels the current stream; replaced when a message is sent, never cleared.
+  std::shared_ptr<core::CancelFunc> cancelFunc{};
+
+  std::string cachedHeader{};
+  int64_t cachedHeaderWidth = 0;
+
+  // How everything is drawn: the profile of the terminal the chat draws on,
+  // chosen by its front end; plain until then.
+  render::ColorProfile profile = render::ColorProfile::kNone;
+  VersionInfo version{};
+};
+
+// A finished tool activity moves into the turn's list as a copy, so a later
+// currentTool never reaches what is already listed; currentTool is cleared.
+inline void FinishCurrentTool(Model& m) {
+  if (!m.currentTool) return;
+  m.currentTurnTools.push_back(std::make_shared<ToolStatus>(*m.currentTool));
+  m.currentTool.reset();
+}
+
+// Messages for Update besides the runtime's own.
+struct streamEventMsg {
+  client::Event event;
+};
+
+struct streamErrorMsg {
+  core::Error err;
+};
+
+struct toolResultMsg {
+  std::string toolCallID;
+  executor::Result result;
+};
+
+// Exactly one of the two is set.
+struct loginValidatedMsg {
+  std::optional<config::Credentials> creds;
+  std::optional<core::Error> err;
+};
+
+struct animationTickMsg {
+  Clock::time_point time;
+};
+
+}  // namespace dozurazi::chat

@@ -1,0 +1,43 @@
+#include "chat/screen/run.h"
+
+#include "chat/screen/program_model.h"
+#include "chat/screen/screen_text.h"
+#include "chat/screen/update.h"
+#include "render/logo.h"
+
+namespace dozurazi::chat {
+
+core::Status Run(client::Client client, std::string accountName, std::string endpoint,
+                 std::vector<std::string> enabledCLITools, executor::LocalToolContext localToolCtx,
+                 RunOptions options) {
+  ChatProgram chat(NewModel(std::move(client), std::move(accountName), std::move(endpoint),
+                            std::move(enabledCLITools), std::move(localToolCtx)));
+  Model& model = chat.model();
+  model.threadID = options.thread_id;
+  model.profile = options.profile;
+  model.textarea.profile = options.profile;
+  model.spinner.profile = options.profile;
+  model.version = std::move(options.version);
+  options.program.alt_screen = true;
+  tui::Program program(chat, options.program);
+  core::Status status = program.Run();
+
+  const Model& m = chat.model();
+  // A turn still running ends with the chat, so its reader stops now and
+  // not at process exit.
+  if (m.cancelFunc) (*m.cancelFunc)();
+  if (!status) return status;
+
+  if (options.banner_is_terminal && options.banner_out != nullptr) {
+    // The thread's identity and title come from the service.
+    std::string banner =
+        render::RenderExitBanner(ScreenText(m.threadID), ScreenText(m.threadTitle));
+    if (!banner.empty()) {
+      std::fwrite(banner.data(), 1, banner.size(), options.banner_out);
+      std::fflush(options.banner_out);
+    }
+  }
+  return {};
+}
+
+}  // namespace dozurazi::chat

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "chat/screen/model.h"
+#include "client/client.h"
+#include "core/error.h"
+#include "core/terminal.h"
+#include "executor/tool_context.h"
+#include "render/color_profile.h"
+#include "tui/runtime/program.h"
+
+namespace dozurazi::chat {
+
+// Where the chat runs; tests point the runtime at pipes and the banner at a file.
+struct RunOptions {
+  tui::ProgramOptions program{};
+  std::FILE* banner_out = stderr;
+  bool banner_is_terminal = core::IsStderrTerminal();
+  // A conversation to continue ("chat start --thread", as the exit banner
+  // suggests); empty for a new one.
+  std::string thread_id{};
+  // The profile of the terminal the chat draws on (program.output_fd).
+  render::ColorProfile profile = render::ColorProfile::kNone;
+  VersionInfo version{};
+};
+
+// The whole interactive chat on the alternate screen, until the user leaves.
+// A failure of the terminal runtime is returned as it is; otherwise the exit
+// banner goes to standard error when that is a terminal.
+core::Status Run(client::Client client, std::string accountName, std::string endpoint,
+                 std::vector<std::string> enabledCLITools, executor::LocalToolContext localToolCtx,
+                 RunOptions options = {});
+
+}  // namespace dozurazi::chat

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "chat/screen/model.h"
+#include "client/event.h"
+#include "core/context.h"
+#include "executor/executor.h"
+#include "tui/runtime/command.h"
+#include "tui/runtime/message.h"
+
+namespace dozurazi::chat {
+
+// Which turn a background result belongs to: the turn's cancel handle, which
+// every sent message replaces. A result of an earlier turn (a read that was
+// still outstanding when the user pressed Esc and sent again, a local command
+// that outlived its turn) must not end or feed the turn now running.
+using TurnID = std::shared_ptr<core::CancelFunc>;
+
+// A stream or local-command message tagged with its turn; Update unwraps it.
+struct TurnMsg {
+  TurnID turn;
+  tui::Msg msg;
+};
+
+// The stream of a turn was opened; it becomes the model's current stream.
+// Opening runs in the background because it waits for the service's answer
+// head, and the chat must keep taking keys (Esc) meanwhile.
+struct StreamOpenedMsg {
+  std::shared_ptr<client::EventStream> stream;
+};
+
+// Starts a turn with the text of the input area: stores the user's message,
+// resets the turn state and returns the command that opens the stream.
+// No command and no change when the trimmed text is empty.
+tui::Cmd sendMessage(Model& m);
+
+// Waits for the next item of the model's current stream and yields it as a
+// streamEventMsg (the end of the stream as a "done" event) or streamErrorMsg.
+tui::Cmd readNextEvent(const Model& m);
+
+tui::Cmd handleStreamEvent(Model& m, const client::Event& event);
+tui::Cmd handleToolResult(Model& m, const std::string& toolCallID, const executor::Result& result);
+
+// Update's handling of a tagged message: results of the current turn are
+// handled as usual (no further read once the turn was cancelled); results of
+// an earlier turn are dropped, except a local command's result, which the
+// service still waits for and is posted.
+tui::Cmd HandleTurnMsg(Model& m, const TurnMsg& tagged);
+
+// Update's handling of a stream failure: the turn ends and the error shows.
+// Returns the input's cursor blink, which stops while a turn runs.
+tui::Cmd HandleStreamError(Model& m, const core::Error& err);
+
+}  // namespace dozurazi::chat

@@ -1,0 +1,19 @@
+#include "chat/screen/transcript.h"
+
+#include "chat/screen/layout.h"
+
+namespace dozurazi::chat {
+
+void RefreshTranscript(Model& m) {
+  m.viewport.SetContent(renderMessages(m, m.profile));
+}
+
+void ScrollToBottomUnlessAway(Model& m) {
+  if (!m.userScrolledAway) m.viewport.GotoBottom();
+}
+
+bool isNearBottom(const Model& m) {
+  return m.viewport.NearBottom(2);
+}
+
+}  // namespace dozurazi::chat

@@ -1,0 +1,256 @@
+#include "chat/screen/update.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "chat/screen/layout.h"
+#include "chat/screen/slash.h"
+#include "chat/screen/stream.h"
+#include "chat/screen/transcript.h"
+#include "core/unicode_text.h"
+#include "render/theme.h"
+#include "tui/widgets/spinner.h"
+
+namespace dozurazi::chat {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kAnimationInterval = 200ms;
+constexpr auto kCommandLimit = std::chrono::seconds(60);
+// Rows of the screen besides the header and the transcript.
+constexpr int64_t kFixedRows = 10;
+constexpr int64_t kMinTranscriptRows = 5;
+
+tui::Cmd AnimationTick() {
+  return tui::Tick(kAnimationInterval, [](tui::Clock::time_point) -> tui::Msg {
+    return animationTickMsg{Clock::now()};
+  });
+}
+
+bool IsRune(const tui::Key& key, std::string_view text) {
+  return key.type == tui::KeyType::kRunes && !key.alt && !key.ctrl && key.runes == text;
+}
+
+tui::Cmd quit(Model& m) {
+  m.quitting = true;
+  return tui::Quit();
+}
+
+// Returns the input's cursor blink, which stopped while the turn ran.
+tui::Cmd CancelTurn(Model& m) {
+  if (!m.cancelFunc) return {};
+  (*m.cancelFunc)();
+  m.streaming = false;
+  m.streamState->Stop();
+  m.typingIndicator->Stop();
+  return m.textarea.Focus();
+}
+
+tui::Cmd FocusInput(Model& m) {
+  m.focusViewport = false;
+  return m.textarea.Focus();
+}
+
+void CopyNewestAssistantMessage(const Model& m) {
+  auto it = std::find_if(m.messages.rbegin(), m.messages.rend(),
+                         [](const Message& message) { return message.Role == "assistant"; });
+  if (it != m.messages.rend()) (void)copyToClipboard(it->Content);
+}
+
+// Keys in transcript focus; every key is consumed.
+tui::Cmd TranscriptKey(Model& m, const tui::Key& key) {
+  const std::string name = key.String();
+  tui::Viewport& view = m.viewport;
+  if (name == "tab" || name == "enter" || name == "esc") return FocusInput(m);
+  if (name == "up" || IsRune(key, "k")) {
+    view.LineUp(1);
+  } else if (name == "down" || IsRune(key, "j")) {
+    view.LineDown(1);
+  } else if (name == "pgup" || IsRune(key, "u")) {
+    if (!view.AtTop()) view.LineUp(view.height() / 2);
+  } else if (name == "pgdown" || IsRune(key, "d")) {
+    view.HalfViewDown();
+  } else if (name == "home" || IsRune(key, "g")) {
+    view.GotoTop();
+  } else if (name == "end" || IsRune(key, "G")) {
+    view.GotoBottom();
+  } else if (IsRune(key, "y") || IsRune(key, "c")) {
+    CopyNewestAssistantMessage(m);
+  }
+  return {};
+}
+
+tui::Cmd submit(Model& m) {
+  std::string value = m.textarea.Value();
+  std::string_view trimmed = core::TrimSpace(value);
+  if (trimmed.empty()) return {};
+  auto [handled, cmd] = handleSlashCommand(m, trimmed);
+  if (handled) return cmd;
+  // The history keeps what was typed; the message is sent trimmed.
+  m.cmdHistory->Add(value);
+  return sendMessage(m);
+}
+
+bool OneLineInput(const Model& m) {
+  return m.textarea.Focused() && m.textarea.Value().find('\n') == std::string::npos;
+}
+
+// Keys in input focus with no turn running. Sets `consumed` to false for
+// keys that go on to the input component.
+tui::Cmd InputKey(Model& m, const tui::Key& key, bool& consumed) {
+  const std::string name = key.String();
+  consumed = true;
+  if (name == "esc") return quit(m);
+  if (name == "tab") {
+    m.focusViewport = true;
+    m.textarea.Blur();
+    return {};
+  }
+  if (name == "enter") return submit(m);
+  if (name == "ctrl+u") {
+    m.textarea.Reset();
+    m.cmdHistory->Reset();
+    return {};
+  }
+  if (name == "up" && OneLineInput(m)) {
+    m.cmdHistory->SetCurrent(m.textarea.Value());
+    auto [text, found] = m.cmdHistory->Previous();
+    if (found) {
+      m.textarea.SetValue(text);
+      return {};
+    }
+  } else if (name == "down" && OneLineInput(m)) {
+    m.textarea.SetValue(m.cmdHistory->Next().first);
+    return {};
+  }
+  consumed = false;
+  return {};
+}
+
+// Returns true when the key was consumed; its command goes to `cmds`.
+bool KeyMap(Model& m, const tui::Key& key, std::vector<tui::Cmd>& cmds) {
+  const std::string name = key.String();
+  if (name == "ctrl+c") {
+    if (m.streaming && m.cancelFunc) (*m.cancelFunc)();
+    cmds.push_back(quit(m));
+    return true;
+  }
+  if (m.streaming) {
+    // During a turn only Esc acts; the input takes no keys until it ends.
+    if (name == "esc") cmds.push_back(CancelTurn(m));
+    return true;
+  }
+  if (m.focusViewport) {
+    cmds.push_back(TranscriptKey(m, key));
+    return true;
+  }
+  bool consumed = true;
+  cmds.push_back(InputKey(m, key, consumed));
+  return consumed;
+}
+
+void resize(Model& m, const tui::WindowSizeMsg& size) {
+  const int64_t previousWidth = m.width;
+  m.width = size.width;
+  m.height = size.height;
+  m.cachedHeader = FormatFullHeader(m.accountName, m.width, m.enabledCLITools, m.localToolCtx.get(),
+                                    m.profile, SystemToolProbe(), m.version);
+  m.cachedHeaderWidth = m.width;
+  if (m.width != previousWidth) invalidateMessageCache(m);
+
+  const int64_t headerLines = std::count(m.cachedHeader.begin(), m.cachedHeader.end(), '\n');
+  const int64_t transcriptRows = std::max(m.height - headerLines - kFixedRows, kMinTranscriptRows);
+  if (m.ready) {
+    m.viewport.SetWidth(size.width);
+    m.viewport.SetHeight(static_cast<int>(transcriptRows));
+  } else {
+    m.viewport = tui::Viewport(size.width, static_cast<int>(transcriptRows));
+    m.ready = true;
+  }
+  RefreshTranscript(m);
+  m.textarea.SetWidth(size.width - 4);
+}
+
+void OnAnimationTick(Model& m) {
+  if (!m.streaming) return;
+  m.typingIndicator->Tick();
+  m.streamState->ToggleCursor();
+  RefreshTranscript(m);
+  ScrollToBottomUnlessAway(m);
+}
+
+// What every message that no handler ended goes through: the input
+// component, the transcript view with the auto-follow bookkeeping, then
+// one batch of all commands.
+tui::Cmd tail(Model& m, const tui::Msg& msg, std::vector<tui::Cmd> cmds) {
+  if (!m.streaming && !m.focusViewport) cmds.push_back(m.textarea.Update(msg));
+  if (!msg.Is<tui::KeyMsg>()) {
+    const bool near = isNearBottom(m);
+    cmds.push_back(m.viewport.Update(msg));
+    if (m.streaming) {
+      const bool nowNear = isNearBottom(m);
+      if (near && !nowNear) m.userScrolledAway = true;
+      if (nowNear) m.userScrolledAway = false;
+    }
+  }
+  return tui::Batch(std::move(cmds));
+}
+
+}  // namespace
+
+Model NewModel(client::Client client, std::string accountName, std::string endpoint,
+               std::vector<std::string> enabledCLITools, executor::LocalToolContext localToolCtx) {
+  Model m;
+  m.textarea.placeholder = "Ask VEXlar AI... (Enter to send, Alt+Enter for newline)";
+  m.textarea.char_limit = 4000;
+  m.textarea.SetHeight(3);
+  m.textarea.keymap.insert_newline =
+      tui::KeyBinding{{"alt+enter", "ctrl+j"}, "alt+enter", "newline"};
+  (void)m.textarea.Focus();
+  m.spinner = tui::Spinner::Dot();
+  m.spinner.style = render::spinnerStyle;
+  m.executor = std::make_shared<const executor::Executor>(executor::NewExecutor(kCommandLimit));
+  m.client = std::make_shared<const client::Client>(std::move(client));
+  m.accountName = std::move(accountName);
+  m.endpoint = std::move(endpoint);
+  m.enabledCLITools = std::move(enabledCLITools);
+  m.localToolCtx = std::make_shared<const executor::LocalToolContext>(std::move(localToolCtx));
+  return m;
+}
+
+tui::Cmd Init(Model& m) {
+  return tui::Batch({m.textarea.BlinkCmd(), m.spinner.Tick(), AnimationTick()});
+}
+
+tui::Cmd Update(Model& m, const tui::Msg& msg) {
+  if (const auto* tagged = msg.As<TurnMsg>()) return HandleTurnMsg(m, *tagged);
+  if (const auto* failed = msg.As<streamErrorMsg>()) return HandleStreamError(m, failed->err);
+  if (const auto* event = msg.As<streamEventMsg>()) return handleStreamEvent(m, event->event);
+  if (const auto* tool = msg.As<toolResultMsg>()) {
+    return handleToolResult(m, tool->toolCallID, tool->result);
+  }
+  if (const auto* login = msg.As<loginValidatedMsg>()) {
+    handleLoginValidated(m, login->creds, login->err);
+    return {};
+  }
+
+  std::vector<tui::Cmd> cmds;
+  if (msg.Is<animationTickMsg>()) {
+    OnAnimationTick(m);
+    cmds.push_back(AnimationTick());
+  } else if (const auto* size = msg.As<tui::WindowSizeMsg>()) {
+    resize(m, *size);
+  } else if (msg.Is<tui::SpinnerTickMsg>()) {
+    cmds.push_back(m.spinner.Update(msg));
+  } else if (const auto* key = msg.As<tui::KeyMsg>()) {
+    if (KeyMap(m, *key, cmds)) return tui::Batch(std::move(cmds));
+  }
+  return tail(m, msg, std::move(cmds));
+}
+
+core::Status copyToClipboard(const std::string&) {
+  return {};
+}
+
+}  // namespace dozurazi::chat

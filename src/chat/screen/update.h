@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chat/screen/model.h"
+#include "client/client.h"
+#include "core/error.h"
+#include "executor/tool_context.h"
+#include "tui/runtime/command.h"
+#include "tui/runtime/message.h"
+
+namespace dozurazi::chat {
+
+// The model of a new chat: focused input, spinner, empty transcript, the
+// 60 second executor and the five values it was given. Nothing is loaded
+// or sent.
+Model NewModel(client::Client client, std::string accountName, std::string endpoint,
+               std::vector<std::string> enabledCLITools, executor::LocalToolContext localToolCtx);
+
+// The cursor blink, the spinner's tick and the first animation tick.
+tui::Cmd Init(Model& m);
+
+// One message of the update loop; changes the model in place.
+tui::Cmd Update(Model& m, const tui::Msg& msg);
+
+// Takes the text and reports success; the chat places nothing on the system
+// clipboard, so copying has no visible effect.
+core::Status copyToClipboard(const std::string& text);
+
+}  // namespace dozurazi::chat

@@ -1,1 +1,0 @@
-// The chat library's sources are listed in core_sources.cmake and view_sources.cmake.

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "chat/screen/model.h"
+
+namespace dozurazi::chat {
+namespace {
+
+TEST(ModelTest, CopiesShareTheLongLivedParts) {
+  Model m;
+  m.client = std::make_shared<client::Client>(client::NewClient("https://x.test", "t"));
+  m.executor =
+      std::make_shared<executor::Executor>(executor::NewExecutor(std::chrono::seconds(60)));
+  m.localToolCtx = std::make_shared<executor::LocalToolContext>();
+  Model copy = m;
+  EXPECT_EQ(copy.typingIndicator, m.typingIndicator);
+  EXPECT_EQ(copy.cmdHistory, m.cmdHistory);
+  EXPECT_EQ(copy.streamState, m.streamState);
+  EXPECT_EQ(copy.streamContent, m.streamContent);
+  EXPECT_EQ(copy.client, m.client);
+  EXPECT_EQ(copy.executor, m.executor);
+  EXPECT_EQ(copy.localToolCtx, m.localToolCtx);
+  // A change made through the newer copy reaches a command holding the older.
+  copy.cmdHistory->Add("hello");
+  copy.streamState->Append("text");
+  *copy.streamContent += "reply";
+  EXPECT_EQ(m.cmdHistory->Entries().size(), 1u);
+  EXPECT_EQ(m.streamState->GetContent(), "text");
+  EXPECT_EQ(*m.streamContent, "reply");
+  // Fresh models get their own instances.
+  Model other;
+  EXPECT_NE(other.cmdHistory, m.cmdHistory);
+}
+
+TEST(ModelTest, AFinishedToolIsListedAsACopy) {
+  Model m;
+  m.currentTool = std::make_shared<ToolStatus>();
+  m.currentTool->Tool = "first";
+  m.currentTool->Status = "done";
+  auto running = m.currentTool;
+  FinishCurrentTool(m);
+  EXPECT_EQ(m.currentTool, nullptr);
+  ASSERT_EQ(m.currentTurnTools.size(), 1u);
+  running->Status = "changed later";
+  EXPECT_EQ(m.currentTurnTools[0]->Status, "done");
+  FinishCurrentTool(m);  // nothing in progress: nothing added
+  EXPECT_EQ(m.currentTurnTools.size(), 1u);
+}
+
+}  // namespace
+}  // namespace dozurazi::chat
