@@ -2,9 +2,9 @@
 
 #include "cli/chat_ask_message.h"
 #include "cli/chat_ask_turn.h"
+#include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
 #include "cli/piped_input.h"
-#include "cli/terminal_text.h"
 #include "client/client.h"
 #include "config/credentials.h"
 #include "config/settings.h"
@@ -59,7 +59,7 @@ core::Status AskOnce(const Invocation& inv) {
   if (!login) return core::Fail(login.error());
 
   client::Client client =
-      client::NewClient(config::GetEffectiveEndpoint(inv.options.endpoint), login->APIToken);
+      client::NewClient(EffectiveEndpoint(inv).endpoint, login->APIToken);
   executor::Executor executor = executor::NewExecutor(kCommandLimit);
 
   executor::LocalToolContext local;
@@ -90,14 +90,10 @@ core::Status AskOnce(const Invocation& inv) {
 
 }  // namespace
 
+// Error texts can carry the service's words; the command tree prints them
+// through the output layer, which neutralises them on a terminal.
 core::Status runChatAsk(const Invocation& inv) {
-  core::Status status = AskOnce(inv);
-  // Error texts can carry the service's words; the command tree prints them.
-  if (!status && inv.io.stderr_tty) {
-    return core::Fail(
-        core::Error(NeutralizeControls(status.error().message()), status.error().kind()));
-  }
-  return status;
+  return AskOnce(inv);
 }
 
 }  // namespace dozurazi::cli

@@ -15,12 +15,12 @@ core::Status AskTurn::Run(client::EventStream& stream) {
       case StreamItem::Kind::kError:
         // An empty error stands for a closed error side; nothing to report.
         if (item.error.message().empty()) continue;
-        return core::Fail(core::Wrap("stream error", item.error));
+        return core::Fail(Failed(core::Wrap("stream error", item.error)));
       case StreamItem::Kind::kEnd:
         return EndedWithoutDone();
       case StreamItem::Kind::kEvent: {
         core::Result<Next> next = Handle(item.event);
-        if (!next) return core::Fail(next.error());
+        if (!next) return core::Fail(Failed(next.error()));
         if (*next == Next::kDone) return Finish();
         // Whoever reads our answer has gone: stop the turn without noise.
         if (*next == Next::kOutputClosed) return {};
@@ -57,7 +57,7 @@ core::Result<AskTurn::Next> AskTurn::Handle(const client::Event& event) {
 AskTurn::Next AskTurn::OnToken(const client::Event& event) {
   auto token = event.TokenData();
   if (!token) return Next::kContinue;
-  reply_ += token->Content;
+  reply_.Append(token->Content);
   return Answer(token->Content) ? Next::kContinue : Next::kOutputClosed;
 }
 
@@ -68,7 +68,9 @@ AskTurn::Next AskTurn::OnResponse(const client::Event& event) {
   // neutralised before it sees the text.
   std::string content = ForStream(response->Content, output_.out_tty);
   std::string rendered = render::RenderMarkdown(content, kAskRenderWidth, output_.profile);
-  return WriteNow(output_.out, "\n" + rendered + "\n") ? Next::kContinue : Next::kOutputClosed;
+  line_open_ = false;
+  return WriteStyledNow(output_.out, "\n" + rendered + "\n") ? Next::kContinue
+                                                              : Next::kOutputClosed;
 }
 
 void AskTurn::OnLocalTool(const client::LocalToolData& tool) {
@@ -96,16 +98,34 @@ core::Status AskTurn::Finish() {
 core::Status AskTurn::EndedWithoutDone() {
   // A stream closed without `done` gets the whole reply once more, after the
   // streamed copy, with the line end that `done` would have written.
-  if (!reply_.empty()) Answer(reply_ + "\n");
+  if (!reply_.Text().empty()) Answer(reply_.Text() + "\n");
+  if (reply_.Cut()) {
+    Notice("[warning: repeated reply truncated to " + std::to_string(reply_.Limit()) +
+           " bytes]\n");
+  }
   return {};
 }
 
+core::Error AskTurn::Failed(core::Error error) {
+  // The command tree prints the error on stderr; on the terminal that shows
+  // the answer too, it starts on a line of its own.
+  if (line_open_ && output_.out_tty && output_.err_tty) WriteNow(output_.out, "\n");
+  return error;
+}
+
 bool AskTurn::Answer(std::string_view service_text) {
-  return WriteNow(output_.out, ForStream(service_text, output_.out_tty));
+  std::string shown = answer_text_.Next(service_text);
+  Track(shown);
+  return WriteNow(output_.out, shown);
 }
 
 void AskTurn::Notice(std::string_view text) {
+  Track(text);
   WriteNow(output_.err, text);
+}
+
+void AskTurn::Track(std::string_view written) {
+  if (!written.empty()) line_open_ = written.back() != '\n';
 }
 
 std::string AskTurn::ForErr(std::string_view service_text) const {

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
 #include "client/client.h"
 #include "config/credentials.h"
@@ -21,7 +22,7 @@ core::Status runChatStart(const Invocation& inv) {
   core::Result<config::Credentials> creds = config::LoadCredentials();
   if (!creds) return core::Fail(core::Wrap("loading credentials", creds.error()));
 
-  std::string endpoint = config::GetEffectiveEndpoint(inv.options.endpoint);
+  std::string endpoint = EffectiveEndpoint(inv).endpoint;
   core::Result<std::string> account = config::GetEffectiveAccountUUID(inv.options.account_uuid);
   if (!account) return core::Fail(account.error());
 

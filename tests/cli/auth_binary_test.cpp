@@ -189,11 +189,10 @@ TEST_F(AuthBinaryTest, RejectedTokenStoresNothing) {
   EXPECT_EQ(ReadFile(SettingsFile()), settings);
 }
 
-// A settings path that is a folder cannot be replaced by a file; the login is
-// already stored, so only a warning is due.
+// A settings file in a folder that does not exist cannot be written; the
+// login is already stored, so only a warning is due.
 TEST_F(AuthBinaryTest, UnwritableSettingsFileOnlyWarns) {
-  std::filesystem::path blocked = home_ / "blocked.yaml";
-  std::filesystem::create_directories(blocked);
+  std::filesystem::path blocked = home_ / "no-such-folder" / "settings.yaml";
   ProcessResult result = Dozurazi(
       {"--config", blocked.string(), "auth", "login", "--endpoint", mock_->BaseURL()}, kToken);
   EXPECT_EQ(result.status, 0);

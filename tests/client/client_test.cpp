@@ -157,7 +157,7 @@ TEST_F(ClientTest, TransportFailuresNameTheirCause) {
     std::string want;
   } cases[] = {
       {"http://127.0.0.1:" + std::to_string(port), "connection refused"},
-      {"http://no-such-host.invalid", "no such host"},
+      {"https://no-such-host.invalid", "no such host"},
   };
   for (const auto& c : cases) {
     Client client = NewClient(c.base, "t", options);

@@ -116,7 +116,7 @@ TEST_F(CredentialsTest, FileErrors) {
   std::filesystem::remove(FilePath());
   std::filesystem::create_directories(FilePath());  // a folder where the file should be
   EXPECT_EQ(store.Load().error().message(),
-            "reading credentials file: read " + FilePath() + ": Is a directory");
+            "reading credentials file: " + FilePath() + ": not a regular file");
   EXPECT_FALSE(store.Save(kLogin));
 }
 

@@ -28,7 +28,9 @@ TEST_F(SettingsFiles, EnsureConfigDirReportsAFileInTheWay) {
 }
 
 TEST_F(SettingsFiles, LoadReadsGlobalAndProjectFiles) {
-  WriteFile(ConfigDir() + "/config.yaml", "endpoint: https://global\ndefault_account_uuid: G\n");
+  WriteFile(ConfigDir() + "/config.yaml",
+            "endpoint: https://global\ndefault_account_uuid: G\n"
+            "trusted_endpoints: [https://project]\n");
   WriteFile(work_ + "/.dozurazi/config.yaml", "Endpoint: https://project\nAccount_UUID: P\n");
   auto config = Load();
   ASSERT_TRUE(config);
