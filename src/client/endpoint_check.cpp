@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <optional>
 #include <string>
 
 #include "client/curl_api.h"
@@ -14,6 +15,22 @@ namespace {
 
 std::string Quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
+}
+
+// The host as written between "://" and the path, without user and port;
+// nullopt when the text has no "://" at all (left to the URL parser).
+// libcurl reads "http:///x" as the host "x", so an empty host has to be
+// caught here, before it turns into a misleading lookup error.
+std::optional<std::string_view> WrittenHost(std::string_view endpoint) {
+  size_t scheme_end = endpoint.find("://");
+  if (scheme_end == std::string_view::npos) return std::nullopt;
+  std::string_view authority = endpoint.substr(scheme_end + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#\\"));
+  if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+  if (authority.starts_with('[')) return authority.substr(0, authority.find(']') + 1);
+  return authority.substr(0, authority.find(':'));
 }
 
 }  // namespace
@@ -43,7 +60,9 @@ core::Status CheckEndpoint(std::string_view endpoint, std::string_view request_u
   auto parts = ParseURL(request_url);
   if (!parts) return core::Fail("invalid endpoint " + Quoted(endpoint) + ": not a URL");
   if (parts->scheme != "http" && parts->scheme != "https") return {};
-  if (parts->host.empty()) return core::Fail("invalid endpoint " + Quoted(endpoint) + ": no host");
+  if (auto written = WrittenHost(endpoint); parts->host.empty() || (written && written->empty())) {
+    return core::Fail("invalid endpoint " + Quoted(endpoint) + ": no host");
+  }
   if (sends_token && parts->scheme == "http" && !IsLoopbackHost(parts->host)) {
     return core::Fail("endpoint " + Quoted(endpoint) +
                       " uses plain http: https is required to send the API token "

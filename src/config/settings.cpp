@@ -83,7 +83,7 @@ std::string ProjectConfigPath() {
 }
 
 core::Status CheckSettingsFiles() {
-  std::vector<std::string> paths = {kProjectConfigPath};
+  std::vector<std::string> paths = {ProjectConfigPath()};
   if (auto global = GetConfigPath()) paths.insert(paths.begin(), *global);
   for (const std::string& path : paths) {
     if (auto readable = CheckReadableFile(path); !readable) {
