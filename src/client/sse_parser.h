@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -62,10 +63,10 @@ class SseParser {
         own_.assign(text);
       }
     }
-    void Append(std::string_view text, bool stable) {
+    void Append(std::string_view text, bool stable, size_t limit) {
       if (!borrowed_ && own_.empty()) return Assign(text, stable);
       Keep();
-      own_.append(text);
+      AppendWithin(own_, text, limit);
     }
     void Keep() {
       if (!borrowed_) return;
@@ -92,7 +93,7 @@ class SseParser {
         return Fail("line longer than " + std::to_string(limits_.line_bytes) + " bytes");
       }
       if (found == nullptr) {
-        partial_.append(bytes);
+        AppendWithin(partial_, bytes, limits_.line_bytes);
         return true;
       }
       bool go_on;
@@ -100,7 +101,7 @@ class SseParser {
         go_on = HandleLine(bytes.substr(0, end), true, sink);
       } else {
         // partial_ is reused for the next line, so nothing may point into it.
-        partial_.append(bytes.substr(0, end));
+        AppendWithin(partial_, bytes.substr(0, end), limits_.line_bytes);
         go_on = HandleLine(partial_, false, sink);
         partial_.clear();
       }
@@ -128,7 +129,7 @@ class SseParser {
       if (data_.View().size() + piece.size() > limits_.event_bytes) {
         return Fail("event data longer than " + std::to_string(limits_.event_bytes) + " bytes");
       }
-      data_.Append(piece, stable);
+      data_.Append(piece, stable, limits_.event_bytes);
     }
     return true;
   }
@@ -140,6 +141,23 @@ class SseParser {
     kind_ = Text();
     data_ = Text();
     return false;
+  }
+
+  // Appends to a text that never grows past `limit` (checked before). Past
+  // kJumpBytes the storage goes straight to the limit: a big block is mapped
+  // on demand, so only what is written becomes resident, while doubling on
+  // would hold the old and the new copy at once, and leave the old ones
+  // behind in the heap.
+  static constexpr size_t kJumpBytes = size_t{1} << 20;
+  static void AppendWithin(std::string& text, std::string_view more, size_t limit) {
+    size_t need = text.size() + more.size();
+    if (need > text.capacity() && need > kJumpBytes) {
+      std::string bigger;
+      bigger.reserve(std::max(need, limit));
+      bigger.append(text);
+      text.swap(bigger);
+    }
+    text.append(more);
   }
 
   static bool IsSpace(char c) {
