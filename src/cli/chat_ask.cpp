@@ -58,8 +58,7 @@ core::Status AskOnce(const Invocation& inv) {
   core::Result<config::Credentials> login = LoadLogin();
   if (!login) return core::Fail(login.error());
 
-  client::Client client =
-      client::NewClient(EffectiveEndpoint(inv).endpoint, login->APIToken);
+  client::Client client = client::NewClient(EffectiveEndpoint(inv).endpoint, login->APIToken);
   executor::Executor executor = executor::NewExecutor(kCommandLimit);
 
   executor::LocalToolContext local;

@@ -70,7 +70,7 @@ AskTurn::Next AskTurn::OnResponse(const client::Event& event) {
   std::string rendered = render::RenderMarkdown(content, kAskRenderWidth, output_.profile);
   line_open_ = false;
   return WriteStyledNow(output_.out, "\n" + rendered + "\n") ? Next::kContinue
-                                                              : Next::kOutputClosed;
+                                                             : Next::kOutputClosed;
 }
 
 void AskTurn::OnLocalTool(const client::LocalToolData& tool) {
@@ -100,8 +100,7 @@ core::Status AskTurn::EndedWithoutDone() {
   // streamed copy, with the line end that `done` would have written.
   if (!reply_.Text().empty()) Answer(reply_.Text() + "\n");
   if (reply_.Cut()) {
-    Notice("[warning: repeated reply truncated to " + std::to_string(reply_.Limit()) +
-           " bytes]\n");
+    Notice("[warning: repeated reply truncated to " + std::to_string(reply_.Limit()) + " bytes]\n");
   }
   return {};
 }

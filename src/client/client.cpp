@@ -23,8 +23,8 @@ constexpr size_t kMaxAnswerBodyBytes = 1 << 20;
 
 // Reads the body into `out`, at most `limit` bytes; true when it was longer.
 // What was read before a failure stays in `out`.
-core::Result<bool> ReadBounded(HttpTransfer& transfer, const core::Context& ctx,
-                               std::string& out, size_t limit) {
+core::Result<bool> ReadBounded(HttpTransfer& transfer, const core::Context& ctx, std::string& out,
+                               size_t limit) {
   while (out.size() <= limit) {
     auto more = transfer.ReadBody(ctx, out);
     if (!more) return core::Fail(more.error());
@@ -95,8 +95,8 @@ core::Result<AuthValidateResponse> Client::ValidateToken(const core::Context& ct
   auto cut = ReadBounded(**transfer, ctx, body, kMaxAnswerBodyBytes);
   if (!cut) return core::Fail(core::Wrap("decoding response", cut.error()));
   if (*cut) {
-    return core::Fail("decoding response: body larger than " +
-                      std::to_string(kMaxAnswerBodyBytes) + " bytes");
+    return core::Fail("decoding response: body larger than " + std::to_string(kMaxAnswerBodyBytes) +
+                      " bytes");
   }
   auto decoded = DecodeAuthValidateResponse(body);
   if (!decoded) return core::Fail(core::Wrap("decoding response", decoded.error()));

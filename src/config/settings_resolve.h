@@ -53,7 +53,6 @@ core::Result<Config> ResolveConfig(const SettingsSources& sources);
 // or not: what a login may write back to the global file.
 core::Result<Config> ResolveConfigToSave(const SettingsSources& sources);
 
-
 // `LoadProjectConfig` without the reading.
 core::Result<std::optional<ProjectConfig>> ResolveProjectConfig(const SettingsSources& sources);
 

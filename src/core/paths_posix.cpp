@@ -76,7 +76,7 @@ Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned 
   if (!resolved) return Fail(resolved.error());
   const std::string& target = *resolved;
   unsigned mode = new_mode;
-  if (struct stat st {}; stat(target.c_str(), &st) == 0) {
+  if (struct stat st{}; stat(target.c_str(), &st) == 0) {
     // Renaming over a device or a FIFO would replace it, not write it.
     if (!S_ISREG(st.st_mode)) return Fail("open " + path + ": not a regular file");
     mode = static_cast<unsigned>(st.st_mode) & 07777 & max_mode;

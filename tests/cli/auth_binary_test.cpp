@@ -185,9 +185,9 @@ TEST_F(AuthBinaryTest, ProjectFileEndpointNeedsTrustAndIsNeverSaved) {
   ASSERT_EQ(honoured.status, 0) << honoured.err;
   EXPECT_EQ(honoured.err, "");
   EXPECT_EQ((*attacker)->Requests().size(), 1u);
-  EXPECT_EQ(ReadFile(SettingsFile()), "default_account_uuid: acc-42\nendpoint: " +
-                                          mock_->BaseURL() + "\ntrusted_endpoints:\n  - " +
-                                          trusted + "/\n");
+  EXPECT_EQ(ReadFile(SettingsFile()),
+            "default_account_uuid: acc-42\nendpoint: " + mock_->BaseURL() +
+                "\ntrusted_endpoints:\n  - " + trusted + "/\n");
 }
 
 TEST_F(AuthBinaryTest, TokenIsNotSentOverPlainHttpToAnotherHost) {

@@ -74,10 +74,17 @@ TEST(OutputLayer, ControlCharactersOnATerminalAndInAPipe) {
       {"CR at the very end", "a\r", "a" + r},
       {"CSI colour", "\x1b[31mred", r + "[31mred"},
       {"OSC title ended by BEL", "\x1b]0;owned\x07", r + "]0;owned" + r},
-      {"OSC 8 hyperlink", "\x1b]8;;https://evil\x1b\\click", r + "]8;;https://evil" + r + "\\click"},
+      {"OSC 8 hyperlink", "\x1b]8;;https://evil\x1b\\click",
+       r + "]8;;https://evil" + r + "\\click"},
       {"BEL alone", "ding\x07", "ding" + r},
-      {"C1 CSI", "\xC2\x9B" "2J", r + "2J"},
-      {"DEL and backspace", "a\x7f" "b\x08", "a" + r + "b" + r},
+      {"C1 CSI",
+       "\xC2\x9B"
+       "2J",
+       r + "2J"},
+      {"DEL and backspace",
+       "a\x7f"
+       "b\x08",
+       "a" + r + "b" + r},
       {"invalid bytes", "x\xff\xfey", "x" + r + "y"},
   };
   for (const Case& c : cases) {

@@ -218,8 +218,8 @@ TEST(LoopbackHost, OnlyThisMachine) {
                            "[::ffff:127.0.0.1]"}) {
     EXPECT_TRUE(IsLoopbackHost(host)) << host;
   }
-  for (const char* host : {"", "128.0.0.1", "10.0.0.1", "localhost.evil", "[::2]", "[::ffff:10.0.0.1]",
-                           "127.0.0.1.evil", "0x7f.1"}) {
+  for (const char* host : {"", "128.0.0.1", "10.0.0.1", "localhost.evil", "[::2]",
+                           "[::ffff:10.0.0.1]", "127.0.0.1.evil", "0x7f.1"}) {
     EXPECT_FALSE(IsLoopbackHost(host)) << host;
   }
 }

@@ -100,11 +100,13 @@ TEST(SseParser, OverLongLinesAndEventsFailForEveryChunking) {
        "line longer than 20 bytes"},
       {"data lines past the event limit", at_limits + "event: b\ndata:123456\ndata:78901\n\n",
        "event data longer than 10 bytes"},
-      {"endless data lines", at_limits + "event: b\n" + [] {
-         std::string lines;
-         for (int i = 0; i < 50; ++i) lines += "data:12\n";
-         return lines;
-       }(),
+      {"endless data lines",
+       at_limits + "event: b\n" +
+           [] {
+             std::string lines;
+             for (int i = 0; i < 50; ++i) lines += "data:12\n";
+             return lines;
+           }(),
        "event data longer than 10 bytes"},
   };
   for (const LimitCase& c : cases) {

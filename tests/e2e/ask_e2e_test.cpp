@@ -141,8 +141,8 @@ TEST_F(AskE2E, FullDiskIsAnError) {
   Serve(ChatScenario({Token("answer"), kDone}));
   RunOptions options;
   options.env = Env();
-  RunResult r = e2e::Run({"/bin/bash", "-c", "exec \"$0\" -p q > /dev/full", DOZURAZI_BINARY},
-                         options);
+  RunResult r =
+      e2e::Run({"/bin/bash", "-c", "exec \"$0\" -p q > /dev/full", DOZURAZI_BINARY}, options);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Error: writing standard output: No space left on device\n");
 }
