@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "config/endpoint_trust.h"
 #include "config/settings_resolve.h"
 #include "core/utf8.h"
 
@@ -33,6 +35,12 @@ void Resolve(const FileSettings& file) {
   (void)ResolveProjectConfig(sources);
   check(!ResolveEndpoint("", sources).empty());
   (void)ResolveAccountUUID("", sources);
+  // An ignored project endpoint is never the one used.
+  EndpointChoice choice = ChooseEndpoint("", sources);
+  if (choice.ignored_project_endpoint) check(choice.source != EndpointSource::kProjectFile);
+  for (const std::string& entry : TrustedEndpoints(file)) {
+    check(NormalizeEndpoint(NormalizeEndpoint(entry)) == NormalizeEndpoint(entry));
+  }
 }
 
 }  // namespace
@@ -56,11 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       !dozurazi::core::IsValidUTF8(config.DefaultAccountUUID)) {
     return 0;
   }
-  auto reread = ParseSettingsYAML(EncodeGlobalConfig(config));
+  // The user's trust list survives the rewrite as it was.
+  const std::vector<std::string> trusted = {config.Endpoint, config.DefaultAccountUUID};
+  auto reread = ParseSettingsYAML(EncodeGlobalConfig(config, trusted));
   check(reread.has_value());
   SettingsSources sources;
   sources.global = *reread;
   auto resolved = ResolveConfig(sources);
   check(resolved.has_value() && *resolved == config);
+  check(TrustedEndpoints(*reread) == trusted);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "cli/auth_mask.h"
 #include "cli/auth_token_override.h"
 #include "cli/cmdline/output.h"
+#include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
 #include "cli/token_line.h"
 #include "client/client.h"
@@ -34,7 +35,7 @@ core::Result<std::string> obtainToken(const Invocation& inv) {
   if (!inv.options.token.empty()) return inv.options.token;
   if (!inv.io.stdin_tty) return ReadPipedLine(inv.io.stdin_fd);
   Write(inv.io.out, "Enter your API token: ");
-  std::fflush(inv.io.out);
+  Flush(inv.io.out);
   core::Result<std::string> line = tui::ReadHiddenLine(inv.io.stdin_fd, kMaxTokenLineBytes);
   if (!line) return core::Fail(core::Wrap("reading token", line.error()));
   Write(inv.io.out, "\n");
@@ -42,15 +43,32 @@ core::Result<std::string> obtainToken(const Invocation& inv) {
 }
 
 // The account becomes the default one. The endpoint written is the one the
-// settings resolve to now, not the --endpoint override.
-void recordDefaultAccount(const Invocation& inv, const std::string& endpoint,
+// settings resolve to now, not the --endpoint override, and never one from a
+// project file: a cloned repository must not decide where later runs from
+// any folder send the token.
+void recordDefaultAccount(const Invocation& inv, const config::EndpointChoice& used,
                           const std::string& account_uuid) {
-  core::Result<config::Config> loaded = config::Load();
-  config::Config settings = loaded ? *loaded : config::Config{.Endpoint = endpoint};
+  core::Result<config::Config> loaded = config::LoadToSave();
+  std::string fallback = used.source == config::EndpointSource::kProjectFile
+                             ? std::string(config::kDefaultEndpoint)
+                             : used.endpoint;
+  config::Config settings = loaded ? *loaded : config::Config{.Endpoint = fallback};
   settings.DefaultAccountUUID = account_uuid;
   if (core::Status saved = config::SaveGlobalConfig(settings); !saved) {
     Write(inv.io.err, "Warning: could not save config: " + saved.error().message() + "\n");
   }
+}
+
+// With no usable login, a credentials file that cannot be read or decoded
+// would stay forever: every later command takes it for no login at all.
+core::Status removeUnusableLogin(const Invocation& inv) {
+  std::optional<std::string> leftover = config::GetPresentCredentialsFile();
+  if (!leftover) return {};
+  if (core::Status deleted = config::DeleteCredentials(); !deleted) {
+    return core::Fail(core::Wrap("deleting credentials", deleted.error()));
+  }
+  Write(inv.io.out, "Removed the unusable credentials file " + *leftover + "\n");
+  return {};
 }
 
 }  // namespace
@@ -61,9 +79,10 @@ core::Status runLogin(const Invocation& inv) {
   std::string token(core::TrimSpace(*given));
   if (token.empty()) return core::Fail("API token is required");
 
-  std::string endpoint = config::GetEffectiveEndpoint(inv.options.endpoint);
+  config::EndpointChoice chosen = EffectiveEndpoint(inv);
+  const std::string& endpoint = chosen.endpoint;
   Write(inv.io.out, "Validating token with " + endpoint + "...\n");
-  std::fflush(inv.io.out);
+  Flush(inv.io.out);
   client::Client service = client::NewClient(endpoint, token);
   auto [ctx, cancel] = core::WithTimeout(core::Context::Background(), kLoginValidateTimeout);
   core::Result<client::AuthValidateResponse> account = service.ValidateToken(ctx);
@@ -76,7 +95,7 @@ core::Status runLogin(const Invocation& inv) {
   if (core::Status saved = config::SaveCredentials(credentials); !saved) {
     return core::Fail(core::Wrap("saving credentials", saved.error()));
   }
-  recordDefaultAccount(inv, endpoint, account->AccountUUID);
+  recordDefaultAccount(inv, chosen, account->AccountUUID);
 
   Write(inv.io.out, "\n✓ Logged in as " + account->UserEmail + "\n" +
                         "  Account: " + account->AccountName + " (" + account->AccountUUID + ")\n" +
@@ -90,7 +109,7 @@ core::Status runLogout(const Invocation& inv) {
   Write(inv.io.err, TokenOverrideNotice());
   if (!isLoggedIn()) {
     Write(inv.io.out, "Not currently logged in.\n");
-    return {};
+    return removeUnusableLogin(inv);
   }
   core::Result<config::Credentials> credentials = config::DefaultCredentialsStore().Load();
   if (core::Status deleted = config::DeleteCredentials(); !deleted) {
@@ -115,7 +134,7 @@ core::Status runStatus(const Invocation& inv) {
   core::Result<config::Credentials> credentials = config::LoadCredentials();
   if (!credentials) return core::Fail(core::Wrap("loading credentials", credentials.error()));
 
-  std::string endpoint = config::GetEffectiveEndpoint(inv.options.endpoint);
+  std::string endpoint = EffectiveEndpoint(inv).endpoint;
   Write(inv.io.out,
         "Authentication Status\n"
         "---------------------\n"
@@ -124,7 +143,7 @@ core::Status runStatus(const Invocation& inv) {
             "\nAccount UUID: " + credentials->AccountUUID +
             "\nToken:        " + MaskToken(credentials->APIToken) + "\nStorage:      " +
             config::GetCredentialsStorageInfo() + "\nEndpoint:     " + endpoint + "\n");
-  std::fflush(inv.io.out);
+  Flush(inv.io.out);
 
   client::Client service = client::NewClient(endpoint, credentials->APIToken);
   auto [ctx, cancel] = core::WithTimeout(core::Context::Background(), kStatusValidateTimeout);

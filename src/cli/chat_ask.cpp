@@ -3,6 +3,7 @@
 #include "chat/turn/request.h"
 #include "cli/chat_ask_message.h"
 #include "cli/chat_ask_turn.h"
+#include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
 #include "cli/login.h"
 #include "cli/piped_input.h"
@@ -37,8 +38,7 @@ core::Status AskOnce(const Invocation& inv) {
   // before the command tree reports an error.
   ThinkingSpinner spinner(inv.io.err, inv.io.stderr_tty);
 
-  client::Client client =
-      client::NewClient(config::GetEffectiveEndpoint(inv.options.endpoint), login->APIToken);
+  client::Client client = client::NewClient(EffectiveEndpoint(inv).endpoint, login->APIToken);
   executor::Executor executor = executor::NewExecutor(kCommandLimit);
 
   executor::LocalToolContext local;
@@ -69,14 +69,10 @@ core::Status AskOnce(const Invocation& inv) {
 
 }  // namespace
 
+// Error texts can carry the service's words; the command tree prints them
+// through the output layer, which neutralises them on a terminal.
 core::Status runChatAsk(const Invocation& inv) {
-  core::Status status = AskOnce(inv);
-  // Error texts can carry the service's words; the command tree prints them.
-  if (!status && inv.io.stderr_tty) {
-    return core::Fail(
-        core::Error(NeutralizeControls(status.error().message()), status.error().kind()));
-  }
-  return status;
+  return AskOnce(inv);
 }
 
 }  // namespace dozurazi::cli

@@ -24,7 +24,7 @@ core::Status AskTurn::Run(client::EventStream& stream) {
       case StreamItem::Kind::kError:
         // An empty error stands for a closed error side; nothing to report.
         if (item.error.message().empty()) continue;
-        return core::Fail(core::Wrap("stream error", item.error));
+        return core::Fail(Failed(core::Wrap("stream error", item.error)));
       case StreamItem::Kind::kEnd:
         return EndedWithoutDone();
       case StreamItem::Kind::kEvent: {
@@ -33,7 +33,7 @@ core::Status AskTurn::Run(client::EventStream& stream) {
           continue;
         }
         core::Result<Next> next = Handle(item.event);
-        if (!next) return core::Fail(next.error());
+        if (!next) return core::Fail(Failed(next.error()));
         if (*next == Next::kDone) return Finish();
         // Whoever reads our answer has gone: stop the turn without noise.
         if (*next == Next::kOutputClosed) return {};
@@ -96,14 +96,15 @@ AskTurn::Next AskTurn::OnTokens(const client::Event& first, client::EventStream&
     AppendToken(more->event);
   }
   if (pending_.empty()) return Next::kContinue;
+  Track(pending_);
   return WriteNow(output_.out, pending_) ? Next::kContinue : Next::kOutputClosed;
 }
 
 void AskTurn::AppendToken(const client::Event& event) {
   auto token = event.TokenData();
   if (!token) return;
-  reply_ += token->Content;
-  pending_ += ForStream(token->Content, output_.out_tty);
+  reply_.Append(token->Content);
+  pending_ += answer_text_.Next(token->Content);
 }
 
 AskTurn::Next AskTurn::OnResponse(const client::Event& event) {
@@ -113,7 +114,9 @@ AskTurn::Next AskTurn::OnResponse(const client::Event& event) {
   // neutralised before it sees the text.
   std::string content = ForStream(response->Content, output_.out_tty);
   std::string rendered = render::RenderMarkdown(content, kAskRenderWidth, output_.profile);
-  return WriteNow(output_.out, "\n" + rendered + "\n") ? Next::kContinue : Next::kOutputClosed;
+  line_open_ = false;
+  return WriteStyledNow(output_.out, "\n" + rendered + "\n") ? Next::kContinue
+                                                             : Next::kOutputClosed;
 }
 
 void AskTurn::OnLocalTool(const client::LocalToolData& tool) {
@@ -134,15 +137,28 @@ core::Status AskTurn::Finish() {
 core::Status AskTurn::EndedWithoutDone() {
   // A stream closed without `done` gets the whole reply once more, after the
   // streamed copy, with the line end that `done` would have written.
-  if (!reply_.empty()) Answer(reply_ + "\n");
+  if (!reply_.Text().empty()) Answer(reply_.Text() + "\n");
+  if (reply_.Cut()) {
+    Notice("[warning: repeated reply truncated to " + std::to_string(reply_.Limit()) + " bytes]\n");
+  }
   return {};
 }
 
+core::Error AskTurn::Failed(core::Error error) {
+  // The command tree prints the error on stderr; on the terminal that shows
+  // the answer too, it starts on a line of its own.
+  if (line_open_ && output_.out_tty && output_.err_tty) WriteNow(output_.out, "\n");
+  return error;
+}
+
 bool AskTurn::Answer(std::string_view service_text) {
-  return WriteNow(output_.out, ForStream(service_text, output_.out_tty));
+  std::string shown = answer_text_.Next(service_text);
+  Track(shown);
+  return WriteNow(output_.out, shown);
 }
 
 void AskTurn::Notice(std::string_view text) {
+  Track(text);
   WriteNow(output_.err, text);
 }
 
@@ -162,6 +178,10 @@ void AskTurn::Show(const TurnNotice& notice) {
     case TurnNotice::Kind::kResultNotPosted:
       return Notice("[Warning: failed to submit tool result: " + detail + "]\n");
   }
+}
+
+void AskTurn::Track(std::string_view written) {
+  if (!written.empty()) line_open_ = written.back() != '\n';
 }
 
 std::string AskTurn::ForErr(std::string_view service_text) const {

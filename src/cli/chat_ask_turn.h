@@ -5,6 +5,8 @@
 
 #include "chat/turn/notice.h"
 #include "cli/cmdline/invocation.h"
+#include "cli/reply_buffer.h"
+#include "cli/terminal_text.h"
 #include "cli/thinking_spinner.h"
 #include "client/client.h"
 #include "client/event.h"
@@ -42,7 +44,11 @@ class AskTurn {
  public:
   AskTurn(const client::Client& client, const executor::Executor& executor, AskOutput output,
           core::Context turn_ctx)
-      : client_(client), executor_(executor), output_(output), ctx_(std::move(turn_ctx)) {}
+      : client_(client),
+        executor_(executor),
+        output_(output),
+        ctx_(std::move(turn_ctx)),
+        answer_text_(output.out_tty) {}
 
   core::Status Run(client::EventStream& stream);
 
@@ -57,19 +63,24 @@ class AskTurn {
   void OnLocalTool(const client::LocalToolData& tool);
   core::Status Finish();
   core::Status EndedWithoutDone();
+  core::Error Failed(core::Error error);
 
   bool Answer(std::string_view service_text);
   void Notice(std::string_view text);
   void Show(const chat::TurnNotice& notice);
   std::string ForErr(std::string_view service_text) const;
+  void Track(std::string_view written);
 
   const client::Client& client_;
   const executor::Executor& executor_;
   AskOutput output_;
   core::Context ctx_;
-  std::string reply_;
+  StreamedText answer_text_;
+  ReplyBuffer reply_;
   std::string pending_;  // tokens gathered for one write
   std::string thread_id_;
+  // The last text written to either stream did not end its line.
+  bool line_open_ = false;
 };
 
 }  // namespace dozurazi::cli

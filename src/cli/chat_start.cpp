@@ -2,6 +2,7 @@
 
 #include "chat/screen/layout.h"
 #include "chat/screen/run.h"
+#include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
 #include "cli/login.h"
 #include "client/client.h"
@@ -21,7 +22,7 @@ core::Status runChatStart(const Invocation& inv) {
   core::Result<config::Credentials> creds = LoadLogin();
   if (!creds) return core::Fail(creds.error());
 
-  std::string endpoint = config::GetEffectiveEndpoint(inv.options.endpoint);
+  std::string endpoint = EffectiveEndpoint(inv).endpoint;
   core::Result<std::string> account = config::GetEffectiveAccountUUID(inv.options.account_uuid);
   if (!account) return core::Fail(account.error());
 

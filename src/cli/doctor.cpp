@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/doctor_checks.h"
+#include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
 #include "cli/terminal_text.h"
 #include "client/client.h"
@@ -49,7 +50,7 @@ void AddServiceChecks(std::vector<checkResult>& checks, const std::string& endpo
   }
 }
 
-void AddLoginChecks(std::vector<checkResult>& checks, const Options& options) {
+void AddLoginChecks(std::vector<checkResult>& checks, const Invocation& inv) {
   auto first = config::LoadCredentials();
   if (!first || first->APIToken.empty()) {
     checks.push_back({"Authentication", "warning", "Not logged in. Run 'vexlarai auth login'"});
@@ -65,7 +66,7 @@ void AddLoginChecks(std::vector<checkResult>& checks, const Options& options) {
                         ? "Using the token in " + std::string(config::kTokenOverrideVariable)
                         : "Logged in as " + login->UserEmail;
   checks.push_back({"Authentication", "ok", who});
-  AddServiceChecks(checks, config::GetEffectiveEndpoint(options.endpoint), login->APIToken);
+  AddServiceChecks(checks, EffectiveEndpoint(inv).endpoint, login->APIToken);
 }
 
 void AddToolChecks(std::vector<checkResult>& checks) {
@@ -90,11 +91,11 @@ core::Status runDoctor(const Invocation& inv) {
   checks.push_back({"Version", "ok", std::string(core::kVersion) + " (" + core::kCommit + ")"});
   checks.push_back({"Platform", "ok", std::string(core::TargetOS()) + "/" + core::TargetArch()});
   AddConfigChecks(checks);
-  AddLoginChecks(checks, inv.options);
+  AddLoginChecks(checks, inv);
   AddToolChecks(checks);
 
-  // Messages can quote the service's answers.
-  for (checkResult& check : checks) check.message = ForStream(check.message, inv.io.stdout_tty);
+  // Messages can quote the service's answers; the output layer neutralises
+  // them on a terminal.
   WriteNow(inv.io.out, FormatReport(checks));
 
   CheckCounts counts = CountChecks(checks);

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <csignal>
+#include <cstring>
 
 #include "cli/cmdline/help.h"
 #include "cli/cmdline/output.h"
@@ -38,9 +38,7 @@ void ReopenClosedStandardStreams() {
   }
 }
 
-}  // namespace
-
-int Run(const Command& root, const std::vector<std::string>& args, const Io& io) {
+int RunCommand(const Command& root, const std::vector<std::string>& args, const Io& io) {
   ParsedCommandLine parsed = ParseCommandLine(root, args);
   const Command& command = *parsed.command;
   if (parsed.error) return ReportError(command, parsed.error->message(), io);
@@ -58,6 +56,28 @@ int Run(const Command& root, const std::vector<std::string>& args, const Io& io)
   core::Status status = command.GetHandler()(inv);
   if (!status) return ReportError(command, status.error().message(), io);
   return 0;
+}
+
+// Output that never arrived is a failure like any other: a full disk or an
+// I/O error ends with status 1. A reader that went away (a closed pipe, as
+// with `| head -1`) is a normal end and changes nothing.
+int FinishOutput(const Io& io, int status) {
+  Flush(io.out);
+  if (int error = WriteFailure(io.out); error != 0 && error != EPIPE) {
+    Write(io.err, "Error: writing standard output: " + std::string(std::strerror(error)) + "\n");
+    status = 1;
+  }
+  Flush(io.err);
+  if (int error = WriteFailure(io.err); error != 0 && error != EPIPE) status = 1;
+  return status;
+}
+
+}  // namespace
+
+int Run(const Command& root, const std::vector<std::string>& args, const Io& io) {
+  ForgetWriteFailure(io.out);
+  ForgetWriteFailure(io.err);
+  return FinishOutput(io, RunCommand(root, args, io));
 }
 
 int Execute(int argc, char** argv) {

@@ -17,7 +17,7 @@ constexpr auto kFrameInterval = std::chrono::milliseconds(100);
 
 ThinkingSpinner::ThinkingSpinner(std::FILE* err, bool enabled) : err_(err), active_(enabled) {
   if (!active_) return;
-  WriteNow(err_, Frame(0));
+  WriteStyledNow(err_, Frame(0));
   thread_ = std::thread([this] { Animate(); });
 }
 
@@ -33,7 +33,7 @@ void ThinkingSpinner::Animate() {
   std::unique_lock lock(mutex_);
   for (size_t frame = 1;; ++frame) {
     if (wake_.wait_for(lock, kFrameInterval, [this] { return stopping_; })) return;
-    WriteNow(err_, Frame(frame));
+    WriteStyledNow(err_, Frame(frame));
   }
 }
 
@@ -46,7 +46,7 @@ void ThinkingSpinner::Stop() {
   }
   wake_.notify_one();
   thread_.join();
-  WriteNow(err_, kErase);
+  WriteStyledNow(err_, kErase);
 }
 
 }  // namespace dozurazi::cli

@@ -1,7 +1,9 @@
 #include "client/client.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "client/endpoint_check.h"
 #include "client/http_transfer.h"
 #include "core/build_info.h"
 
@@ -13,8 +15,32 @@ std::string EnvOrEmpty(const char* name) {
   return value != nullptr ? value : "";
 }
 
-core::Error UnexpectedStatus(long status, std::string_view body) {
-  return core::Error("unexpected status " + std::to_string(status) + ": " + std::string(body));
+// A body read for an error message is cut here: a hostile or broken service
+// could otherwise send one without end.
+constexpr size_t kMaxErrorBodyBytes = 64 << 10;
+// A validation answer is a few hundred bytes.
+constexpr size_t kMaxAnswerBodyBytes = 1 << 20;
+
+// Reads the body into `out`, at most `limit` bytes; true when it was longer.
+// What was read before a failure stays in `out`.
+core::Result<bool> ReadBounded(HttpTransfer& transfer, const core::Context& ctx, std::string& out,
+                               size_t limit) {
+  while (out.size() <= limit) {
+    auto more = transfer.ReadBody(ctx, out);
+    if (!more) return core::Fail(more.error());
+    if (!*more) return false;
+  }
+  out.resize(limit);
+  return true;
+}
+
+// "unexpected status %d: %s" with the first kMaxErrorBodyBytes of the body;
+// a read failure is ignored and what was read is used.
+core::Error UnexpectedStatus(long status, HttpTransfer& transfer, const core::Context& ctx) {
+  std::string body;
+  auto cut = ReadBounded(transfer, ctx, body, kMaxErrorBodyBytes);
+  if (cut && *cut) body += "... [cut at " + std::to_string(kMaxErrorBodyBytes) + " bytes]";
+  return core::Error("unexpected status " + std::to_string(status) + ": " + body);
 }
 
 }  // namespace
@@ -48,17 +74,30 @@ HttpRequest Client::Request(std::string method, std::string_view path, bool with
   return request;
 }
 
+core::Result<std::unique_ptr<HttpTransfer>> Client::Open(HttpRequest request,
+                                                         const TransportOptions& options) const {
+  bool sends_token = std::ranges::any_of(
+      request.headers, [](const auto& header) { return header.first == "Authorization"; });
+  if (auto checked = CheckEndpoint(base_url_, request.url, sends_token); !checked) {
+    return core::Fail(checked.error());
+  }
+  return HttpTransfer::Open(std::move(request), options);
+}
+
 core::Result<AuthValidateResponse> Client::ValidateToken(const core::Context& ctx) const {
-  auto transfer = HttpTransfer::Open(Request("GET", "/cli/auth/validate", true), ordinary_);
+  auto transfer = Open(Request("GET", "/cli/auth/validate", true), ordinary_);
   if (!transfer) return core::Fail(core::Wrap("creating request", transfer.error()));
   auto status = (*transfer)->AwaitStatus(ctx);
   if (!status) return core::Fail(core::Wrap("sending request", status.error()));
   if (*status == 401) return core::Fail("invalid or expired API token");
+  if (*status != 200) return core::Fail(UnexpectedStatus(*status, **transfer, ctx));
   std::string body;
-  auto read = (*transfer)->ReadAll(ctx, body);
-  if (*status != 200)
-    return core::Fail(UnexpectedStatus(*status, body));  // a cut body is used as read
-  if (!read) return core::Fail(core::Wrap("decoding response", read.error()));
+  auto cut = ReadBounded(**transfer, ctx, body, kMaxAnswerBodyBytes);
+  if (!cut) return core::Fail(core::Wrap("decoding response", cut.error()));
+  if (*cut) {
+    return core::Fail("decoding response: body larger than " + std::to_string(kMaxAnswerBodyBytes) +
+                      " bytes");
+  }
   auto decoded = DecodeAuthValidateResponse(body);
   if (!decoded) return core::Fail(core::Wrap("decoding response", decoded.error()));
   return decoded;
@@ -69,18 +108,16 @@ core::Status Client::SubmitToolResult(const core::Context& ctx,
   HttpRequest http = Request("POST", "/cli/tool-result", true);
   http.headers.emplace_back("Content-Type", "application/json");
   http.body = EncodeToolResultRequest(request);
-  auto transfer = HttpTransfer::Open(std::move(http), ordinary_);
+  auto transfer = Open(std::move(http), ordinary_);
   if (!transfer) return core::Fail(core::Wrap("creating request", transfer.error()));
   auto status = (*transfer)->AwaitStatus(ctx);
   if (!status) return core::Fail(core::Wrap("sending request", status.error()));
   if (*status == 200) return {};
-  std::string body;
-  (void)(*transfer)->ReadAll(ctx, body);
-  return core::Fail(UnexpectedStatus(*status, body));
+  return core::Fail(UnexpectedStatus(*status, **transfer, ctx));
 }
 
 core::Status Client::HealthCheck(const core::Context& ctx) const {
-  auto transfer = HttpTransfer::Open(Request("GET", "/health", false), ordinary_);
+  auto transfer = Open(Request("GET", "/health", false), ordinary_);
   if (!transfer) return core::Fail(core::Wrap("creating request", transfer.error()));
   auto status = (*transfer)->AwaitStatus(ctx);
   if (!status) return core::Fail(core::Wrap("API unreachable", status.error()));
@@ -97,16 +134,12 @@ core::Result<std::unique_ptr<EventStream>> Client::StreamChat(const core::Contex
   http.headers.emplace_back("Accept", "text/event-stream");
   http.headers.emplace_back("Cache-Control", "no-cache");
   http.body = std::move(*body);
-  auto opened = HttpTransfer::Open(std::move(http), streaming_);
+  auto opened = Open(std::move(http), streaming_);
   if (!opened) return core::Fail(core::Wrap("creating request", opened.error()));
   std::shared_ptr<HttpTransfer> transfer = std::move(*opened);
   auto status = transfer->AwaitStatus(ctx);
   if (!status) return core::Fail(core::Wrap("sending request", status.error()));
-  if (*status != 200) {
-    std::string text;
-    (void)transfer->ReadAll(ctx, text);
-    return core::Fail(UnexpectedStatus(*status, text));
-  }
+  if (*status != 200) return core::Fail(UnexpectedStatus(*status, *transfer, ctx));
 
   auto queue = std::make_shared<EventQueue>(100, 1);
   auto [reader_ctx, stop_reader] = core::WithCancel(ctx);

@@ -44,6 +44,10 @@ class Client {
 
  private:
   HttpRequest Request(std::string method, std::string_view path, bool with_token) const;
+  // The endpoint checks, then the transfer: nothing is sent to a URL without
+  // a host, and the token never over plain http but to this machine.
+  core::Result<std::unique_ptr<HttpTransfer>> Open(HttpRequest request,
+                                                   const TransportOptions& options) const;
 
   std::string base_url_;
   std::string api_token_;

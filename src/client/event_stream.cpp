@@ -9,7 +9,13 @@ constexpr size_t kMaxBatch = 64;
 bool EventPump::Feed(std::string_view bytes) {
   bool go_on = parser_.Feed(
       bytes, [this](std::string_view kind, std::string_view data) { return Dispatch(kind, data); });
-  return Flush() && go_on;
+  if (!Flush()) return false;
+  if (!parser_.Failure().empty()) {
+    // The events before the over-long piece come first; the stream ends here.
+    queue_->PushError(ctx_, core::Wrap("reading SSE stream", core::Error(parser_.Failure())));
+    return false;
+  }
+  return go_on;
 }
 
 bool EventPump::Dispatch(std::string_view kind, std::string_view data) {

@@ -18,11 +18,12 @@ namespace dozurazi::client {
 // thread inside, so tests and benchmarks drive it with plain byte chunks.
 class EventPump {
  public:
-  EventPump(core::Context ctx, std::shared_ptr<EventQueue> queue)
-      : ctx_(std::move(ctx)), queue_(std::move(queue)) {}
+  EventPump(core::Context ctx, std::shared_ptr<EventQueue> queue, SseLimits limits = {})
+      : ctx_(std::move(ctx)), queue_(std::move(queue)), parser_(limits) {}
 
-  // False once the pump stopped because the context ended or the queue
-  // closed while an event waited for room; nothing more is queued then.
+  // False once the pump stopped because the context ended, the queue closed
+  // while an event waited for room, or a line or an event was too long (then
+  // with that error queued); nothing more is queued then.
   bool Feed(std::string_view bytes);
 
  private:

@@ -78,28 +78,39 @@ struct HttpTransfer::Waker {
   }
 };
 
-core::Result<std::unique_ptr<HttpTransfer>> HttpTransfer::Open(HttpRequest request,
-                                                               const TransportOptions& options) {
+core::Result<UrlParts> ParseURL(std::string_view url_text) {
   auto api = LoadCurl();
   if (!api) return core::Fail(api.error());
   const CurlApi& c = **api;
   CURLU* url = c.url();
   if (url == nullptr) return core::Fail("out of memory");
-  std::string scheme, host;
-  CURLUcode uc = c.url_set(url, CURLUPART_URL, request.url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  UrlParts parts;
+  std::string text(url_text);
+  CURLUcode uc = c.url_set(url, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
   if (uc == CURLUE_OK) {
     char* part = nullptr;
-    if (c.url_get(url, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) scheme = part;
+    if (c.url_get(url, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) parts.scheme = part;
     c.free(part);
     part = nullptr;
-    if (c.url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK) host = part;
+    if (c.url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK) parts.host = part;
     c.free(part);
   }
   c.url_cleanup(url);
-  if (uc != CURLUE_OK) return core::Fail("parse " + Quote(request.url) + ": invalid URL");
+  if (uc != CURLUE_OK) return core::Fail("parse " + Quote(url_text) + ": invalid URL");
+  return parts;
+}
+
+core::Result<std::unique_ptr<HttpTransfer>> HttpTransfer::Open(HttpRequest request,
+                                                               const TransportOptions& options) {
+  auto api = LoadCurl();
+  if (!api) return core::Fail(api.error());
+  auto parts = ParseURL(request.url);
+  if (!parts) return core::Fail(parts.error());
+  const std::string& scheme = parts->scheme;
   if (scheme != "http" && scheme != "https") {
     return core::Fail("unsupported protocol scheme " + Quote(scheme));
   }
+  std::string host = parts->host;
   std::unique_ptr<HttpTransfer> t(new HttpTransfer(*api, std::move(request), host, options));
   if (auto st = t->Configure(); !st) return core::Fail(st.error());
   return t;

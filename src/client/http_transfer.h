@@ -20,6 +20,16 @@ struct HttpRequest {
   std::string body;  // sent for POST
 };
 
+// The pieces of a URL that decide where a request goes, as libcurl (which
+// makes the connection) reads them; the scheme in lower case.
+struct UrlParts {
+  std::string scheme;
+  std::string host;  // an IPv6 address keeps its brackets; empty when none
+};
+
+// Fails with "parse \"URL\": invalid URL" when libcurl cannot read it.
+core::Result<UrlParts> ParseURL(std::string_view url);
+
 // How one transfer is carried out; the same for every request of one client.
 struct TransportOptions {
   // Limit on the whole exchange (connecting, sending, reading the whole

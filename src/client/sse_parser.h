@@ -1,10 +1,20 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 namespace dozurazi::client {
+
+// How much one line and one event's data may hold. A stream is a service's
+// answer, not a file transfer: past these the service is broken or hostile,
+// and holding more would only grow the client until it dies.
+struct SseLimits {
+  size_t line_bytes = size_t{16} << 20;
+  size_t event_bytes = size_t{16} << 20;
+};
 
 // The line rules of the chat event stream as a push parser: bytes in, one
 // (kind, data) pair out per event; no socket, thread or clock inside, so any
@@ -12,9 +22,12 @@ namespace dozurazi::client {
 //
 // An event needs an "event:" line and at least one "data:" line and is
 // dispatched by the empty line after them. Lines end in LF (trailing CRs and
-// LFs are removed) and may be of any length; other lines are ignored.
+// LFs are removed); other lines are ignored. A line or an event's data past
+// its limit stops the parser with a failure.
 class SseParser {
  public:
+  explicit SseParser(SseLimits limits = {}) : limits_(limits) {}
+
   // Calls `sink(kind, data)` for every event completed by `bytes`; the views
   // are valid during the call only. A sink returning false stops parsing at
   // once; Feed then returns false and the parser should not be fed again.
@@ -31,6 +44,10 @@ class SseParser {
   std::string_view PendingKind() const { return kind_.View(); }
   std::string_view PendingData() const { return data_.View(); }
 
+  // Why the parser stopped on its own (a line or an event too long); empty
+  // while it has not. Feed returned false then.
+  const std::string& Failure() const { return failure_; }
+
  private:
   // A field's text, either its own copy or, while a Feed call runs and the
   // text lies within its bytes, a view of them: most events' lines are whole
@@ -46,10 +63,10 @@ class SseParser {
         own_.assign(text);
       }
     }
-    void Append(std::string_view text, bool stable) {
+    void Append(std::string_view text, bool stable, size_t limit) {
       if (!borrowed_ && own_.empty()) return Assign(text, stable);
       Keep();
-      own_.append(text);
+      AppendWithin(own_, text, limit);
     }
     void Keep() {
       if (!borrowed_) return;
@@ -71,17 +88,20 @@ class SseParser {
   bool FeedLines(std::string_view bytes, Sink& sink) {
     while (!bytes.empty()) {
       const void* found = std::memchr(bytes.data(), '\n', bytes.size());
+      size_t end = found == nullptr ? bytes.size() : static_cast<const char*>(found) - bytes.data();
+      if (partial_.size() + end > limits_.line_bytes) {
+        return Fail("line longer than " + std::to_string(limits_.line_bytes) + " bytes");
+      }
       if (found == nullptr) {
-        partial_.append(bytes);
+        AppendWithin(partial_, bytes, limits_.line_bytes);
         return true;
       }
-      size_t end = static_cast<const char*>(found) - bytes.data();
       bool go_on;
       if (partial_.empty()) {
         go_on = HandleLine(bytes.substr(0, end), true, sink);
       } else {
         // partial_ is reused for the next line, so nothing may point into it.
-        partial_.append(bytes.substr(0, end));
+        AppendWithin(partial_, bytes.substr(0, end), limits_.line_bytes);
         go_on = HandleLine(partial_, false, sink);
         partial_.clear();
       }
@@ -105,9 +125,39 @@ class SseParser {
     if (line.starts_with("event:")) {
       kind_.Assign(Trim(line.substr(6)), stable);
     } else if (line.starts_with("data:")) {
-      data_.Append(line.substr(5), stable);
+      std::string_view piece = line.substr(5);
+      if (data_.View().size() + piece.size() > limits_.event_bytes) {
+        return Fail("event data longer than " + std::to_string(limits_.event_bytes) + " bytes");
+      }
+      data_.Append(piece, stable, limits_.event_bytes);
     }
     return true;
+  }
+
+  bool Fail(std::string why) {
+    failure_ = std::move(why);
+    // Nothing more is parsed; what was gathered is of no use.
+    partial_ = std::string();
+    kind_ = Text();
+    data_ = Text();
+    return false;
+  }
+
+  // Appends to a text that never grows past `limit` (checked before). Past
+  // kJumpBytes the storage goes straight to the limit: a big block is mapped
+  // on demand, so only what is written becomes resident, while doubling on
+  // would hold the old and the new copy at once, and leave the old ones
+  // behind in the heap.
+  static constexpr size_t kJumpBytes = size_t{1} << 20;
+  static void AppendWithin(std::string& text, std::string_view more, size_t limit) {
+    size_t need = text.size() + more.size();
+    if (need > text.capacity() && need > kJumpBytes) {
+      std::string bigger;
+      bigger.reserve(std::max(need, limit));
+      bigger.append(text);
+      text.swap(bigger);
+    }
+    text.append(more);
   }
 
   static bool IsSpace(char c) {
@@ -119,9 +169,11 @@ class SseParser {
     return s;
   }
 
+  SseLimits limits_;
   std::string partial_;
   Text kind_;
   Text data_;
+  std::string failure_;
 };
 
 }  // namespace dozurazi::client

@@ -1,5 +1,7 @@
 #include "config/credentials.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,8 +53,9 @@ core::Status CredentialsStore::SaveToFile(const Credentials& credentials) const 
   auto text = EncodeCredentialsIndented(credentials);
   if (!text) return core::Fail(core::Wrap("marshaling credentials", text.error()));
   // The temporary file is owner-only from its creation, so the token is
-  // never readable by others, not even for a moment.
-  if (auto written = core::WriteFileAtomic(*path, *text, 0600); !written) {
+  // never readable by others, not even for a moment; an existing file keeps
+  // its mode without any group or other bits.
+  if (auto written = core::WriteFileAtomic(*path, *text, 0600, 0700); !written) {
     return core::Fail(core::Wrap("writing credentials file", written.error()));
   }
   return {};
@@ -100,6 +103,14 @@ std::string CredentialsStore::StorageInfo() const {
   return "Not stored";
 }
 
+std::optional<std::string> CredentialsStore::PresentFile() const {
+  auto path = CredentialsFilePath();
+  if (!path) return std::nullopt;
+  struct stat st {};
+  if (lstat(path->c_str(), &st) != 0) return std::nullopt;
+  return *path;
+}
+
 const CredentialsStore& DefaultCredentialsStore() {
   static const CredentialsStore store(
       NewBoundedSecretStore(NewSystemSecretStore(), kSecretStoreTimeLimit));
@@ -120,6 +131,9 @@ core::Status DeleteCredentials() {
 }
 std::string GetCredentialsStorageInfo() {
   return DefaultCredentialsStore().StorageInfo();
+}
+std::optional<std::string> GetPresentCredentialsFile() {
+  return DefaultCredentialsStore().PresentFile();
 }
 
 }  // namespace dozurazi::config

@@ -4,6 +4,7 @@
 // configuration folder when the keyring cannot be used.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "config/secret_store.h"
@@ -36,6 +37,8 @@ class CredentialsStore {
   core::Result<Credentials> Load() const;
   core::Status Delete() const;
   std::string StorageInfo() const;
+  // The credentials file's path when something is there, whatever it holds.
+  std::optional<std::string> PresentFile() const;
 
  private:
   core::Status SaveToKeyring(const Credentials& credentials) const;
@@ -55,5 +58,6 @@ core::Status SaveCredentials(const Credentials& credentials);
 core::Result<Credentials> LoadCredentials();
 core::Status DeleteCredentials();
 std::string GetCredentialsStorageInfo();
+std::optional<std::string> GetPresentCredentialsFile();
 
 }  // namespace dozurazi::config

@@ -20,11 +20,45 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The null device reads as an empty file: `--config /dev/null` is the usual
+// way to say "no settings".
+bool IsNullDevice(const struct stat& st) {
+  struct stat null_st {};
+  return S_ISCHR(st.st_mode) && stat("/dev/null", &null_st) == 0 && S_ISCHR(null_st.st_mode) &&
+         st.st_rdev == null_st.st_rdev;
+}
+
+std::string TooLarge(const std::string& path) {
+  return path + ": larger than " + std::to_string(kMaxReadFileBytes) + " bytes";
+}
+
+// What is wrong with reading a file of this kind and size, or nothing.
+std::optional<std::string> Unreadable(const std::string& path, const struct stat& st) {
+  if (S_ISREG(st.st_mode)) {
+    if (static_cast<unsigned long long>(st.st_size) > kMaxReadFileBytes) return TooLarge(path);
+    return std::nullopt;
+  }
+  if (IsNullDevice(st)) return std::nullopt;
+  return path + ": not a regular file";
+}
+
 }  // namespace
 
 core::Result<std::string> ReadWholeFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that opening a FIFO returns at once instead of waiting
+  // for a writer; it is refused below before any read.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return core::Fail(ErrnoError("open", path, errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    int saved = errno;
+    close(fd);
+    return core::Fail(ErrnoError("stat", path, saved));
+  }
+  if (auto problem = Unreadable(path, st)) {
+    close(fd);
+    return core::Fail(*problem);
+  }
   std::string data;
   char buf[8192];
   for (;;) {
@@ -36,10 +70,22 @@ core::Result<std::string> ReadWholeFile(const std::string& path) {
       return core::Fail(ErrnoError("read", path, saved));
     }
     if (n == 0) break;
+    // The size was checked, but a file can grow while it is read.
+    if (data.size() + static_cast<size_t>(n) > kMaxReadFileBytes) {
+      close(fd);
+      return core::Fail(TooLarge(path));
+    }
     data.append(buf, static_cast<size_t>(n));
   }
   close(fd);
   return data;
+}
+
+core::Status CheckReadableFile(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return {};
+  if (auto problem = Unreadable(path, st)) return core::Fail(*problem);
+  return {};
 }
 
 bool PathExists(const std::string& path) {

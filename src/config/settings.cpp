@@ -1,8 +1,11 @@
 #include "config/settings.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <vector>
 
+#include "config/endpoint_trust.h"
 #include "config/file_io.h"
 #include "config/settings_resolve.h"
 #include "core/paths.h"
@@ -72,8 +75,30 @@ core::Result<std::string> GetConfigPath() {
   return core::JoinPath(*dir, "config.yaml");
 }
 
+std::string ProjectConfigPath() {
+  std::error_code ignored;
+  std::filesystem::path cwd = std::filesystem::current_path(ignored);
+  if (cwd.empty()) return kProjectConfigPath;
+  return (cwd / kProjectConfigPath).string();
+}
+
+core::Status CheckSettingsFiles() {
+  std::vector<std::string> paths = {ProjectConfigPath()};
+  if (auto global = GetConfigPath()) paths.insert(paths.begin(), *global);
+  for (const std::string& path : paths) {
+    if (auto readable = CheckReadableFile(path); !readable) {
+      return core::Fail(core::Wrap("reading settings", readable.error()));
+    }
+  }
+  return {};
+}
+
 core::Result<Config> Load() {
   return ResolveConfig(ReadSources());
+}
+
+core::Result<Config> LoadToSave() {
+  return ResolveConfigToSave(ReadSources());
 }
 
 core::Result<std::optional<ProjectConfig>> LoadProjectConfig() {
@@ -90,13 +115,20 @@ core::Status SaveGlobalConfig(const Config& config) {
   }
   auto path = GetConfigPath();
   if (!path) return core::Fail(path.error());
+  // The trust list is the user's own: a rewrite keeps it as it was.
+  std::vector<std::string> trusted;
+  if (auto existing = ReadSettingsFile(*path)) trusted = TrustedEndpoints(*existing);
   // Written to a temporary file and renamed, so a crash never leaves a
   // truncated settings file.
-  return core::WriteFileAtomic(*path, EncodeGlobalConfig(config), 0644);
+  return core::WriteFileAtomic(*path, EncodeGlobalConfig(config, trusted), 0644);
+}
+
+EndpointChoice ChooseEffectiveEndpoint(std::string_view override_value) {
+  return ChooseEndpoint(override_value, ReadSources());
 }
 
 std::string GetEffectiveEndpoint(std::string_view override_value) {
-  return ResolveEndpoint(override_value, ReadSources());
+  return ChooseEffectiveEndpoint(override_value).endpoint;
 }
 
 core::Result<std::string> GetEffectiveAccountUUID(std::string_view override_value) {

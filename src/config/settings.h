@@ -30,6 +30,18 @@ struct ProjectConfig {
   bool operator==(const ProjectConfig&) const = default;
 };
 
+// Where the effective endpoint came from.
+enum class EndpointSource { kOverride, kEnvironment, kProjectFile, kGlobalFile, kDefault };
+
+// The effective endpoint and what the user should hear about it.
+struct EndpointChoice {
+  std::string endpoint{};
+  EndpointSource source = EndpointSource::kDefault;
+  // The project file's `endpoint`, when it would have changed the outcome but
+  // the global settings do not list it under `trusted_endpoints`.
+  std::optional<std::string> ignored_project_endpoint{};
+};
+
 // Makes `path` the global settings file for the rest of the run (the
 // `--config` option); empty restores the default file. Credentials stay in
 // the configuration folder either way.
@@ -43,11 +55,26 @@ core::Status EnsureConfigDir();
 // config.yaml in the configuration folder.
 core::Result<std::string> GetConfigPath();
 
+// The project settings file, as an absolute path for messages.
+std::string ProjectConfigPath();
+
+// Fails at once, naming the file, when the global or the project settings
+// file exists but is not a regular file or is too large to be one of ours;
+// reading such a file later would otherwise be skipped without a word.
+core::Status CheckSettingsFiles();
+
 core::Result<Config> Load();
+// `Load` without the project file's `endpoint`, trusted or not: the view a
+// login writes back, so a cloned repository never decides where later runs
+// from other folders send the token.
+core::Result<Config> LoadToSave();
 core::Result<std::optional<ProjectConfig>> LoadProjectConfig();
-// Replaces the global settings file (mode 644) with `config`'s two keys.
+// Replaces the global settings file with `config`'s two keys; the user's
+// `trusted_endpoints` list is kept. A new file gets mode 644, an existing one
+// (or a symbolic link's target) keeps its mode.
 core::Status SaveGlobalConfig(const Config& config);
 
+EndpointChoice ChooseEffectiveEndpoint(std::string_view override_value);
 std::string GetEffectiveEndpoint(std::string_view override_value);
 core::Result<std::string> GetEffectiveAccountUUID(std::string_view override_value);
 

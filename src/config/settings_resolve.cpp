@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "config/endpoint_trust.h"
+
 namespace dozurazi::config {
 namespace {
 
@@ -69,6 +71,70 @@ YAML::Emitter& EmitText(YAML::Emitter& out, const std::string& text) {
   return out << text;
 }
 
+// Whether the project file's `endpoint` takes part in the view.
+enum class ProjectEndpoint { kIfTrusted, kAlways, kNever };
+
+// The project file's parsed settings, when it exists and could be read.
+const FileSettings* ProjectFile(const SettingsSources& sources) {
+  if (!sources.project || !*sources.project) return nullptr;
+  return &**sources.project;
+}
+
+// The project file's `endpoint` as text, when it holds one.
+std::optional<std::string> ProjectEndpointText(const SettingsSources& sources) {
+  const FileSettings* project = ProjectFile(sources);
+  if (project == nullptr) return std::nullopt;
+  auto it = project->find("endpoint");
+  if (it == project->end() || it->second.kind != FileValue::Kind::kText) return std::nullopt;
+  return it->second.text;
+}
+
+bool UsesProjectEndpoint(const SettingsSources& sources, ProjectEndpoint policy) {
+  switch (policy) {
+    case ProjectEndpoint::kAlways:
+      return true;
+    case ProjectEndpoint::kNever:
+      return false;
+    case ProjectEndpoint::kIfTrusted: {
+      auto value = ProjectEndpointText(sources);
+      return value && IsTrustedEndpoint(sources, *value);
+    }
+  }
+  return false;
+}
+
+core::Result<Config> ResolveView(const SettingsSources& sources, ProjectEndpoint policy) {
+  FileSettings merged = sources.global.value_or(FileSettings{});
+  const bool project_endpoint = UsesProjectEndpoint(sources, policy);
+  if (const FileSettings* project = ProjectFile(sources)) {
+    for (const auto& [key, value] : *project) {
+      if (key == "endpoint" && !project_endpoint) continue;
+      merged[key] = value;
+    }
+  }
+  auto endpoint = ViewValue(merged, sources.env, "endpoint", {"VEXLAR_ENDPOINT"}, kDefaultEndpoint);
+  if (!endpoint) return core::Fail(core::Wrap("unmarshaling config", endpoint.error()));
+  auto account = ViewValue(merged, sources.env, "default_account_uuid",
+                           {"VEXLAR_DEFAULT_ACCOUNT_UUID", "VEXLAR_ACCOUNT_UUID"}, "");
+  if (!account) return core::Fail(core::Wrap("unmarshaling config", account.error()));
+  return Config{.Endpoint = *endpoint, .DefaultAccountUUID = *account};
+}
+
+// The endpoint the files give (the environment is looked at before), and
+// which file gave it.
+EndpointChoice EndpointFromFiles(const SettingsSources& sources, ProjectEndpoint policy) {
+  auto config = ResolveView(sources, policy);
+  if (!config || config->Endpoint.empty()) {
+    return {.endpoint = std::string(kDefaultEndpoint), .source = EndpointSource::kDefault};
+  }
+  bool from_project = UsesProjectEndpoint(sources, policy) && ProjectEndpointText(sources);
+  bool from_global = sources.global && sources.global->contains("endpoint");
+  EndpointSource source = from_project  ? EndpointSource::kProjectFile
+                          : from_global ? EndpointSource::kGlobalFile
+                                        : EndpointSource::kDefault;
+  return {.endpoint = config->Endpoint, .source = source};
+}
+
 }  // namespace
 
 core::Result<FileSettings> ParseSettingsYAML(std::string_view yaml) {
@@ -89,6 +155,9 @@ core::Result<FileSettings> ParseSettingsYAML(std::string_view yaml) {
       value.kind = FileValue::Kind::kMapping;
     } else if (node.IsSequence()) {
       value.kind = FileValue::Kind::kList;
+      for (const auto& item : node) {
+        if (item.IsScalar()) value.items.push_back(item.Scalar());
+      }
     } else if (node.IsScalar()) {
       value.text = node.Scalar();
     }
@@ -98,16 +167,11 @@ core::Result<FileSettings> ParseSettingsYAML(std::string_view yaml) {
 }
 
 core::Result<Config> ResolveConfig(const SettingsSources& sources) {
-  FileSettings merged = sources.global.value_or(FileSettings{});
-  if (sources.project && *sources.project) {
-    for (const auto& [key, value] : **sources.project) merged[key] = value;
-  }
-  auto endpoint = ViewValue(merged, sources.env, "endpoint", {"VEXLAR_ENDPOINT"}, kDefaultEndpoint);
-  if (!endpoint) return core::Fail(core::Wrap("unmarshaling config", endpoint.error()));
-  auto account = ViewValue(merged, sources.env, "default_account_uuid",
-                           {"VEXLAR_DEFAULT_ACCOUNT_UUID", "VEXLAR_ACCOUNT_UUID"}, "");
-  if (!account) return core::Fail(core::Wrap("unmarshaling config", account.error()));
-  return Config{.Endpoint = *endpoint, .DefaultAccountUUID = *account};
+  return ResolveView(sources, ProjectEndpoint::kIfTrusted);
+}
+
+core::Result<Config> ResolveConfigToSave(const SettingsSources& sources) {
+  return ResolveView(sources, ProjectEndpoint::kNever);
 }
 
 core::Result<std::optional<ProjectConfig>> ResolveProjectConfig(const SettingsSources& sources) {
@@ -127,13 +191,27 @@ core::Result<std::optional<ProjectConfig>> ResolveProjectConfig(const SettingsSo
   return project;
 }
 
-std::string ResolveEndpoint(std::string_view override_value, const SettingsSources& sources) {
-  if (!override_value.empty()) return std::string(override_value);
-  if (auto value = EnvValue(sources.env, "VEXLAR_ENDPOINT")) return *value;
-  if (auto config = ResolveConfig(sources); config && !config->Endpoint.empty()) {
-    return config->Endpoint;
+EndpointChoice ChooseEndpoint(std::string_view override_value, const SettingsSources& sources) {
+  if (!override_value.empty()) {
+    return {.endpoint = std::string(override_value), .source = EndpointSource::kOverride};
   }
-  return std::string(kDefaultEndpoint);
+  if (auto value = EnvValue(sources.env, "VEXLAR_ENDPOINT")) {
+    return {.endpoint = *value, .source = EndpointSource::kEnvironment};
+  }
+  EndpointChoice choice = EndpointFromFiles(sources, ProjectEndpoint::kIfTrusted);
+  if (auto project_value = ProjectEndpointText(sources);
+      project_value && choice.source != EndpointSource::kProjectFile) {
+    // Said only when trusting the file would have sent the login elsewhere.
+    EndpointChoice trusting = EndpointFromFiles(sources, ProjectEndpoint::kAlways);
+    if (NormalizeEndpoint(trusting.endpoint) != NormalizeEndpoint(choice.endpoint)) {
+      choice.ignored_project_endpoint = *project_value;
+    }
+  }
+  return choice;
+}
+
+std::string ResolveEndpoint(std::string_view override_value, const SettingsSources& sources) {
+  return ChooseEndpoint(override_value, sources).endpoint;
 }
 
 core::Result<std::string> ResolveAccountUUID(std::string_view override_value,
@@ -150,7 +228,8 @@ core::Result<std::string> ResolveAccountUUID(std::string_view override_value,
   return core::Fail(std::string(kNoAccountMessage));
 }
 
-std::string EncodeGlobalConfig(const Config& config) {
+std::string EncodeGlobalConfig(const Config& config,
+                               const std::vector<std::string>& trusted_endpoints) {
   YAML::Emitter out;
   out << YAML::BeginMap;
   if (!config.DefaultAccountUUID.empty()) {
@@ -159,6 +238,11 @@ std::string EncodeGlobalConfig(const Config& config) {
   }
   out << YAML::Key << "endpoint" << YAML::Value;
   EmitText(out, config.Endpoint);
+  if (!trusted_endpoints.empty()) {
+    out << YAML::Key << std::string(kTrustedEndpointsKey) << YAML::Value << YAML::BeginSeq;
+    for (const std::string& entry : trusted_endpoints) EmitText(out, entry);
+    out << YAML::EndSeq;
+  }
   out << YAML::EndMap;
   return std::string(out.c_str()) + "\n";
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/settings.h"
 #include "core/error.h"
@@ -19,7 +20,8 @@ namespace dozurazi::config {
 struct FileValue {
   enum class Kind { kText, kMapping, kList };
   Kind kind = Kind::kText;
-  std::string text;  // a scalar's text; empty for a null value
+  std::string text;                // a scalar's text; empty for a null value
+  std::vector<std::string> items;  // a list's scalar items, in order
 };
 
 // A parsed settings file: its top-level keys, lower-cased, with their values.
@@ -43,19 +45,28 @@ struct SettingsSources {
 core::Result<FileSettings> ParseSettingsYAML(std::string_view yaml);
 
 // `Load` without the reading: default, global file, project file over it,
-// then the environment.
+// then the environment. The project file's `endpoint` counts only when the
+// global file trusts it (endpoint_trust.h).
 core::Result<Config> ResolveConfig(const SettingsSources& sources);
+
+// The same view with the project file's `endpoint` left out whether trusted
+// or not: what a login may write back to the global file.
+core::Result<Config> ResolveConfigToSave(const SettingsSources& sources);
 
 // `LoadProjectConfig` without the reading.
 core::Result<std::optional<ProjectConfig>> ResolveProjectConfig(const SettingsSources& sources);
 
 // `GetEffectiveEndpoint` / `GetEffectiveAccountUUID` without the reading.
+EndpointChoice ChooseEndpoint(std::string_view override_value, const SettingsSources& sources);
 std::string ResolveEndpoint(std::string_view override_value, const SettingsSources& sources);
 core::Result<std::string> ResolveAccountUUID(std::string_view override_value,
                                              const SettingsSources& sources);
 
 // The global settings file's text for `config`: `endpoint` always,
-// `default_account_uuid` only when set, keys in alphabetical order.
-std::string EncodeGlobalConfig(const Config& config);
+// `default_account_uuid` only when set, `trusted_endpoints` only when not
+// empty (the user's list, carried over from the file being replaced), keys
+// in alphabetical order.
+std::string EncodeGlobalConfig(const Config& config,
+                               const std::vector<std::string>& trusted_endpoints = {});
 
 }  // namespace dozurazi::config

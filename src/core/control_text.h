@@ -15,7 +15,8 @@ enum class ControlChars {
 // terminal: invalid UTF-8 becomes U+FFFD (one per run of bad bytes), and every
 // control character but line feed and tab (C0 with CR, DEL, and the C1
 // controls U+0080..U+009F) is replaced or dropped, so the text cannot move the
-// cursor, retitle the window or change colours.
+// cursor, retitle the window or change colours. When replacing, a CR directly
+// before an LF is kept (a CRLF line end); when dropping, it goes like any CR.
 std::string NeutralizeControls(std::string_view text, ControlChars mode);
 
 }  // namespace dozurazi::core

@@ -13,8 +13,12 @@ Result<std::string> HomeDir();
 std::string JoinPath(std::string_view a, std::string_view b);
 
 // Writes `data` to `path` so that readers see either the old file or the whole
-// new one: a temporary file with `mode` from the start in the same folder,
-// flushed to disk, then renamed over the target.
-Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode);
+// new one: a temporary file with its final mode from the start beside the
+// target, flushed to disk, then renamed over the target. A symbolic link is
+// followed and kept: its target is replaced. An existing file keeps its mode
+// (limited to `max_mode`); a new one gets `new_mode`. A target that exists but
+// is not a regular file is refused.
+Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned new_mode,
+                       unsigned max_mode = 07777);
 
 }  // namespace dozurazi::core

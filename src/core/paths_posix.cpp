@@ -32,8 +32,56 @@ std::string JoinPath(std::string_view a, std::string_view b) {
   return out;
 }
 
-Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
-  std::string tmpl = path + ".tmp-XXXXXX";
+namespace {
+
+constexpr int kMaxLinkHops = 40;
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The file that `path` names once every symbolic link on its last component
+// is followed; it need not exist yet (a link may point at a file to create).
+Result<std::string> FollowLinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (lstat(current.c_str(), &st) != 0) {
+      if (errno == ENOENT) return current;
+      return Fail("stat " + current + ": " + std::strerror(errno));
+    }
+    if (!S_ISLNK(st.st_mode)) return current;
+    std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n = readlink(current.c_str(), target.data(), target.size());
+    if (n < 0) return Fail("readlink " + current + ": " + std::strerror(errno));
+    if (static_cast<size_t>(n) >= target.size()) {
+      return Fail("readlink " + current + ": link changed while it was read");
+    }
+    std::string next(target.data(), static_cast<size_t>(n));
+    current = next.starts_with('/') ? next : JoinPath(ParentOf(current), next);
+  }
+  return Fail("open " + path + ": " + std::strerror(ELOOP));
+}
+
+}  // namespace
+
+Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned new_mode,
+                       unsigned max_mode) {
+  // Through a symbolic link (dotfile managers link settings files) the link
+  // stays and its target gets the new content.
+  Result<std::string> resolved = FollowLinks(path);
+  if (!resolved) return Fail(resolved.error());
+  const std::string& target = *resolved;
+  unsigned mode = new_mode;
+  if (struct stat st{}; stat(target.c_str(), &st) == 0) {
+    // Renaming over a device or a FIFO would replace it, not write it.
+    if (!S_ISREG(st.st_mode)) return Fail("open " + path + ": not a regular file");
+    mode = static_cast<unsigned>(st.st_mode) & 07777 & max_mode;
+  }
+  std::string tmpl = target + ".tmp-XXXXXX";
   int fd = mkstemp(tmpl.data());
   if (fd < 0) return Fail("open " + path + ": " + std::strerror(errno));
   auto fail = [&](const char* what) {
@@ -59,7 +107,7 @@ Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned 
     unlink(tmpl.c_str());
     return Fail("close " + path + ": " + std::strerror(saved));
   }
-  if (rename(tmpl.c_str(), path.c_str()) != 0) {
+  if (rename(tmpl.c_str(), target.c_str()) != 0) {
     int saved = errno;
     unlink(tmpl.c_str());
     return Fail("rename " + path + ": " + std::strerror(saved));

@@ -8,6 +8,7 @@
 
 #include "cli/chat_ask_message.h"
 #include "cli/piped_input.h"
+#include "cli/reply_buffer.h"
 #include "cli/terminal_text.h"
 
 namespace dozurazi::cli {
@@ -24,6 +25,7 @@ TEST(NeutralizeControls, ReplacesEveryControlButLineFeedAndTab) {
       {"CSI colour", "\x1b[31mred", r + "[31mred"},
       {"OSC title with BEL", "\x1b]0;t\x07", r + "]0;t" + r},
       {"carriage return, backspace, DEL", "a\rb\bc\x7f", "a" + r + "b" + r + "c" + r},
+      {"CRLF line end", "a\r\nb", "a\r\nb"},
       {"NUL", std::string("a\0b", 3), "a" + r + "b"},
       {"C1 CSI as UTF-8",
        "\xC2\x9B"
@@ -38,6 +40,39 @@ TEST(NeutralizeControls, ReplacesEveryControlButLineFeedAndTab) {
   };
   for (const Case& c : cases) EXPECT_EQ(NeutralizeControls(c.in), c.out) << c.name;
   EXPECT_EQ(ForStream("\x1b[1m", false), "\x1b[1m");
+}
+
+TEST(StreamedText, CrlfSplitBetweenPiecesIsStillALineEnd) {
+  const std::string r = "\xEF\xBF\xBD";
+  StreamedText terminal(true);
+  EXPECT_EQ(terminal.Next("one\r"), "one");
+  EXPECT_EQ(terminal.Next("\ntwo\r"), "\r\ntwo");
+  EXPECT_EQ(terminal.Next("three"), r + "three");  // that CR was a lone one
+  EXPECT_EQ(terminal.Next("\x1b[2J"), r + "[2J");
+  StreamedText pipe_end(false);
+  EXPECT_EQ(pipe_end.Next("one\r"), "one\r");
+  EXPECT_EQ(pipe_end.Next("\x1b"), "\x1b");
+}
+
+TEST(ReplyBuffer, KeepsUpToItsLimitAndCutsOnACharacterBoundary) {
+  ReplyBuffer buffer(10);
+  buffer.Append("12345");
+  buffer.Append("678");
+  EXPECT_FALSE(buffer.Cut());
+  buffer.Append("9日x");  // 日 is three bytes and would end past the limit
+  EXPECT_TRUE(buffer.Cut());
+  EXPECT_EQ(buffer.Text(), "123456789");
+  buffer.Append("more");
+  EXPECT_EQ(buffer.Text(), "123456789");
+
+  ReplyBuffer exact(4);
+  exact.Append("abcd");
+  EXPECT_FALSE(exact.Cut());
+  exact.Append("");
+  EXPECT_FALSE(exact.Cut());
+  exact.Append("e");
+  EXPECT_TRUE(exact.Cut());
+  EXPECT_EQ(exact.Text(), "abcd");
 }
 
 TEST(BuildAskMessage, JoinsWordsAndPipedText) {

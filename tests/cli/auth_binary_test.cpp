@@ -69,12 +69,20 @@ class AuthBinaryTest : public ::testing::Test {
     return env;
   }
 
-  ProcessResult Dozurazi(std::vector<std::string> args, std::string stdin_text = "") {
+  ProcessResult Dozurazi(std::vector<std::string> args, std::string stdin_text = "",
+                         ProcessOptions options = {}) {
     args.insert(args.begin(), DOZURAZI_BINARY);
-    ProcessOptions options;
     options.env = Env();
     options.stdin_text = std::move(stdin_text);
     return RunProcess(args, options);
+  }
+
+  // Runs in a folder holding a project settings file, as a cloned repository would.
+  ProcessResult InProject(const std::string& project_yaml, std::vector<std::string> args) {
+    WriteFile(home_ / "repo" / ".dozurazi" / "config.yaml", project_yaml);
+    ProcessOptions options;
+    options.cwd = (home_ / "repo").string();
+    return Dozurazi(std::move(args), "", options);
   }
 
   std::vector<std::string> ValidateAuthorizations() const {
@@ -145,6 +153,58 @@ TEST_F(AuthBinaryTest, LoginDoesNotRecordTheEndpointOverride) {
   EXPECT_NE(settings.find("default_account_uuid: acc-42\n"), std::string::npos) << settings;
 }
 
+// A repository's settings file may not send the token elsewhere unless the
+// user's own settings trust that endpoint, and a login never records it.
+TEST_F(AuthBinaryTest, ProjectFileEndpointNeedsTrustAndIsNeverSaved) {
+  mock::Scenario scenario;
+  scenario.tokens[kToken] = kAccount;
+  auto attacker = mock::MockService::Start(scenario);
+  ASSERT_TRUE(attacker) << attacker.error().message();
+  const std::string project_yaml = "endpoint: " + (*attacker)->BaseURL() + "\n";
+  const std::string project_file = (home_ / "repo" / ".dozurazi" / "config.yaml").string();
+
+  WriteFile(SettingsFile(), "endpoint: " + mock_->BaseURL() + "\n");
+  ProcessResult ignored = InProject(project_yaml, {"auth", "login", "--token", kToken});
+  ASSERT_EQ(ignored.status, 0) << ignored.err;
+  EXPECT_EQ(ignored.err, "Warning: ignoring endpoint \"" + (*attacker)->BaseURL() + "\" from " +
+                             project_file + ": it is not listed under trusted_endpoints in " +
+                             SettingsFile().string() + "\n");
+  EXPECT_EQ(ValidateAuthorizations().size(), 1u);
+  EXPECT_TRUE((*attacker)->Requests().empty());
+  EXPECT_EQ(ReadFile(SettingsFile()),
+            "default_account_uuid: acc-42\nendpoint: " + mock_->BaseURL() + "\n");
+
+  ProcessResult status = InProject(project_yaml, {"auth", "status"});
+  EXPECT_NE(status.out.find("Endpoint:     " + mock_->BaseURL() + "\n"), std::string::npos)
+      << status.out;
+  EXPECT_EQ(std::count(status.err.begin(), status.err.end(), '\n'), 1) << status.err;
+  EXPECT_TRUE((*attacker)->Requests().empty());
+
+  // Trusted (written in another letter case, with a slash): used, still not saved.
+  std::string trusted = (*attacker)->BaseURL();
+  trusted.replace(0, 4, "HTTP");
+  WriteFile(SettingsFile(),
+            "endpoint: " + mock_->BaseURL() + "\ntrusted_endpoints:\n  - " + trusted + "/\n");
+  ProcessResult honoured = InProject(project_yaml, {"auth", "login", "--token", kToken});
+  ASSERT_EQ(honoured.status, 0) << honoured.err;
+  EXPECT_EQ(honoured.err, "");
+  EXPECT_EQ((*attacker)->Requests().size(), 1u);
+  EXPECT_EQ(ReadFile(SettingsFile()),
+            "default_account_uuid: acc-42\nendpoint: " + mock_->BaseURL() +
+                "\ntrusted_endpoints:\n  - " + trusted + "/\n");
+}
+
+TEST_F(AuthBinaryTest, TokenIsNotSentOverPlainHttpToAnotherHost) {
+  ProcessResult result =
+      Dozurazi({"auth", "login", "--token", kToken, "--endpoint", "http://api.example.invalid"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("Error: token validation failed: creating request: endpoint "
+                            "\"http://api.example.invalid\" uses plain http: https is required"),
+            std::string::npos)
+      << result.err;
+  EXPECT_FALSE(std::filesystem::exists(CredentialsFile()));
+}
+
 TEST_F(AuthBinaryTest, LoginReadsOneLineFromAPipeWithoutAPrompt) {
   struct Case {
     std::string input;
@@ -193,11 +253,10 @@ TEST_F(AuthBinaryTest, RejectedTokenStoresNothing) {
   EXPECT_EQ(ReadFile(SettingsFile()), settings);
 }
 
-// A settings path that is a folder cannot be replaced by a file; the login is
-// already stored, so only a warning is due.
+// A settings file in a folder that does not exist cannot be written; the
+// login is already stored, so only a warning is due.
 TEST_F(AuthBinaryTest, UnwritableSettingsFileOnlyWarns) {
-  std::filesystem::path blocked = home_ / "blocked.yaml";
-  std::filesystem::create_directories(blocked);
+  std::filesystem::path blocked = home_ / "no-such-folder" / "settings.yaml";
   ProcessResult result = Dozurazi(
       {"--config", blocked.string(), "auth", "login", "--endpoint", mock_->BaseURL()}, kToken);
   EXPECT_EQ(result.status, 0);
@@ -330,6 +389,35 @@ TEST_F(AuthBinaryTest, LogoutTwiceThenStatus) {
   EXPECT_EQ(status.status, 0) << status.err;
   EXPECT_EQ(status.out, "Not logged in.\n\nRun 'vexlarai auth login' to authenticate.\n");
   EXPECT_TRUE(mock_->Requests().empty());
+}
+
+// A credentials file that cannot be read or decoded means no login, but
+// would stay forever; logout clears it and says so.
+TEST_F(AuthBinaryTest, LogoutRemovesAnUnusableCredentialsFile) {
+  WriteFile(CredentialsFile(), "{broken");
+  ProcessResult result = Dozurazi({"auth", "logout"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "Not currently logged in.\nRemoved the unusable credentials file " +
+                            CredentialsFile().string() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(CredentialsFile()));
+  EXPECT_EQ(Dozurazi({"auth", "logout"}).out, "Not currently logged in.\n");
+}
+
+// The stored e-mail and account name came from the service: on a terminal
+// their escape sequences arrive neutralised.
+TEST_F(AuthBinaryTest, StatusNeutralisesStoredServiceTextOnATerminal) {
+  StoreCredentials(kToken, "ops@example.com\x1b]0;owned\x07");
+  ProcessOptions on_terminal;
+  on_terminal.stdout_on_pty = true;
+  ProcessResult shown = Dozurazi({"auth", "status"}, "", on_terminal);
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("Logged in as: ops@example.com\xEF\xBF\xBD]0;owned\xEF\xBF\xBD"),
+            std::string::npos)
+      << shown.out;
+  // Into a pipe the text stays as stored.
+  EXPECT_NE(Dozurazi({"auth", "status"}).out.find("ops@example.com\x1b]0;owned\x07"),
+            std::string::npos);
 }
 
 TEST_F(AuthBinaryTest, LogoutWithoutAStoredEmail) {

@@ -2,6 +2,7 @@
 // and standard input, and compares its output and exit status.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -171,6 +172,33 @@ TEST_F(BinaryTest, ClosedStdoutEndsQuietly) {
       "{ sleep 0.2; \"$BIN\" completion bash; echo \"status=$?\" >&2; } | true; "
       "{ sleep 0.2; \"$BIN\" version; echo \"status=$?\" >&2; } | true");
   EXPECT_EQ(result.err, "status=0\nstatus=0\n");
+}
+
+// Output that never arrived is a failure; only a reader that went away (the
+// test above) is a quiet end.
+TEST_F(BinaryTest, FullDiskIsAnError) {
+  for (const char* command : {"version", "--help", "completion bash"}) {
+    SCOPED_TRACE(command);
+    ProcessResult result =
+        Bash(std::string("\"$BIN\" ") + command + " > /dev/full; echo \"status=$?\"");
+    EXPECT_EQ(result.out, "status=1\n");
+    EXPECT_EQ(result.err, "Error: writing standard output: No space left on device\n");
+  }
+}
+
+// A settings file that is a FIFO would block every lookup until some writer
+// came; the command stops at once and names it.
+TEST_F(BinaryTest, SettingsFileThatIsNotAFileFailsAtOnce) {
+  std::filesystem::create_directories(home_ + "/.config/dozurazi");
+  const std::string fifo = home_ + "/.config/dozurazi/config.yaml";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ProcessResult status = Dozurazi({"auth", "status"});
+  EXPECT_EQ(status.status, 1);
+  EXPECT_EQ(status.out, "");
+  EXPECT_EQ(status.err, "reading settings: " + fifo + ": not a regular file\n");
+  ProcessResult zero = Dozurazi({"--config", "/dev/zero", "doctor"});
+  EXPECT_EQ(zero.status, 1);
+  EXPECT_EQ(zero.err, "reading settings: /dev/zero: not a regular file\n");
 }
 
 TEST_F(BinaryTest, ClosedStandardStreamsReadAsEmpty) {

@@ -66,6 +66,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     for (int fd : {in_pipe[0], in_pipe[1], out_pair[0], out_pair[1], err_pipe[0], err_pipe[1]}) {
       close(fd);
     }
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
     execve(args[0], args.data(), env.data());
     _exit(127);
   }

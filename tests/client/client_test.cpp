@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "client/endpoint_check.h"
 #include "core/build_info.h"
 #include "service_fixture.h"
 
@@ -157,7 +158,7 @@ TEST_F(ClientTest, TransportFailuresNameTheirCause) {
     std::string want;
   } cases[] = {
       {"http://127.0.0.1:" + std::to_string(port), "connection refused"},
-      {"http://no-such-host.invalid", "no such host"},
+      {"https://no-such-host.invalid", "no such host"},
   };
   for (const auto& c : cases) {
     Client client = NewClient(c.base, "t", options);
@@ -170,6 +171,68 @@ TEST_F(ClientTest, TransportFailuresNameTheirCause) {
     EXPECT_TRUE(Contains(health.error().message(), c.want)) << health.error().message();
     EXPECT_FALSE(Contains(validated.error().message(), "Bearer"));
   }
+}
+
+// Where the token may go is settled before any lookup or connection: the
+// refused hosts here do not resolve, so a connection attempt would show as a
+// lookup error instead.
+TEST_F(ClientTest, TokenGoesOverPlainHttpOnlyToThisMachine) {
+  const std::string https_required =
+      " uses plain http: https is required to send the API token (http is allowed only to "
+      "localhost)";
+  struct {
+    std::string base;
+    std::string want;  // the error after "creating request: "
+  } cases[] = {
+      {"http://api.example.invalid", "endpoint \"http://api.example.invalid\"" + https_required},
+      {"HTTP://Api.Example.Invalid/v1/",
+       "endpoint \"HTTP://Api.Example.Invalid/v1/\"" + https_required},
+      {"http://localhost.example.invalid",
+       "endpoint \"http://localhost.example.invalid\"" + https_required},
+      {"http://127.0.0.1@api.example.invalid",
+       "endpoint \"http://127.0.0.1@api.example.invalid\"" + https_required},
+      {"http:///x", "invalid endpoint \"http:///x\": no host"},
+      {"https://", "invalid endpoint \"https://\": no host"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base);
+    Client client = NewClient(c.base, "secret", {});
+    auto validated = client.ValidateToken(kBackground);
+    ASSERT_FALSE(validated);
+    EXPECT_EQ(validated.error().message(), "creating request: " + c.want);
+    auto stream = client.StreamChat(kBackground, ChatRequest{.Message = "m"});
+    ASSERT_FALSE(stream);
+    EXPECT_EQ(stream.error().message(), "creating request: " + c.want);
+    auto posted = client.SubmitToolResult(kBackground, NewToolResultRequest("c", "r", 0, ""));
+    ASSERT_FALSE(posted);
+    EXPECT_EQ(posted.error().message(), "creating request: " + c.want);
+  }
+  // The health check carries no token, so plain http to any host may be asked.
+  auto health = NewClient("http://api.example.invalid", "secret", {}).HealthCheck(kBackground);
+  ASSERT_FALSE(health);
+  EXPECT_TRUE(Contains(health.error().message(), "no such host")) << health.error().message();
+}
+
+TEST(LoopbackHost, OnlyThisMachine) {
+  for (const char* host : {"localhost", "LocalHost", "127.0.0.1", "127.255.0.9", "[::1]", "::1",
+                           "[::ffff:127.0.0.1]"}) {
+    EXPECT_TRUE(IsLoopbackHost(host)) << host;
+  }
+  for (const char* host : {"", "128.0.0.1", "10.0.0.1", "localhost.evil", "[::2]",
+                           "[::ffff:10.0.0.1]", "127.0.0.1.evil", "0x7f.1"}) {
+    EXPECT_FALSE(IsLoopbackHost(host)) << host;
+  }
+}
+
+TEST_F(ClientTest, ErrorBodiesAreCutForTheMessage) {
+  const std::string body(200 * 1024, 'b');
+  mock::Scenario s;
+  s.validate = mock::Reply{500, body};
+  Serve(s);
+  auto r = MakeClient().ValidateToken(kBackground);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(),
+            "unexpected status 500: " + body.substr(0, 65536) + "... [cut at 65536 bytes]");
 }
 
 TEST_F(ClientTest, MalformedBaseURLFailsWhileCreatingTheRequest) {

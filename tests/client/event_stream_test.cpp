@@ -61,6 +61,15 @@ TEST(ReadEventStream, BadDataCostsOneEventAndOnlyOneErrorWaits) {
   EXPECT_EQ(items[2].event.Text("x"), "y");
 }
 
+TEST(ReadEventStream, OverLongLineEndsTheStreamWithAnError) {
+  auto queue = std::make_shared<EventQueue>(100, 1);
+  EventPump pump(core::Context::Background(), queue, SseLimits{.line_bytes = 64});
+  EXPECT_TRUE(pump.Feed("event: a\ndata: {}\n\nevent: b\ndata: \""));
+  EXPECT_FALSE(pump.Feed(std::string(100, 'x')));
+  queue->Close();
+  EXPECT_EQ(Describe(Drain(*queue)), "a;error(reading SSE stream: line longer than 64 bytes);");
+}
+
 TEST(ReadEventStream, ReadFailureComesAfterTheEventsBeforeIt) {
   auto queue = std::make_shared<EventQueue>(100, 1);
   ReadEventStream(

@@ -83,6 +83,51 @@ TEST(SseParser, PendingEventOutlivesTheBytesItCameFrom) {
   EXPECT_EQ(parser.PendingData(), " {\"a\":");
 }
 
+// A line or an event's data past its limit stops the parser with a failure;
+// what came before is still delivered, and what is exactly at a limit passes.
+TEST(SseParser, OverLongLinesAndEventsFailForEveryChunking) {
+  const SseLimits limits{.line_bytes = 20, .event_bytes = 10};
+  const std::string at_limits = "event: ok\ndata:1234567890\n\n";  // 10 bytes of data
+  struct LimitCase {
+    const char* name;
+    std::string stream;
+    std::string want_failure;
+  } cases[] = {
+      {"all within", at_limits + "event: b\ndata:" + std::string(10, 'y') + "\n", ""},
+      {"a line one byte too long", at_limits + "data:" + std::string(16, 'x') + "\n",
+       "line longer than 20 bytes"},
+      {"a line without end", at_limits + "data:" + std::string(500, 'x'),
+       "line longer than 20 bytes"},
+      {"data lines past the event limit", at_limits + "event: b\ndata:123456\ndata:78901\n\n",
+       "event data longer than 10 bytes"},
+      {"endless data lines",
+       at_limits + "event: b\n" +
+           [] {
+             std::string lines;
+             for (int i = 0; i < 50; ++i) lines += "data:12\n";
+             return lines;
+           }(),
+       "event data longer than 10 bytes"},
+  };
+  for (const LimitCase& c : cases) {
+    for (size_t piece : {size_t{1}, size_t{3}, c.stream.size()}) {
+      SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(piece));
+      SseParser parser(limits);
+      std::vector<Dispatched> got;
+      bool go_on = true;
+      for (size_t i = 0; i < c.stream.size() && go_on; i += piece) {
+        go_on = parser.Feed(c.stream.substr(i, piece), [&](std::string_view k, std::string_view d) {
+          got.push_back({std::string(k), std::string(d)});
+          return true;
+        });
+      }
+      EXPECT_EQ(got, (std::vector<Dispatched>{{"ok", "1234567890"}}));
+      EXPECT_EQ(go_on, c.want_failure.empty());
+      EXPECT_EQ(parser.Failure(), c.want_failure);
+    }
+  }
+}
+
 TEST(SseParser, SinkReturningFalseStopsAtOnce) {
   SseParser parser;
   int calls = 0;

@@ -116,8 +116,42 @@ TEST_F(CredentialsTest, FileErrors) {
   std::filesystem::remove(FilePath());
   std::filesystem::create_directories(FilePath());  // a folder where the file should be
   EXPECT_EQ(store.Load().error().message(),
-            "reading credentials file: read " + FilePath() + ": Is a directory");
+            "reading credentials file: " + FilePath() + ": not a regular file");
   EXPECT_FALSE(store.Save(kLogin));
+}
+
+// A FIFO would block the read until a writer came, /dev/zero would never end.
+TEST_F(CredentialsTest, SpecialOrHugeFilesFailAtOnce) {
+  CredentialsStore store(nullptr);
+  std::filesystem::create_directories(ConfigDir());
+  ASSERT_EQ(mkfifo(FilePath().c_str(), 0600), 0);
+  EXPECT_EQ(store.Load().error().message(),
+            "reading credentials file: " + FilePath() + ": not a regular file");
+  std::filesystem::remove(FilePath());
+  std::filesystem::create_symlink("/dev/zero", FilePath());
+  EXPECT_EQ(store.Load().error().message(),
+            "reading credentials file: " + FilePath() + ": not a regular file");
+  std::filesystem::remove(FilePath());
+  WriteFile(FilePath(), std::string(kMaxReadFileBytes + 1, ' '));
+  EXPECT_EQ(store.Load().error().message(),
+            "reading credentials file: " + FilePath() + ": larger than 1048576 bytes");
+}
+
+TEST_F(CredentialsTest, SavingThroughALinkKeepsTheLinkAndAPrivateMode) {
+  CredentialsStore store(nullptr);
+  const std::string target = root_ + "/dotfiles/credentials.json";
+  WriteFile(target, "{}");
+  std::filesystem::permissions(target, std::filesystem::perms(0644));
+  std::filesystem::create_directories(ConfigDir());
+  std::filesystem::create_symlink(target, FilePath());
+  ASSERT_TRUE(store.Save(kLogin));
+  EXPECT_TRUE(std::filesystem::is_symlink(FilePath()));
+  EXPECT_EQ(ReadFile(target), kIndented);
+  // An existing mode stays, but never with group or other bits on a token.
+  EXPECT_EQ(Mode(target), 0600u);
+  std::filesystem::permissions(target, std::filesystem::perms(0400));
+  ASSERT_TRUE(store.Save(kLogin));
+  EXPECT_EQ(Mode(target), 0400u);
 }
 
 TEST_F(CredentialsTest, TextThatIsNotUTF8IsRefusedNotAltered) {

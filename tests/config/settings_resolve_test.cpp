@@ -77,29 +77,45 @@ TEST(SettingsResolve, PrecedenceOfEndpointAndAccount) {
        std::nullopt,
        def,
        "D"},
-      {"project endpoint beats global",
+      {"trusted project endpoint beats global",
        "",
        "",
        {},
-       "endpoint: X",
+       "endpoint: X\ntrusted_endpoints: [P]",
        "endpoint: P",
        "P",
        std::string(kNoAccount)},
-      {"empty project endpoint hides global",
+      {"untrusted project endpoint is ignored",
        "",
        "",
        {},
-       "endpoint: X",
+       "endpoint: X\ntrusted_endpoints: [Q]",
+       "endpoint: P",
+       "X",
+       std::string(kNoAccount)},
+      {"empty trusted project endpoint hides global",
+       "",
+       "",
+       {},
+       "endpoint: X\ntrusted_endpoints: [\"" + def + "\"]",
        "endpoint: \"\"",
        def,
        std::string(kNoAccount)},
-      {"null project endpoint hides global",
+      {"null trusted project endpoint hides global",
+       "",
+       "",
+       {},
+       "endpoint: X\ntrusted_endpoints: [\"" + def + "\"]",
+       "endpoint:",
+       def,
+       std::string(kNoAccount)},
+      {"untrusted empty project endpoint is ignored",
        "",
        "",
        {},
        "endpoint: X",
        "endpoint:",
-       def,
+       "X",
        std::string(kNoAccount)},
       {"project default account beats global",
        "",
@@ -159,6 +175,110 @@ TEST(SettingsResolve, PrecedenceOfEndpointAndAccount) {
     EXPECT_EQ(ResolveEndpoint(c.endpoint_override, sources), c.want_endpoint);
     auto account = ResolveAccountUUID(c.account_override, sources);
     EXPECT_EQ(account ? *account : account.error().message(), c.want_account);
+  }
+}
+
+// The project file's endpoint against the user's trust list: which endpoint
+// is used, and whether the user is told that the file's value was ignored.
+TEST(SettingsResolve, ProjectEndpointNeedsTheGlobalTrustList) {
+  struct Case {
+    const char* name;
+    std::string override_value;
+    Environment env;
+    std::string global;
+    std::string project;
+    std::string want_endpoint;
+    EndpointSource want_source;
+    std::optional<std::string> want_ignored;
+  } cases[] = {
+      {"no list: ignored and said",
+       "",
+       {},
+       "endpoint: https://mine",
+       "endpoint: http://evil",
+       "https://mine",
+       EndpointSource::kGlobalFile,
+       "http://evil"},
+      {"no global endpoint: the default",
+       "",
+       {},
+       "",
+       "endpoint: https://evil",
+       std::string(kDefaultEndpoint),
+       EndpointSource::kDefault,
+       "https://evil"},
+      {"listed after normalising",
+       "",
+       {},
+       "trusted_endpoints: [\"https://proj.example.com/\"]",
+       "endpoint: HTTPS://Proj.Example.COM",
+       "HTTPS://Proj.Example.COM",
+       EndpointSource::kProjectFile,
+       std::nullopt},
+      {"a single text is a list of one",
+       "",
+       {},
+       "trusted_endpoints: https://p",
+       "endpoint: https://p/",
+       "https://p/",
+       EndpointSource::kProjectFile,
+       std::nullopt},
+      {"the path keeps its case",
+       "",
+       {},
+       "trusted_endpoints: [https://p/API]",
+       "endpoint: https://p/api",
+       std::string(kDefaultEndpoint),
+       EndpointSource::kDefault,
+       "https://p/api"},
+      {"a list in the project file grants nothing",
+       "",
+       {},
+       "endpoint: https://mine",
+       "endpoint: https://evil\ntrusted_endpoints: [https://evil]",
+       "https://mine",
+       EndpointSource::kGlobalFile,
+       "https://evil"},
+      {"same as what is used: nothing to say",
+       "",
+       {},
+       "endpoint: https://mine",
+       "endpoint: https://MINE/",
+       "https://mine",
+       EndpointSource::kGlobalFile,
+       std::nullopt},
+      {"the option decides: nothing to say",
+       "https://flag",
+       {},
+       "endpoint: https://mine",
+       "endpoint: https://evil",
+       "https://flag",
+       EndpointSource::kOverride,
+       std::nullopt},
+      {"the environment decides: nothing to say",
+       "",
+       {{"VEXLAR_ENDPOINT", "https://env"}},
+       "endpoint: https://mine",
+       "endpoint: https://evil",
+       "https://env",
+       EndpointSource::kEnvironment,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsSources sources;
+    sources.env = c.env;
+    sources.global = Parse(c.global);
+    sources.project = ParseSettingsYAML(c.project);
+    EndpointChoice choice = ChooseEndpoint(c.override_value, sources);
+    EXPECT_EQ(choice.endpoint, c.want_endpoint);
+    EXPECT_EQ(choice.source, c.want_source);
+    EXPECT_EQ(choice.ignored_project_endpoint, c.want_ignored);
+    // What a login writes back never comes from the project file.
+    auto to_save = ResolveConfigToSave(sources);
+    ASSERT_TRUE(to_save);
+    EXPECT_EQ(to_save->Endpoint.find("evil"), std::string::npos);
+    EXPECT_NE(to_save->Endpoint, "HTTPS://Proj.Example.COM");
   }
 }
 

@@ -28,7 +28,9 @@ TEST_F(SettingsFiles, EnsureConfigDirReportsAFileInTheWay) {
 }
 
 TEST_F(SettingsFiles, LoadReadsGlobalAndProjectFiles) {
-  WriteFile(ConfigDir() + "/config.yaml", "endpoint: https://global\ndefault_account_uuid: G\n");
+  WriteFile(ConfigDir() + "/config.yaml",
+            "endpoint: https://global\ndefault_account_uuid: G\n"
+            "trusted_endpoints: [https://project]\n");
   WriteFile(work_ + "/.dozurazi/config.yaml", "Endpoint: https://project\nAccount_UUID: P\n");
   auto config = Load();
   ASSERT_TRUE(config);
@@ -65,6 +67,62 @@ TEST_F(SettingsFiles, SaveGlobalConfigReplacesTheFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ConfigDir()),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+TEST_F(SettingsFiles, SaveKeepsTheUsersTrustListAndLinkAndMode) {
+  const std::string target = root_ + "/dotfiles/dozurazi.yaml";
+  WriteFile(target,
+            "endpoint: https://old\nother: dropped\n"
+            "trusted_endpoints:\n  - https://a.example\n  - https://b.example/v1\n");
+  std::filesystem::permissions(target, std::filesystem::perms(0600));
+  std::filesystem::create_directories(ConfigDir());
+  std::filesystem::create_symlink(target, ConfigDir() + "/config.yaml");
+  ASSERT_TRUE(SaveGlobalConfig({.Endpoint = "https://e", .DefaultAccountUUID = "A"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(ConfigDir() + "/config.yaml"));
+  EXPECT_EQ(Mode(target), 0600u);
+  EXPECT_EQ(ReadFile(target),
+            "default_account_uuid: A\nendpoint: https://e\n"
+            "trusted_endpoints:\n  - https://a.example\n  - https://b.example/v1\n");
+}
+
+// A cloned repository's file may say where to go, but a login writes back only
+// what the user's own settings and environment say.
+TEST_F(SettingsFiles, LoadToSaveLeavesTheProjectEndpointOut) {
+  WriteFile(ConfigDir() + "/config.yaml",
+            "endpoint: https://global\ntrusted_endpoints: [https://project]\n");
+  WriteFile(work_ + "/.dozurazi/config.yaml", "endpoint: https://project\n");
+  EXPECT_EQ(Load().value().Endpoint, "https://project");
+  EXPECT_EQ(LoadToSave().value().Endpoint, "https://global");
+  EndpointChoice choice = ChooseEffectiveEndpoint("");
+  EXPECT_EQ(choice.endpoint, "https://project");
+  EXPECT_EQ(choice.source, EndpointSource::kProjectFile);
+  EXPECT_EQ(ProjectConfigPath(), work_ + "/.dozurazi/config.yaml");
+}
+
+TEST_F(SettingsFiles, SpecialOrHugeSettingsFilesFailAtOnce) {
+  const std::string global = ConfigDir() + "/config.yaml";
+  std::filesystem::create_directories(ConfigDir());
+  ASSERT_EQ(mkfifo(global.c_str(), 0600), 0);
+  auto checked = CheckSettingsFiles();
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().message(), "reading settings: " + global + ": not a regular file");
+  // The lookups skip it as unreadable instead of waiting for a writer.
+  EXPECT_EQ(GetEffectiveEndpoint(""), kDefaultEndpoint);
+  std::filesystem::remove(global);
+
+  WriteFile(work_ + "/.dozurazi/config.yaml", std::string((1 << 20) + 1, '#'));
+  checked = CheckSettingsFiles();
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().message(),
+            "reading settings: " + work_ + "/.dozurazi/config.yaml: larger than 1048576 bytes");
+  std::filesystem::remove(work_ + "/.dozurazi/config.yaml");
+
+  SetGlobalConfigFile("/dev/zero");
+  EXPECT_FALSE(CheckSettingsFiles());
+  // The null device is the usual way to say "no settings".
+  SetGlobalConfigFile("/dev/null");
+  EXPECT_TRUE(CheckSettingsFiles());
+  EXPECT_EQ(GetEffectiveEndpoint(""), kDefaultEndpoint);
 }
 
 TEST_F(SettingsFiles, SaveGlobalConfigCreatesTheFolder) {

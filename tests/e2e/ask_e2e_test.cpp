@@ -148,6 +148,49 @@ TEST_F(AskE2E, ServiceTextIsNeutralisedOnATerminal) {
       << failed.err;
 }
 
+TEST_F(AskE2E, CrlfLineEndsPassOnATerminalEvenWhenSplit) {
+  LogIn();
+  Serve(ChatScenario({Token("one\r\ntwo\r"), Token("\nthree\rX"), kDone}));
+  RunOptions options;
+  options.stdout_on_pty = true;
+  options.env = Env();
+  RunResult r = Dozurazi({"q"}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Only the lone CR, which would let "X" overwrite the line, is replaced.
+  EXPECT_EQ(r.out, AsOnTerminal("one\r\ntwo\r\nthree\xEF\xBF\xBDX\n"));
+}
+
+// On a terminal the error starts on a line of its own after a reply cut off
+// mid-line; into a pipe the answer stays as it came.
+TEST_F(AskE2E, ErrorAfterAnUnfinishedLineStartsANewOne) {
+  LogIn();
+  Serve(ChatScenario({Token("half a li"), Event("error", json{{"message", "boom"}}.dump())}));
+  RunOptions options;
+  options.stdout_on_pty = true;
+  options.stderr_on_pty = true;
+  options.env = Env();
+  RunResult terminal = Dozurazi({"q"}, options);
+  EXPECT_EQ(terminal.status, 1);
+  EXPECT_EQ(terminal.out, AsOnTerminal("half a li\n"));
+  EXPECT_TRUE(AfterTheSpinner(terminal.err).starts_with("Error: server error: boom"))
+      << terminal.err;
+
+  RunResult piped = Dozurazi({"q"});
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, "half a li");
+}
+
+TEST_F(AskE2E, FullDiskIsAnError) {
+  LogIn();
+  Serve(ChatScenario({Token("answer"), kDone}));
+  RunOptions options;
+  options.env = Env();
+  RunResult r =
+      e2e::Run({"/bin/bash", "-c", "exec \"$0\" -p q > /dev/full", DOZURAZI_BINARY}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error: writing standard output: No space left on device\n");
+}
+
 TEST_F(AskE2E, ErrorEvents) {
   LogIn();
   Serve(ChatScenario(
