@@ -11,7 +11,9 @@
 #include "render/error_box.h"
 #include "render/logo.h"
 #include "render/style.h"
+#include "render/text_width.h"
 #include "render/theme.h"
+#include "tui/runtime/text_width.h"
 
 namespace dozurazi::chat {
 namespace {
@@ -48,12 +50,28 @@ std::string keyHint(std::string_view key, std::string_view words, ColorProfile p
   return Style().Foreground(render::accentColor).Render(key, profile) + std::string(words);
 }
 
+// The visible rows of the transcript with the scrollbar beside them. Every
+// row is cut and padded to the same width, so the bar stays in the last
+// column whatever the widest row is.
 std::string transcriptArea(const Model& m, ColorProfile profile) {
   std::string visible = m.viewport.View();
   std::string bar = RenderScrollbar(m.viewport.height(), m.viewport.TotalLineCount(),
                                     m.viewport.YOffset(), profile);
   if (bar.empty()) return visible + "\n";
-  return render::JoinHorizontal(render::Position::kTop, {visible, " ", bar}) + "\n";
+  const int textWidth = std::max(m.viewport.width() - 2, 1);
+  std::vector<std::string_view> bars = render::SplitLines(bar);
+  std::vector<std::string_view> rows = render::SplitLines(visible);
+  std::string out;
+  out.reserve(visible.size() + bar.size() + rows.size() * 4);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::string row = tui::CutToWidth(rows[i], textWidth);
+    out += row;
+    out.append(static_cast<size_t>(std::max(textWidth - render::DisplayWidth(row), 0)), ' ');
+    out += ' ';
+    if (i < bars.size()) out += bars[i];
+    out += '\n';
+  }
+  return out;
 }
 
 void appendOneMessage(std::string& out, Message& message, const render::MarkdownRenderer& renderer,
@@ -112,11 +130,17 @@ int64_t lineCount(const std::string& text) {
 
 }  // namespace
 
-std::string RenderScreen(Model& m, ColorProfile profile) {
-  if (m.quitting) return "";
-  if (!m.ready) return "Initializing...";
+namespace {
+
+// The rows above the transcript: the header and, during a turn, the spinner.
+std::string screenTop(const Model& m) {
   std::string top = m.cachedHeader + "\n";
   if (m.streaming) top += m.spinner.View() + " Processing...\n";
+  return top;
+}
+
+// The rows below the transcript: divider, link, status bar, prompt and input.
+std::string screenBottom(const Model& m, ColorProfile profile) {
   std::string bottom = FormatDivider(m.width, profile) + "\n";
   if (!m.threadURL.empty()) {
     bottom += render::threadLinkStyle.Render(
@@ -130,10 +154,36 @@ std::string RenderScreen(Model& m, ColorProfile profile) {
   const Style& box =
       (m.streaming || m.focusViewport) ? render::inputBoxIdleStyle : render::inputBoxActiveStyle;
   bottom += box.Render(m.textarea.View(), profile);
+  return bottom;
+}
 
-  // The transcript's height is set from a fixed allowance for the other rows;
-  // when they need more (the link line, the spinner row) the transcript gives
-  // up its oldest visible rows, so the header never scrolls off the screen.
+}  // namespace
+
+int64_t TranscriptRows(const Model& m, int64_t allowance) {
+  const int64_t others = (lineCount(screenTop(m)) - 1) +
+                         lineCount(screenBottom(m, render::ColorProfile::kNone));
+  return std::max(std::min(allowance, m.height - others), kMinTranscriptRows);
+}
+
+void FitTranscript(Model& m, int64_t allowance) {
+  if (!m.ready) return;
+  const int rows = static_cast<int>(TranscriptRows(m, allowance));
+  if (rows == m.viewport.height()) return;
+  // A view that showed its last line keeps showing it.
+  const bool atBottom = m.viewport.AtBottom();
+  m.viewport.SetHeight(rows);
+  if (atBottom) m.viewport.GotoBottom();
+}
+
+std::string RenderScreen(Model& m, ColorProfile profile) {
+  if (m.quitting) return "";
+  if (!m.ready) return "Initializing...";
+  std::string top = screenTop(m);
+  std::string bottom = screenBottom(m, profile);
+  // The update loop sizes the transcript to what the other rows leave
+  // (FitTranscript). Only a screen too small for the least transcript
+  // still overflows; the transcript then gives up its oldest visible rows
+  // so that the header stays.
   std::string transcript = transcriptArea(m, profile);
   const int64_t room = m.height - (lineCount(top) - 1) - lineCount(bottom);
   if (room >= 1 && lineCount(transcript) - 1 > room) transcript = lastLines(transcript, room);

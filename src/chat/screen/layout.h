@@ -21,6 +21,17 @@ void SetVersionInfo(std::string version, std::string commit);
 // for fewer than 40.
 int64_t ContentWidth(int64_t terminal_width);
 
+// The transcript is never shorter than this many rows.
+inline constexpr int64_t kMinTranscriptRows = 5;
+
+// Rows for the transcript view: the terminal height less what the header,
+// the spinner, the divider, the link line, the status bar and the input
+// take now, but no more than `allowance` and at least kMinTranscriptRows.
+int64_t TranscriptRows(const Model& m, int64_t allowance);
+// Sets the transcript view to TranscriptRows, keeping it at its bottom when
+// it was there; for after every change of what the other rows show.
+void FitTranscript(Model& m, int64_t allowance);
+
 // The whole screen: the chat's View.
 std::string RenderScreen(Model& m);
 std::string RenderScreen(Model& m, render::ColorProfile profile);

@@ -20,7 +20,6 @@ constexpr auto kAnimationInterval = 200ms;
 constexpr auto kCommandLimit = std::chrono::seconds(60);
 // Rows of the screen besides the header and the transcript.
 constexpr int64_t kFixedRows = 10;
-constexpr int64_t kMinTranscriptRows = 5;
 
 tui::Cmd animationTick() {
   return tui::Tick(kAnimationInterval, [](tui::Clock::time_point) -> tui::Msg {
@@ -150,6 +149,12 @@ bool keyMap(Model& m, const tui::Key& key, std::vector<tui::Cmd>& cmds) {
   return consumed;
 }
 
+// The transcript's rows by the fixed allowance for the rest of the screen.
+int64_t transcriptAllowance(const Model& m) {
+  const int64_t headerLines = std::count(m.cachedHeader.begin(), m.cachedHeader.end(), '\n');
+  return m.height - headerLines - kFixedRows;
+}
+
 void resize(Model& m, const tui::WindowSizeMsg& size) {
   const int64_t previousWidth = m.width;
   m.width = size.width;
@@ -159,8 +164,7 @@ void resize(Model& m, const tui::WindowSizeMsg& size) {
   m.cachedHeaderWidth = m.width;
   if (m.width != previousWidth) invalidateMessageCache(m);
 
-  const int64_t headerLines = std::count(m.cachedHeader.begin(), m.cachedHeader.end(), '\n');
-  const int64_t transcriptRows = std::max(m.height - headerLines - kFixedRows, kMinTranscriptRows);
+  const int64_t transcriptRows = std::max(transcriptAllowance(m), kMinTranscriptRows);
   if (m.ready) {
     m.viewport.SetWidth(size.width);
     m.viewport.SetHeight(static_cast<int>(transcriptRows));
@@ -223,7 +227,9 @@ tui::Cmd Init(Model& m) {
   return tui::Batch({m.textarea.BlinkCmd(), m.spinner.Tick(), animationTick()});
 }
 
-tui::Cmd Update(Model& m, const tui::Msg& msg) {
+namespace {
+
+tui::Cmd dispatch(Model& m, const tui::Msg& msg) {
   if (const auto* tagged = msg.As<turnMsg>()) return handleTurnMsg(m, *tagged);
   if (const auto* failed = msg.As<streamErrorMsg>()) return handleStreamError(m, failed->err);
   if (const auto* event = msg.As<streamEventMsg>()) return handleStreamEvent(m, event->event);
@@ -247,6 +253,16 @@ tui::Cmd Update(Model& m, const tui::Msg& msg) {
     if (keyMap(m, *key, cmds)) return tui::Batch(std::move(cmds));
   }
   return tail(m, msg, std::move(cmds));
+}
+
+}  // namespace
+
+tui::Cmd Update(Model& m, const tui::Msg& msg) {
+  tui::Cmd cmd = dispatch(m, msg);
+  // The spinner and the link line come and go with the turn; the transcript
+  // takes the rows they leave (or give up) instead of being cut at its top.
+  FitTranscript(m, transcriptAllowance(m));
+  return cmd;
 }
 
 core::Status copyToClipboard(const std::string&) {
