@@ -63,16 +63,19 @@ void CheckFastPathAgrees(std::string_view data) {
 }
 
 void CheckAccessors(const Event& event) {
-  const std::string_view type = event.Type;
-  check(event.TokenData().has_value() == (type == kEventToken));
-  check(event.ResponseData().has_value() == (type == kEventResponse));
-  check(event.ExecuteLocalToolData().has_value() == (type == kEventExecuteLocalTool));
-  check(event.ToolStartData().has_value() == (type == kEventToolStart));
-  check(event.ToolEndData().has_value() == (type == kEventToolEnd));
+  const EventKind kind = event.Kind;
+  // The parsed kind always agrees with the name it came from.
+  check(kind == ParseEventKind(event.Type));
+  check(kind == EventKind::kUnknown || EventKindName(kind) == event.Type);
+  check(event.TokenData().has_value() == (kind == EventKind::kToken));
+  check(event.ResponseData().has_value() == (kind == EventKind::kResponse));
+  check(event.ExecuteLocalToolData().has_value() == (kind == EventKind::kExecuteLocalTool));
+  check(event.ToolStartData().has_value() == (kind == EventKind::kToolStart));
+  check(event.ToolEndData().has_value() == (kind == EventKind::kToolEnd));
   if (auto connected = event.ConnectedData()) {
-    check(type == kEventConnected && !connected->ThreadID.empty());
+    check(kind == EventKind::kConnected && !connected->ThreadID.empty());
   }
-  if (event.ErrorData()) check(type == kEventError || type == kEventToolError);
+  if (event.ErrorData()) check(kind == EventKind::kError || kind == EventKind::kToolError);
   if (auto start = event.ToolStartData(); start && start->Input) check(start->Input->is_object());
 }
 
@@ -97,9 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(ParseInChunks(bytes, seed) == whole);
 
-  constexpr std::string_view kKinds[] = {kEventConnected, kEventToken,     kEventResponse,
-                                         kEventToolStart, kEventToolEnd,   kEventExecuteLocalTool,
-                                         kEventError,     kEventToolError, kEventDone};
+  constexpr EventKind kKinds[] = {EventKind::kConnected, EventKind::kToken,
+                                  EventKind::kResponse,  EventKind::kToolStart,
+                                  EventKind::kToolEnd,   EventKind::kExecuteLocalTool,
+                                  EventKind::kError,     EventKind::kToolError,
+                                  EventKind::kDone};
+  const std::string_view picked = EventKindName(kKinds[seed % std::size(kKinds)]);
   for (const auto& [kind, text] : whole) {
     check(!kind.empty() && !text.empty());
     check(!IsSpace(kind.front()) && !IsSpace(kind.back()));
@@ -112,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Event event{kind, *decoded};
     CheckAccessors(event);
-    event.Type = std::string(kKinds[seed % std::size(kKinds)]);
+    event.SetType(picked);
     CheckAccessors(event);
   }
 
@@ -120,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // event, and the decoder should see them too.
   CheckFastPathAgrees(bytes);
   if (auto decoded = DecodeEventData(bytes); decoded) {
-    CheckAccessors(Event{std::string(kKinds[seed % std::size(kKinds)]), *decoded});
+    CheckAccessors(Event{std::string(picked), *decoded});
   }
   return 0;
 }

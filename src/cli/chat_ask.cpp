@@ -1,12 +1,13 @@
 #include <chrono>
 
+#include "chat/turn/request.h"
 #include "cli/chat_ask_message.h"
 #include "cli/chat_ask_turn.h"
 #include "cli/handlers.h"
+#include "cli/login.h"
 #include "cli/piped_input.h"
 #include "cli/terminal_text.h"
 #include "client/client.h"
-#include "config/credentials.h"
 #include "config/settings.h"
 #include "executor/executor.h"
 #include "executor/tool_context.h"
@@ -33,21 +34,6 @@ render::EnvMap ProcessEnvironment() {
   return env;
 }
 
-core::Result<config::Credentials> LoadLogin() {
-  core::Result<config::Credentials> first = config::LoadCredentials();
-  if (!first || first->APIToken.empty()) {
-    return core::Fail("not logged in. Run 'vexlarai auth login' first");
-  }
-  core::Result<config::Credentials> second = config::LoadCredentials();
-  if (!second) return core::Fail(core::Wrap("loading credentials", second.error()));
-  return second;
-}
-
-std::optional<std::string> Unless(const std::string& value) {
-  if (value.empty()) return std::nullopt;
-  return value;
-}
-
 core::Status AskOnce(const Invocation& inv) {
   core::Result<std::string> piped = readPipedStdin(inv.io);
   if (!piped) return core::Fail(piped.error());
@@ -68,12 +54,8 @@ core::Status AskOnce(const Invocation& inv) {
     local = executor::GatherLocalToolContext(gather_ctx);
   }
 
-  client::ChatRequest request;
-  request.Message = std::move(message);
-  request.CLIMode = true;
-  request.LocalToolContext = local.ToJSON();
-  request.ThreadID = Unless(inv.options.thread);
-  request.EntityName = Unless(inv.options.entity);
+  client::ChatRequest request = chat::NewTurnRequest(
+      {std::move(message), &local, inv.options.thread, inv.options.entity});
 
   auto [turn_ctx, end_turn] = core::WithTimeout(core::Context::Background(), kTurnLimit);
   auto stream = client.StreamChat(turn_ctx, request);

@@ -1,11 +1,14 @@
 #include "cli/chat_ask_turn.h"
 
+#include "chat/turn/local_command.h"
+
 #include "cli/cmdline/output.h"
 #include "cli/terminal_text.h"
 #include "render/markdown.h"
 
 namespace dozurazi::cli {
 
+using chat::TurnNotice;
 using client::StreamItem;
 
 core::Status AskTurn::Run(client::EventStream& stream) {
@@ -31,25 +34,36 @@ core::Status AskTurn::Run(client::EventStream& stream) {
 }
 
 core::Result<AskTurn::Next> AskTurn::Handle(const client::Event& event) {
-  const std::string& kind = event.Type;
-  if (kind == client::kEventConnected) {
-    if (auto info = event.ConnectedData()) thread_id_ = info->ThreadID;
-  } else if (kind == client::kEventToken) {
-    return OnToken(event);
-  } else if (kind == client::kEventResponse) {
-    return OnResponse(event);
-  } else if (kind == client::kEventToolStart) {
-    auto data = event.ToolStartData();
-    Notice("\n[Server running " + ForErr(data ? data->Tool : "") + "...]\n");
-  } else if (kind == client::kEventToolEnd) {
-    auto data = event.ToolEndData();
-    Notice("[" + ForErr(data ? data->Tool : "") + " completed]\n");
-  } else if (kind == client::kEventExecuteLocalTool) {
-    if (auto tool = event.ExecuteLocalToolData()) OnLocalTool(*tool);
-  } else if (kind == client::kEventError) {
-    if (auto message = event.ErrorData()) return core::Fail("server error: " + *message);
-  } else if (kind == client::kEventDone) {
-    return Next::kDone;
+  using client::EventKind;
+  switch (event.Kind) {
+    case EventKind::kConnected:
+      if (auto info = event.ConnectedData()) thread_id_ = info->ThreadID;
+      break;
+    case EventKind::kToken:
+      return OnToken(event);
+    case EventKind::kResponse:
+      return OnResponse(event);
+    case EventKind::kToolStart: {
+      auto data = event.ToolStartData();
+      Show({TurnNotice::Kind::kServerToolStarted, data ? data->Tool : ""});
+      break;
+    }
+    case EventKind::kToolEnd: {
+      auto data = event.ToolEndData();
+      Show({TurnNotice::Kind::kServerToolCompleted, data ? data->Tool : ""});
+      break;
+    }
+    case EventKind::kExecuteLocalTool:
+      if (auto tool = event.ExecuteLocalToolData()) OnLocalTool(*tool);
+      break;
+    case EventKind::kError:
+      if (auto message = event.ErrorData()) return core::Fail("server error: " + *message);
+      break;
+    case EventKind::kDone:
+      return Next::kDone;
+    case EventKind::kToolError:
+    case EventKind::kUnknown:
+      break;
   }
   return Next::kContinue;
 }
@@ -72,18 +86,11 @@ AskTurn::Next AskTurn::OnResponse(const client::Event& event) {
 }
 
 void AskTurn::OnLocalTool(const client::LocalToolData& tool) {
-  const std::string shown_type = ForErr(tool.ToolType.empty() ? "bash" : tool.ToolType);
-  Notice("\n[Executing " + shown_type + ": " + ForErr(tool.Command) + "]\n");
-  executor::Result result = executor_.ExecuteCommand(ctx_, tool.Command, tool.ToolType);
-  if (!result.Success()) {
-    Notice("[" + shown_type + " failed: " + ForErr(result.Error) + "]\n");
-  } else {
-    Notice("[" + shown_type + " completed]\n");
-  }
-  client::ToolResultRequest request = client::NewToolResultRequest(
-      tool.ToolCallID, result.Combined(), result.ExitCode, result.Error);
-  if (core::Status posted = client_.SubmitToolResult(ctx_, request); !posted) {
-    Notice("[Warning: failed to submit tool result: " + ForErr(posted.error().message()) + "]\n");
+  Show(chat::LocalCommandStarted(tool));
+  executor::Result result = chat::RunLocalCommand(executor_, ctx_, tool);
+  Show(chat::LocalCommandFinished(tool, result));
+  if (auto warning = chat::PostLocalCommandResult(client_, ctx_, tool.ToolCallID, result)) {
+    Show(*warning);
   }
 }
 
@@ -106,6 +113,24 @@ bool AskTurn::Answer(std::string_view service_text) {
 
 void AskTurn::Notice(std::string_view text) {
   WriteNow(output_.err, text);
+}
+
+void AskTurn::Show(const TurnNotice& notice) {
+  const std::string subject = ForErr(notice.subject);
+  const std::string detail = ForErr(notice.detail);
+  switch (notice.kind) {
+    case TurnNotice::Kind::kServerToolStarted:
+      return Notice("\n[Server running " + subject + "...]\n");
+    case TurnNotice::Kind::kServerToolCompleted:
+    case TurnNotice::Kind::kLocalCommandCompleted:
+      return Notice("[" + subject + " completed]\n");
+    case TurnNotice::Kind::kLocalCommandStarted:
+      return Notice("\n[Executing " + subject + ": " + detail + "]\n");
+    case TurnNotice::Kind::kLocalCommandFailed:
+      return Notice("[" + subject + " failed: " + detail + "]\n");
+    case TurnNotice::Kind::kResultNotPosted:
+      return Notice("[Warning: failed to submit tool result: " + detail + "]\n");
+  }
 }
 
 std::string AskTurn::ForErr(std::string_view service_text) const {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "chat/turn/notice.h"
 #include "cli/cmdline/invocation.h"
 #include "client/client.h"
 #include "client/event.h"
@@ -50,6 +51,7 @@ class AskTurn {
 
   bool Answer(std::string_view service_text);
   void Notice(std::string_view text);
+  void Show(const chat::TurnNotice& notice);
   std::string ForErr(std::string_view service_text) const;
 
   const client::Client& client_;

@@ -3,6 +3,7 @@
 #include "chat/screen/layout.h"
 #include "chat/screen/run.h"
 #include "cli/handlers.h"
+#include "cli/login.h"
 #include "client/client.h"
 #include "config/credentials.h"
 #include "config/settings.h"
@@ -14,12 +15,8 @@ namespace dozurazi::cli {
 // The interactive chat: login, endpoint and account first, so that their
 // failures end the command before the terminal is taken over.
 core::Status runChatStart(const Invocation& inv) {
-  core::Result<config::Credentials> first = config::LoadCredentials();
-  if (!first || first->APIToken.empty()) {
-    return core::Fail("not logged in. Run 'vexlarai auth login' first");
-  }
-  core::Result<config::Credentials> creds = config::LoadCredentials();
-  if (!creds) return core::Fail(core::Wrap("loading credentials", creds.error()));
+  core::Result<config::Credentials> creds = LoadLogin();
+  if (!creds) return core::Fail(creds.error());
 
   std::string endpoint = config::GetEffectiveEndpoint(inv.options.endpoint);
   core::Result<std::string> account = config::GetEffectiveAccountUUID(inv.options.account_uuid);

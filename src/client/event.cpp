@@ -20,14 +20,14 @@ std::string Event::Text(std::string_view key) const {
 }
 
 std::optional<ConnectedInfo> Event::ConnectedData() const {
-  if (Type != kEventConnected) return std::nullopt;
+  if (Kind != EventKind::kConnected) return std::nullopt;
   ConnectedInfo info{Text("thread_id"), Text("chat_url"), Text("chat_title")};
   if (info.ThreadID.empty()) return std::nullopt;
   return info;
 }
 
 std::optional<TokenInfo> Event::TokenData() const {
-  if (Type != kEventToken) return std::nullopt;
+  if (Kind != EventKind::kToken) return std::nullopt;
   // One pass instead of a lookup per field: this runs for every token.
   // The first member of a key counts, as with Text().
   TokenInfo info;
@@ -51,18 +51,18 @@ std::optional<TokenInfo> Event::TokenData() const {
 }
 
 std::optional<ResponseInfo> Event::ResponseData() const {
-  if (Type != kEventResponse) return std::nullopt;
+  if (Kind != EventKind::kResponse) return std::nullopt;
   return ResponseInfo{Text("content"), Text("thread_id")};
 }
 
 std::optional<LocalToolData> Event::ExecuteLocalToolData() const {
-  if (Type != kEventExecuteLocalTool) return std::nullopt;
+  if (Kind != EventKind::kExecuteLocalTool) return std::nullopt;
   return LocalToolData{Text("tool_call_id"), Text("command"), Text("description"),
                        Text("tool_type")};
 }
 
 std::optional<client::ToolStartData> Event::ToolStartData() const {
-  if (Type != kEventToolStart) return std::nullopt;
+  if (Kind != EventKind::kToolStart) return std::nullopt;
   client::ToolStartData out;
   out.Tool = Text("tool");
   if (const JsonValue* input = Find(Data, "input"); input != nullptr && input->IsObject()) {
@@ -75,7 +75,7 @@ std::optional<client::ToolStartData> Event::ToolStartData() const {
 }
 
 std::optional<client::ToolEndData> Event::ToolEndData() const {
-  if (Type != kEventToolEnd) return std::nullopt;
+  if (Kind != EventKind::kToolEnd) return std::nullopt;
   client::ToolEndData out;
   out.Tool = Text("tool");
   out.Output = Text("output");
@@ -86,7 +86,7 @@ std::optional<client::ToolEndData> Event::ToolEndData() const {
 }
 
 std::optional<std::string> Event::ErrorData() const {
-  if (Type != kEventError && Type != kEventToolError) return std::nullopt;
+  if (Kind != EventKind::kError && Kind != EventKind::kToolError) return std::nullopt;
   for (std::string_view key : {"message", "error"}) {
     const JsonValue* v = Find(Data, key);
     if (const std::string* text = v != nullptr ? v->AsString() : nullptr) return *text;

@@ -2,26 +2,17 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 
+#include "client/event_kind.h"
 #include "client/json_value.h"
 #include "core/error.h"
 
 namespace dozurazi::client {
 
 using EventType = std::string;
-
-// Event kinds the program understands; any other kind is delivered as well.
-inline constexpr std::string_view kEventConnected = "connected";
-inline constexpr std::string_view kEventToken = "token";
-inline constexpr std::string_view kEventResponse = "response";
-inline constexpr std::string_view kEventToolStart = "tool_start";
-inline constexpr std::string_view kEventToolEnd = "tool_end";
-inline constexpr std::string_view kEventExecuteLocalTool = "execute_local_tool";
-inline constexpr std::string_view kEventError = "error";
-inline constexpr std::string_view kEventToolError = "tool_error";
-inline constexpr std::string_view kEventDone = "done";
 
 struct ConnectedInfo {
   std::string ThreadID{};
@@ -61,13 +52,28 @@ struct ToolEndData {
   bool Success = true;
 };
 
-// One decoded stream event. `Data` is a JSON object whose values keep their
-// JSON kinds (JsonValue), or absent when the event's data was `null`. Each accessor
-// checks the kind first and gives nothing for any other kind; a key holding
-// another JSON kind than the one asked for counts as missing.
+// One decoded stream event. `Type` is the event's name as sent and `Kind` the
+// same name parsed; SetType keeps the two together. `Data` is a JSON object
+// whose values keep their JSON kinds (JsonValue), or absent when the event's
+// data was `null`. Each accessor checks the kind first and gives nothing for
+// any other kind; a key holding another JSON kind than the one asked for
+// counts as missing.
 struct Event {
+  Event() = default;
+  Event(EventType type, std::optional<JsonObject> data)
+      : Type(std::move(type)), Data(std::move(data)), Kind(ParseEventKind(Type)) {}
+  // An event of a known kind without data, such as the `done` a closed
+  // stream stands for.
+  explicit Event(EventKind kind) : Type(EventKindName(kind)), Kind(kind) {}
+
+  void SetType(std::string_view type) {
+    Type.assign(type);
+    Kind = ParseEventKind(type);
+  }
+
   EventType Type{};
   std::optional<JsonObject> Data{};
+  EventKind Kind = EventKind::kUnknown;
 
   // Only when `thread_id` is a non-empty text.
   std::optional<ConnectedInfo> ConnectedData() const;

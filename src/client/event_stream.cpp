@@ -24,7 +24,7 @@ bool EventPump::Dispatch(std::string_view kind, std::string_view data) {
     return true;
   }
   item.kind = StreamItem::Kind::kEvent;
-  item.event.Type.assign(kind);
+  item.event.SetType(kind);
   return batch_.size() < kMaxBatch || Flush();
 }
 

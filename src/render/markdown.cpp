@@ -262,9 +262,10 @@ MarkdownRenderer& GetMarkdownRenderer() {
 }
 
 std::string RenderMarkdown(std::string_view text, int64_t width, ColorProfile profile) {
-  MarkdownRenderer& renderer = GetMarkdownRenderer();
-  renderer.SetWidth(width);
-  return renderer.Render(text, profile);
+  // Rendered at the width asked for, not at the shared renderer's: between
+  // setting and reading it another thread may have set its own.
+  GetMarkdownRenderer().SetWidth(width);
+  return RenderMarkdownSimple(text, width, profile);
 }
 
 std::string RenderMarkdownSimple(std::string_view text, int64_t width, ColorProfile profile) {

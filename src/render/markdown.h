@@ -29,7 +29,9 @@ class MarkdownRenderer {
 // The process-wide renderer, made on first use with width 80.
 MarkdownRenderer& GetMarkdownRenderer();
 
-// SetWidth then Render on the shared renderer.
+// `text` rendered at `width`: a pure function of its arguments, safe from any
+// thread. The shared renderer is left at `width` for callers that render at
+// "the current width" without knowing it.
 std::string RenderMarkdown(std::string_view text, int64_t width,
                            ColorProfile profile = DefaultColorProfile());
 

@@ -74,8 +74,7 @@ std::string transcriptArea(const Model& m, ColorProfile profile) {
   return out;
 }
 
-void appendOneMessage(std::string& out, Message& message, const render::MarkdownRenderer& renderer,
-                      int64_t width, ColorProfile profile) {
+void appendOneMessage(std::string& out, Message& message, int64_t width, ColorProfile profile) {
   if (message.Role == "user") {
     out += FormatUserLabel(message.Timestamp, profile);
     out += "\n";
@@ -88,7 +87,7 @@ void appendOneMessage(std::string& out, Message& message, const render::Markdown
     for (const auto& tool : message.Tools) r += FormatToolLine(tool.get(), width, profile);
     if (!message.Tools.empty()) r += "\n";
     r += FormatAssistantLabel(message.Timestamp, profile) + "\n";
-    r += renderer.Render(message.Content, profile);
+    r += render::RenderMarkdown(message.Content, width, profile);
     message.rendered = std::move(r);
     message.renderedWidth = width;
   }
@@ -192,8 +191,6 @@ std::string RenderScreen(Model& m, ColorProfile profile) {
 
 std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now) {
   const int64_t width = ContentWidth(m.width);
-  render::MarkdownRenderer& renderer = render::GetMarkdownRenderer();
-  renderer.SetWidth(width);
   // Reserved from the cached renderings so that a long transcript is built
   // without the string moving many times over.
   size_t expected = 0;
@@ -202,7 +199,7 @@ std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now
   out.reserve(expected);
   for (size_t i = 0; i < m.messages.size(); ++i) {
     if (i > 0) out += "\n";
-    appendOneMessage(out, m.messages[i], renderer, width, profile);
+    appendOneMessage(out, m.messages[i], width, profile);
   }
   if (m.streaming) {
     std::string tools;
@@ -219,10 +216,9 @@ std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now
   return out;
 }
 
-std::string renderOneMessage(Message& message, const render::MarkdownRenderer& renderer,
-                             int64_t width, ColorProfile profile) {
+std::string renderOneMessage(Message& message, int64_t width, ColorProfile profile) {
   std::string out;
-  appendOneMessage(out, message, renderer, width, profile);
+  appendOneMessage(out, message, width, profile);
   return out;
 }
 

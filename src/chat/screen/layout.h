@@ -40,8 +40,7 @@ std::string RenderScreen(Model& m, render::ColorProfile profile);
 // render caches.
 std::string renderMessages(Model& m, render::ColorProfile profile = render::DefaultColorProfile(),
                            Clock::time_point now = Clock::now());
-std::string renderOneMessage(Message& message, const render::MarkdownRenderer& renderer,
-                             int64_t width,
+std::string renderOneMessage(Message& message, int64_t width,
                              render::ColorProfile profile = render::DefaultColorProfile());
 // Drops every message's rendering; for a change of terminal width.
 void invalidateMessageCache(Model& m);

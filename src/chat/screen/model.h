@@ -91,8 +91,8 @@ struct Model {
   std::shared_ptr<const executor::LocalToolContext> localToolCtx{};
 
   // The current stream. Events and errors arrive in stream order on one
-  // queue, so this one handle stands for both the event and error queues.
-  std::shared_ptr<client::EventStream> eventsChan{};
+  // queue, so this one handle serves both.
+  std::shared_ptr<client::EventStream> stream{};
   // Cancels the current stream; replaced when a message is sent, never cleared.
   std::shared_ptr<core::CancelFunc> cancelFunc{};
 

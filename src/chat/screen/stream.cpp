@@ -1,7 +1,8 @@
 #include "chat/screen/stream.h"
 
 #include "chat/screen/transcript.h"
-#include "client/api_types.h"
+#include "chat/turn/local_command.h"
+#include "chat/turn/request.h"
 #include "core/unicode_text.h"
 
 namespace dozurazi::chat {
@@ -11,7 +12,7 @@ using client::Event;
 using client::StreamItem;
 
 tui::Msg doneMsg() {
-  return streamEventMsg{Event{std::string(client::kEventDone), std::nullopt}};
+  return streamEventMsg{Event(client::EventKind::kDone)};
 }
 
 // The item of a stream as the update loop's message. Both ends of the stream
@@ -110,8 +111,7 @@ tui::Cmd onExecuteLocalTool(Model& m, const Event& event) {
   // The command has no deadline of its own beyond the executor's limit, so
   // cancelling the turn does not stop it.
   return [executor = m.executor, turn = m.cancelFunc, local = *data]() -> tui::Msg {
-    executor::Result result =
-        executor->ExecuteCommand(core::Context::Background(), local.Command, local.ToolType);
+    executor::Result result = RunLocalCommand(*executor, core::Context::Background(), local);
     return turnMsg{turn, toolResultMsg{local.ToolCallID, std::move(result)}};
   };
 }
@@ -156,10 +156,8 @@ tui::Cmd onDone(Model& m) {
 // nothing waits for it and a failed post is not shown.
 tui::Cmd postToolResult(const Model& m, const std::string& toolCallID,
                         const executor::Result& result) {
-  client::ToolResultRequest request =
-      client::NewToolResultRequest(toolCallID, result.Combined(), result.ExitCode, result.Error);
-  return [client = m.client, request = std::move(request)]() -> tui::Msg {
-    (void)client->SubmitToolResult(core::Context::Background(), request);
+  return [client = m.client, toolCallID, result]() -> tui::Msg {
+    (void)PostLocalCommandResult(*client, core::Context::Background(), toolCallID, result);
     return {};
   };
 }
@@ -200,13 +198,9 @@ tui::Cmd sendMessage(Model& m) {
   // reader stops if it has not already.
   auto [ctx, cancel] = core::WithCancel(core::Context::Background());
   m.cancelFunc = std::make_shared<core::CancelFunc>(std::move(cancel));
-  m.eventsChan.reset();
+  m.stream.reset();
 
-  client::ChatRequest request;
-  request.Message = text;
-  request.CLIMode = true;
-  if (m.localToolCtx) request.LocalToolContext = m.localToolCtx->ToJSON();
-  if (!m.threadID.empty()) request.ThreadID = m.threadID;
+  client::ChatRequest request = NewTurnRequest({text, m.localToolCtx.get(), m.threadID, ""});
 
   return [client = m.client, ctx = ctx, request = std::move(request),
           turn = m.cancelFunc]() -> tui::Msg {
@@ -217,8 +211,8 @@ tui::Cmd sendMessage(Model& m) {
 }
 
 tui::Cmd readNextEvent(const Model& m) {
-  if (!m.eventsChan) return {};
-  return [stream = m.eventsChan, turn = m.cancelFunc]() -> tui::Msg {
+  if (!m.stream) return {};
+  return [stream = m.stream, turn = m.cancelFunc]() -> tui::Msg {
     // The turn's cancellation reaches the reader, which then reports it or
     // ends the stream, so waiting without a context of our own is bounded.
     return turnMsg{turn, itemMsg(stream->Next(core::Context::Background()))};
@@ -226,23 +220,32 @@ tui::Cmd readNextEvent(const Model& m) {
 }
 
 tui::Cmd handleStreamEvent(Model& m, const Event& event) {
-  const std::string& kind = event.Type;
-  if (kind == client::kEventConnected) {
-    onConnected(m, event);
-  } else if (kind == client::kEventToken) {
-    onToken(m, event);
-  } else if (kind == client::kEventToolStart) {
-    onToolStart(m, event);
-  } else if (kind == client::kEventToolEnd) {
-    onToolEnd(m, event);
-  } else if (kind == client::kEventExecuteLocalTool) {
-    return onExecuteLocalTool(m, event);
-  } else if (kind == client::kEventResponse) {
-    onResponse(m, event);
-  } else if (kind == client::kEventError) {
-    return onError(m, event);
-  } else if (kind == client::kEventDone) {
-    return onDone(m);
+  using client::EventKind;
+  switch (event.Kind) {
+    case EventKind::kConnected:
+      onConnected(m, event);
+      break;
+    case EventKind::kToken:
+      onToken(m, event);
+      break;
+    case EventKind::kToolStart:
+      onToolStart(m, event);
+      break;
+    case EventKind::kToolEnd:
+      onToolEnd(m, event);
+      break;
+    case EventKind::kExecuteLocalTool:
+      return onExecuteLocalTool(m, event);
+    case EventKind::kResponse:
+      onResponse(m, event);
+      break;
+    case EventKind::kError:
+      return onError(m, event);
+    case EventKind::kDone:
+      return onDone(m);
+    case EventKind::kToolError:
+    case EventKind::kUnknown:
+      break;
   }
   return readNextEvent(m);
 }
@@ -270,7 +273,7 @@ tui::Cmd handleTurnMsg(Model& m, const turnMsg& tagged) {
   }
   if (!current) return {};
   if (const auto* opened = tagged.msg.As<streamOpenedMsg>()) {
-    m.eventsChan = opened->stream;
+    m.stream = opened->stream;
     return readNextEvent(m);
   }
   if (const auto* failed = tagged.msg.As<streamErrorMsg>())
@@ -278,7 +281,7 @@ tui::Cmd handleTurnMsg(Model& m, const turnMsg& tagged) {
   if (const auto* item = tagged.msg.As<streamEventMsg>()) {
     // After Esc only the end of the stream still counts: nothing is read
     // further and no event may restart the finished turn's work.
-    if (!m.streaming && item->event.Type != client::kEventDone) return {};
+    if (!m.streaming && item->event.Kind != client::EventKind::kDone) return {};
     return handleStreamEvent(m, item->event);
   }
   return {};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "chat/turn/notice.h"
+#include "client/client.h"
+#include "client/event.h"
+#include "core/context.h"
+#include "executor/executor.h"
+
+namespace dozurazi::chat {
+
+// The local command round trip, the one place where a command the service
+// asks for is run here and its outcome goes back: the front ends decide only
+// when each step runs and how its notices are shown.
+
+// The tool type as shown to the user: "bash" when the service named none,
+// which is also the route the executor takes then.
+std::string ShownToolType(const client::LocalToolData& tool);
+
+// Runs the command under the executor's safety policy and time limit; an
+// unsafe or failed command is a result too, never a skipped step.
+executor::Result RunLocalCommand(const executor::Executor& executor, const core::Context& ctx,
+                                 const client::LocalToolData& tool);
+
+// Posts the outcome to the service; the kResultNotPosted notice when that
+// failed, nothing when it arrived.
+std::optional<TurnNotice> PostLocalCommandResult(const client::Client& client,
+                                                 const core::Context& ctx,
+                                                 const std::string& tool_call_id,
+                                                 const executor::Result& result);
+
+// The notice before the command runs and the one after it.
+TurnNotice LocalCommandStarted(const client::LocalToolData& tool);
+TurnNotice LocalCommandFinished(const client::LocalToolData& tool, const executor::Result& result);
+
+}  // namespace dozurazi::chat
