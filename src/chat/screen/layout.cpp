@@ -13,6 +13,7 @@
 #include "render/style.h"
 #include "render/text_width.h"
 #include "render/theme.h"
+#include "render/wrap.h"
 #include "tui/runtime/text_width.h"
 
 namespace dozurazi::chat {
@@ -74,11 +75,28 @@ std::string transcriptArea(const Model& m, ColorProfile profile) {
   return out;
 }
 
+// Text broken into lines of at most `width` columns: at spaces where it can,
+// inside a word that is longer than a line.
+std::string wrapToWidth(std::string_view text, int64_t width) {
+  const int w = static_cast<int>(std::max<int64_t>(width, 1));
+  return render::HardWrap(render::WordWrap(text, w), w);
+}
+
+// The user's margin and padding take four columns beside the text.
+constexpr int64_t kUserMessageFrame = 4;
+
+// The line under a reply that did not finish.
+std::string endingLine(std::string_view ending, ColorProfile profile) {
+  const std::string text = ending == kReplyCancelled ? "⊘ Reply cancelled" : "⊘ Reply failed";
+  return Style().Foreground(render::mutedColor).Italic().Render(text, profile) + "\n";
+}
+
 void appendOneMessage(std::string& out, Message& message, int64_t width, ColorProfile profile) {
   if (message.Role == "user") {
     out += FormatUserLabel(message.Timestamp, profile);
     out += "\n";
-    out += render::userMessageStyle.Render(ScreenText(message.Content), profile);
+    out += render::userMessageStyle.Render(
+        wrapToWidth(ScreenText(message.Content), width - kUserMessageFrame), profile);
     out += "\n\n";
     return;
   }
@@ -87,7 +105,13 @@ void appendOneMessage(std::string& out, Message& message, int64_t width, ColorPr
     for (const auto& tool : message.Tools) r += FormatToolLine(tool.get(), width, profile);
     if (!message.Tools.empty()) r += "\n";
     r += FormatAssistantLabel(message.Timestamp, profile) + "\n";
-    r += render::RenderMarkdown(message.Content, width, profile);
+    if (message.drawNotice != nullptr) {
+      r += wrapToWidth(message.drawNotice(profile), width);
+      if (r.back() != '\n') r += '\n';
+    } else {
+      r += render::RenderMarkdown(message.Content, width, profile);
+    }
+    if (!message.Ending.empty()) r += endingLine(message.Ending, profile);
     message.rendered = std::move(r);
     message.renderedWidth = width;
   }
@@ -159,8 +183,8 @@ std::string screenBottom(const Model& m, ColorProfile profile) {
 }  // namespace
 
 int64_t TranscriptRows(const Model& m, int64_t allowance) {
-  const int64_t others = (lineCount(screenTop(m)) - 1) +
-                         lineCount(screenBottom(m, render::ColorProfile::kNone));
+  const int64_t others =
+      (lineCount(screenTop(m)) - 1) + lineCount(screenBottom(m, render::ColorProfile::kNone));
   return std::max(std::min(allowance, m.height - others), kMinTranscriptRows);
 }
 
@@ -212,7 +236,10 @@ std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now
       out += m.streamState->RenderStreamingContent(width, profile) + "\n";
     }
   }
-  if (m.err) out += render::FormatError(ScreenText(m.err->message()), profile) + "\n";
+  if (m.err) {
+    out += render::FormatError(ScreenText(m.err->message()), profile, static_cast<int>(width));
+    out += "\n";
+  }
   return out;
 }
 

@@ -6,9 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chat/screen/history.h"
+#include "chat/screen/local_commands.h"
 #include "chat/screen/streaming.h"
 #include "client/client.h"
 #include "client/event.h"
@@ -18,6 +20,7 @@
 #include "core/error.h"
 #include "executor/executor.h"
 #include "executor/tool_context.h"
+#include "render/color_profile.h"
 #include "tui/widgets/spinner.h"
 #include "tui/widgets/textarea.h"
 #include "tui/widgets/viewport.h"
@@ -27,7 +30,7 @@ namespace dozurazi::chat {
 // One tool activity shown in the transcript.
 struct ToolStatus {
   std::string Tool{};        // the server's tool name, or the local tool type
-  std::string Status{};      // "running", then "done" or "error"
+  std::string Status{};      // "running", then "done", "error" or "cancelled"
   std::string ToolCallID{};  // empty for server-side tools
   std::string Error{};
   std::string Description{};
@@ -39,6 +42,9 @@ struct ToolStatus {
   nlohmann::json Input = nlohmann::json::object();
 };
 
+inline constexpr std::string_view kReplyCancelled = "cancelled";
+inline constexpr std::string_view kReplyFailed = "failed";
+
 using ToolStatusPtr = std::shared_ptr<ToolStatus>;
 
 // One transcript entry. Notices of the chat itself are "assistant" entries.
@@ -47,6 +53,14 @@ struct Message {
   std::string Content{};  // Markdown for the assistant
   std::vector<ToolStatusPtr> Tools{};
   Clock::time_point Timestamp{};
+  // How a reply that did not finish ended: kReplyCancelled or kReplyFailed;
+  // empty for a whole reply. Drawn under it, never part of the Content.
+  std::string Ending{};
+  // The program's own notices (help, login usage) are drawn by this instead
+  // of the Markdown renderer, which neutralises the style sequences that
+  // service text must not carry but our notices do. Content keeps the plain
+  // text for copying.
+  std::string (*drawNotice)(render::ColorProfile) = nullptr;
   // Render cache; it counts only at renderedWidth.
   std::string rendered{};
   int64_t renderedWidth = 0;
@@ -81,10 +95,14 @@ struct Model {
 
   std::shared_ptr<const client::Client> client{};
   std::shared_ptr<const executor::Executor> executor{};
+  // Ended, and waited for, when the chat ends.
+  std::shared_ptr<LocalCommands> localCommands = std::make_shared<LocalCommands>();
 
   std::string threadID{};
   std::string threadURL{};
   std::string threadTitle{};
+  // "chat start --entity": sent with every request of the chat; empty for none.
+  std::string entityName{};
   std::string accountName{};
   std::string endpoint{};
   std::vector<std::string> enabledCLITools{};

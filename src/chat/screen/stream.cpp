@@ -110,8 +110,11 @@ tui::Cmd onExecuteLocalTool(Model& m, const Event& event) {
   // The stream is not read while the command runs; its result resumes it.
   // The command has no deadline of its own beyond the executor's limit, so
   // cancelling the turn does not stop it.
-  return [executor = m.executor, turn = m.cancelFunc, local = *data]() -> tui::Msg {
-    executor::Result result = RunLocalCommand(*executor, core::Context::Background(), local);
+  // Leaving the chat ends it, though (LocalCommands).
+  return [executor = m.executor, commands = m.localCommands, turn = m.cancelFunc,
+          local = *data]() -> tui::Msg {
+    LocalCommands::Running running(*commands);
+    executor::Result result = RunLocalCommand(*executor, commands->context(), local);
     return turnMsg{turn, toolResultMsg{local.ToolCallID, std::move(result)}};
   };
 }
@@ -126,11 +129,18 @@ void onResponse(Model& m, const Event& event) {
   refreshAndFollow(m);
 }
 
+// The error box ends the transcript; it is brought into view at once, hint
+// and lower border included, rather than at the next resize or notice.
+void showFailure(Model& m) {
+  refreshTranscript(m);
+  m.viewport.GotoBottom();
+}
+
 tui::Cmd onError(Model& m, const Event& event) {
   if (auto message = event.ErrorData()) m.err = core::Error(*message);
+  keepPartialReply(m, kReplyFailed);
   tui::Cmd focus = leaveTurn(m);
-  // Shown at once rather than at the next resize or notice.
-  refreshTranscript(m);
+  showFailure(m);
   return focus;
 }
 
@@ -200,7 +210,8 @@ tui::Cmd sendMessage(Model& m) {
   m.cancelFunc = std::make_shared<core::CancelFunc>(std::move(cancel));
   m.stream.reset();
 
-  client::ChatRequest request = NewTurnRequest({text, m.localToolCtx.get(), m.threadID, ""});
+  client::ChatRequest request =
+      NewTurnRequest({text, m.localToolCtx.get(), m.threadID, m.entityName});
 
   return [client = m.client, ctx = ctx, request = std::move(request),
           turn = m.cancelFunc]() -> tui::Msg {
@@ -256,10 +267,30 @@ tui::Cmd handleToolResult(Model& m, const std::string& toolCallID, const executo
 }
 
 tui::Cmd handleStreamError(Model& m, const core::Error& err) {
+  if (m.streaming) keepPartialReply(m, kReplyFailed);
   m.streaming = false;
   m.err = err;
-  refreshTranscript(m);
+  showFailure(m);
   return m.textarea.Focus();
+}
+
+void keepPartialReply(Model& m, std::string_view ending) {
+  if (m.currentTool) {
+    if (m.currentTool->Status == "running") {
+      m.currentTool->Status = ending == kReplyCancelled ? "cancelled" : "error";
+      m.currentTool->Duration = Clock::now() - m.currentTool->StartTime;
+    }
+    FinishCurrentTool(m);
+  }
+  if (!m.streamContent->empty() || !m.currentTurnTools.empty()) {
+    Message reply{"assistant", *m.streamContent, std::move(m.currentTurnTools), Clock::now()};
+    reply.Ending = std::string(ending);
+    m.messages.push_back(std::move(reply));
+  }
+  m.currentTurnTools.clear();
+  m.streamContent->clear();
+  m.streamState->Reset();
+  m.typingIndicator->Stop();
 }
 
 tui::Cmd handleTurnMsg(Model& m, const turnMsg& tagged) {

@@ -31,18 +31,24 @@ bool isRune(const tui::Key& key, std::string_view text) {
   return key.type == tui::KeyType::kRunes && !key.alt && !key.ctrl && key.runes == text;
 }
 
+// Local commands still running end with the chat; Run waits for them.
 tui::Cmd quit(Model& m) {
   m.quitting = true;
+  m.localCommands->Cancel();
   return tui::Quit();
 }
 
-// Returns the input's cursor blink, which stopped while the turn ran.
+// Returns the input's cursor blink, which stopped while the turn ran. What
+// streamed so far stays, marked as cancelled, and the screen is redrawn at
+// once: the running tool line, the dots and the cursor must not stay frozen.
 tui::Cmd cancelTurn(Model& m) {
   if (!m.cancelFunc) return {};
   (*m.cancelFunc)();
   m.streaming = false;
   m.streamState->Stop();
-  m.typingIndicator->Stop();
+  keepPartialReply(m, kReplyCancelled);
+  refreshTranscript(m);
+  m.viewport.GotoBottom();
   return m.textarea.Focus();
 }
 
@@ -120,7 +126,11 @@ tui::Cmd inputKey(Model& m, const tui::Key& key, bool& consumed) {
       return {};
     }
   } else if (name == "down" && oneLineInput(m)) {
-    m.textarea.SetValue(m.cmdHistory->Next().first);
+    // Only a walk through the history has somewhere to go; without one the
+    // draft stays as it is.
+    if (m.cmdHistory->IsNavigating() && !m.cmdHistory->Entries().empty()) {
+      m.textarea.SetValue(m.cmdHistory->Next().first);
+    }
     return {};
   }
   consumed = false;

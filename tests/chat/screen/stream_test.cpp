@@ -148,9 +148,13 @@ TEST_F(ChatTurn, ServiceErrorEndsTheTurn) {
     if (c.err) {
       EXPECT_EQ(m_.err->message(), *c.err);
     }
-    // The text streamed before the failure is not stored.
-    EXPECT_EQ(m_.messages.size(), 1u);
-    EXPECT_EQ(*m_.streamContent, "half");
+    // The text streamed before the failure stays, marked as failed; the
+    // error box below it is in view.
+    ASSERT_EQ(m_.messages.size(), 2u);
+    EXPECT_EQ(m_.messages[1].Content, "half");
+    EXPECT_EQ(m_.messages[1].Ending, kReplyFailed);
+    EXPECT_EQ(*m_.streamContent, "");
+    EXPECT_TRUE(m_.viewport.AtBottom());
   }
 }
 
