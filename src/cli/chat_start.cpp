@@ -22,6 +22,11 @@ core::Status runChatStart(const Invocation& inv) {
   core::Result<std::string> account = config::GetEffectiveAccountUUID(inv.options.account_uuid);
   if (!account) return core::Fail(account.error());
 
+  const int output_fd = inv.io.out != nullptr ? fileno(inv.io.out) : 1;
+  if (auto terminal = chat::RequireTerminal(inv.io.stdin_fd, output_fd); !terminal) {
+    return terminal;
+  }
+
   client::Client client = client::NewClient(endpoint, creds->APIToken);
   chat::SetVersionInfo(core::kVersion, core::kCommit);
 
@@ -36,11 +41,12 @@ core::Status runChatStart(const Invocation& inv) {
 
   chat::RunOptions options;
   options.program.input_fd = inv.io.stdin_fd;
-  options.program.output_fd = inv.io.out != nullptr ? fileno(inv.io.out) : 1;
+  options.program.output_fd = output_fd;
   options.banner_out = inv.io.err;
   options.banner_is_terminal = inv.io.stderr_tty;
   // The exit banner offers "--thread" to resume a conversation, so honour it.
   options.thread_id = inv.options.thread;
+  options.entity_name = inv.options.entity;
   return chat::Run(std::move(client), std::move(label), std::move(endpoint),
                    std::move(enabledTools), std::move(local), std::move(options));
 }

@@ -308,6 +308,7 @@ std::string renderStatusBar(const Model& m, ColorProfile profile) {
     if (!m.cmdHistory->Entries().empty())
       parts.push_back(keyHint("\u2191\u2193", " history", profile));
   }
+  if (!m.statusNotice.empty()) parts.push_back(m.statusNotice);
   std::string line;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) line += "  \u2022  ";

@@ -116,6 +116,12 @@ struct Model {
 
   std::string cachedHeader{};
   int64_t cachedHeaderWidth = 0;
+
+  // Where the screen goes, for what must reach the terminal itself (the
+  // clipboard sequence); -1 when there is no terminal.
+  int terminalFd = -1;
+  // A short confirmation shown in the status bar until the next key.
+  std::string statusNotice{};
 };
 
 // A finished tool activity moves into the turn's list as a copy, so a later

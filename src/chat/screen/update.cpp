@@ -1,6 +1,9 @@
 #include "chat/screen/update.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 #include "chat/screen/layout.h"
@@ -9,6 +12,8 @@
 #include "chat/screen/transcript.h"
 #include "core/unicode_text.h"
 #include "render/theme.h"
+#include "render/text_width.h"
+#include "tui/widgets/clipboard_write.h"
 #include "tui/widgets/spinner.h"
 
 namespace dozurazi::chat {
@@ -57,10 +62,36 @@ tui::Cmd focusInput(Model& m) {
   return m.textarea.Focus();
 }
 
-void copyNewestAssistantMessage(const Model& m) {
+// 1234567 as "1,234,567".
+std::string withThousands(size_t n) {
+  std::string digits = std::to_string(n);
+  for (size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+  return digits;
+}
+
+void writeToTerminal(int fd, std::string_view bytes) {
+  while (fd >= 0 && !bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// The newest reply, as raw Markdown, goes to the clipboard two ways: the
+// terminal's own clipboard sequence (it reaches the user's machine over SSH
+// too), written between frames on this thread, and a clipboard tool of this
+// machine, run in the background since it may take a moment.
+tui::Cmd copyNewestAssistantMessage(Model& m) {
   auto it = std::find_if(m.messages.rbegin(), m.messages.rend(),
                          [](const Message& message) { return message.Role == "assistant"; });
-  if (it != m.messages.rend()) (void)copyToClipboard(it->Content);
+  if (it == m.messages.rend()) return {};
+  writeToTerminal(m.terminalFd, tui::ClipboardSequence(it->Content));
+  m.statusNotice = "Copied " + withThousands(render::CharCount(it->Content)) + " characters";
+  return [text = it->Content]() -> tui::Msg {
+    (void)copyToClipboard(text);
+    return {};
+  };
 }
 
 // Keys in transcript focus; every key is consumed.
@@ -81,7 +112,7 @@ tui::Cmd transcriptKey(Model& m, const tui::Key& key) {
   } else if (name == "end" || isRune(key, "G")) {
     view.GotoBottom();
   } else if (isRune(key, "y") || isRune(key, "c")) {
-    copyNewestAssistantMessage(m);
+    return copyNewestAssistantMessage(m);
   }
   return {};
 }
@@ -137,8 +168,36 @@ tui::Cmd inputKey(Model& m, const tui::Key& key, bool& consumed) {
   return {};
 }
 
+// The wheel scrolls the transcript in every mode, during a turn too, and
+// never reaches the input: the draft and the history walk stay as they are.
+constexpr int kWheelLines = 3;
+
+// The auto-follow bookkeeping after the transcript may have moved: during a
+// turn, leaving the bottom stops the following and coming back resumes it.
+void noteScroll(Model& m, bool wasNear) {
+  if (!m.streaming) return;
+  const bool nowNear = isNearBottom(m);
+  if (wasNear && !nowNear) m.userScrolledAway = true;
+  if (nowNear) m.userScrolledAway = false;
+}
+
+void wheel(Model& m, const tui::Key& key) {
+  const bool near = isNearBottom(m);
+  if (key.type == tui::KeyType::kWheelUp) {
+    m.viewport.LineUp(kWheelLines);
+  } else {
+    m.viewport.LineDown(kWheelLines);
+  }
+  noteScroll(m, near);
+}
+
 // Returns true when the key was consumed; its command goes to `cmds`.
 bool keyMap(Model& m, const tui::Key& key, std::vector<tui::Cmd>& cmds) {
+  m.statusNotice.clear();
+  if (key.type == tui::KeyType::kWheelUp || key.type == tui::KeyType::kWheelDown) {
+    wheel(m, key);
+    return true;
+  }
   const std::string name = key.String();
   if (name == "ctrl+c") {
     if (m.streaming && m.cancelFunc) (*m.cancelFunc)();
@@ -202,11 +261,7 @@ tui::Cmd tail(Model& m, const tui::Msg& msg, std::vector<tui::Cmd> cmds) {
   if (!msg.Is<tui::KeyMsg>()) {
     const bool near = isNearBottom(m);
     cmds.push_back(m.viewport.Update(msg));
-    if (m.streaming) {
-      const bool nowNear = isNearBottom(m);
-      if (near && !nowNear) m.userScrolledAway = true;
-      if (nowNear) m.userScrolledAway = false;
-    }
+    noteScroll(m, near);
   }
   return tui::Batch(std::move(cmds));
 }
@@ -275,8 +330,8 @@ tui::Cmd Update(Model& m, const tui::Msg& msg) {
   return cmd;
 }
 
-core::Status copyToClipboard(const std::string&) {
-  return {};
+core::Status copyToClipboard(const std::string& text) {
+  return tui::CopyWithTool(text);
 }
 
 }  // namespace dozurazi::chat
