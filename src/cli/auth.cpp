@@ -5,6 +5,7 @@
 #include "cli/auth_mask.h"
 #include "cli/cmdline/output.h"
 #include "cli/handlers.h"
+#include "cli/token_line.h"
 #include "client/client.h"
 #include "config/credentials.h"
 #include "config/settings.h"
@@ -30,7 +31,7 @@ core::Result<std::string> obtainToken(const Invocation& inv) {
   if (!inv.io.stdin_tty) return ReadPipedLine(inv.io.stdin_fd);
   Write(inv.io.out, "Enter your API token: ");
   std::fflush(inv.io.out);
-  core::Result<std::string> line = ReadHiddenLine(inv.io.stdin_fd);
+  core::Result<std::string> line = tui::ReadHiddenLine(inv.io.stdin_fd, kMaxTokenLineBytes);
   if (!line) return core::Fail(core::Wrap("reading token", line.error()));
   Write(inv.io.out, "\n");
   return line;

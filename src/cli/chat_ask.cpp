@@ -9,11 +9,10 @@
 #include "cli/terminal_text.h"
 #include "client/client.h"
 #include "config/settings.h"
+#include "core/environment.h"
 #include "executor/executor.h"
 #include "executor/tool_context.h"
 #include "render/color_profile.h"
-
-extern char** environ;
 
 namespace dozurazi::cli {
 namespace {
@@ -23,16 +22,6 @@ using namespace std::chrono_literals;
 constexpr auto kContextBudget = 800ms;
 constexpr auto kTurnLimit = std::chrono::seconds(300);
 constexpr auto kCommandLimit = std::chrono::seconds(60);
-
-render::EnvMap ProcessEnvironment() {
-  render::EnvMap env;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view text(*entry);
-    size_t eq = text.find('=');
-    if (eq != std::string_view::npos) env.emplace(text.substr(0, eq), text.substr(eq + 1));
-  }
-  return env;
-}
 
 core::Status AskOnce(const Invocation& inv) {
   core::Result<std::string> piped = readPipedStdin(inv.io);
@@ -62,7 +51,7 @@ core::Status AskOnce(const Invocation& inv) {
   if (!stream) return core::Fail(core::Wrap("starting chat", stream.error()));
 
   AskOutput output{inv.io.out, inv.io.err, inv.io.stdout_tty, inv.io.stderr_tty,
-                   render::DetectColorProfile(inv.io.stdout_tty, ProcessEnvironment())};
+                   render::DetectColorProfile(inv.io.stdout_tty, core::ProcessEnvironment())};
   AskTurn turn(client, executor, output, turn_ctx);
   core::Status status = turn.Run(**stream);
   // Ending the turn first stops the reader at once, even mid-body.

@@ -8,7 +8,10 @@
 #include "config/credentials.h"
 #include "config/settings.h"
 #include "core/build_info.h"
+#include "core/environment.h"
+#include "core/terminal.h"
 #include "executor/tool_context.h"
+#include "render/color_profile.h"
 
 namespace dozurazi::cli {
 
@@ -28,7 +31,6 @@ core::Status runChatStart(const Invocation& inv) {
   }
 
   client::Client client = client::NewClient(endpoint, creds->APIToken);
-  chat::SetVersionInfo(core::kVersion, core::kCommit);
 
   // A rejected token or an unreachable service still opens the chat; the
   // header then names no enabled tools.
@@ -44,6 +46,9 @@ core::Status runChatStart(const Invocation& inv) {
   options.program.output_fd = output_fd;
   options.banner_out = inv.io.err;
   options.banner_is_terminal = inv.io.stderr_tty;
+  options.profile = render::DetectColorProfile(core::IsTerminal(options.program.output_fd),
+                                               core::ProcessEnvironment());
+  options.version = {std::string(core::kVersion), std::string(core::kCommit)};
   // The exit banner offers "--thread" to resume a conversation, so honour it.
   options.thread_id = inv.options.thread;
   options.entity_name = inv.options.entity;

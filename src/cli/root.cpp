@@ -12,7 +12,6 @@
 #include "cli/cmdline/parser.h"
 #include "cli/init_config.h"
 #include "cli/tree.h"
-#include "cli/tty.h"
 #include "core/terminal.h"
 
 namespace dozurazi::cli {
@@ -68,7 +67,10 @@ int Execute(int argc, char** argv) {
   ReopenClosedStandardStreams();
   std::unique_ptr<Command> root = NewRootCommand();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  Io io{STDIN_FILENO, stdout, stderr, isStdinTTY(), isStdoutTTY(), core::IsStderrTerminal()};
+  Io io{STDIN_FILENO, stdout, stderr};
+  io.stdin_tty = core::IsStdinTerminal();
+  io.stdout_tty = core::IsStdoutTerminal();
+  io.stderr_tty = core::IsStderrTerminal();
   return Run(*root, args, io);
 }
 

@@ -30,7 +30,7 @@ bool isSpace(utf8proc_int32_t cp) {
 }
 
 // The code point starting at s[i] and its length; invalid bytes are length 1, no code point.
-utf8proc_int32_t decodeAt(std::string_view s, size_t i, size_t& length) {
+utf8proc_int32_t DecodeAt(std::string_view s, size_t i, size_t& length) {
   auto c = static_cast<unsigned char>(s[i]);
   if (c < 0x80) {
     length = 1;
@@ -48,7 +48,7 @@ utf8proc_int32_t decodeAt(std::string_view s, size_t i, size_t& length) {
 }
 
 // Start of the code point that ends at s[end - 1].
-size_t lastCodePointStart(std::string_view s, size_t end) {
+size_t LastCodePointStart(std::string_view s, size_t end) {
   size_t start = end - 1;
   while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
     --start;
@@ -62,14 +62,14 @@ std::string_view TrimSpace(std::string_view s) {
   size_t begin = 0;
   while (begin < s.size()) {
     size_t n;
-    if (!isSpace(decodeAt(s, begin, n))) break;
+    if (!isSpace(DecodeAt(s, begin, n))) break;
     begin += n;
   }
   size_t end = s.size();
   while (end > begin) {
-    size_t start = lastCodePointStart(s, end);
+    size_t start = LastCodePointStart(s, end);
     size_t n;
-    utf8proc_int32_t cp = decodeAt(s, start, n);
+    utf8proc_int32_t cp = DecodeAt(s, start, n);
     if (start + n != end) start = end - 1, cp = -1;  // a stray continuation byte
     if (!isSpace(cp)) break;
     end = start;
@@ -82,7 +82,7 @@ std::string ToLower(std::string_view s) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     size_t n;
-    utf8proc_int32_t cp = decodeAt(s, i, n);
+    utf8proc_int32_t cp = DecodeAt(s, i, n);
     if (cp < 0) {
       out += s[i];
     } else if (cp < 0x80) {

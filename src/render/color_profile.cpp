@@ -5,10 +5,6 @@
 #include <algorithm>
 #include <array>
 
-#include "core/terminal.h"
-
-extern char** environ;
-
 namespace dozurazi::render {
 namespace {
 
@@ -17,25 +13,14 @@ std::string_view lookup(const EnvMap& env, std::string_view key) {
   return it == env.end() ? std::string_view() : std::string_view(it->second);
 }
 
-EnvMap processEnvironment() {
-  EnvMap env;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view kv(*entry);
-    size_t eq = kv.find('=');
-    if (eq == std::string_view::npos) continue;
-    env.emplace(std::string(kv.substr(0, eq)), std::string(kv.substr(eq + 1)));
-  }
-  return env;
-}
-
-int squaredDistance(RGB a, RGB b) {
+int SquaredDistance(RGB a, RGB b) {
   int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
   return dr * dr + dg * dg + db * db;
 }
 
 constexpr std::array<uint8_t, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 
-int nearestCubeIndex(uint8_t v) {
+int NearestCubeIndex(uint8_t v) {
   int best = 0;
   for (int i = 1; i < 6; ++i) {
     if (std::abs(v - kCubeLevels[i]) < std::abs(v - kCubeLevels[best])) best = i;
@@ -57,12 +42,6 @@ ColorProfile DetectColorProfile(bool is_terminal, const EnvMap& env) {
   return ColorProfile::kANSI16;
 }
 
-ColorProfile DefaultColorProfile() {
-  static const ColorProfile profile =
-      DetectColorProfile(core::IsStdoutTerminal(), processEnvironment());
-  return profile;
-}
-
 std::optional<RGB> ParseHexColor(std::string_view hex) {
   if (hex.size() != 7 || hex[0] != '#') return std::nullopt;
   auto digit = [](char c) -> int {
@@ -82,7 +61,7 @@ std::optional<RGB> ParseHexColor(std::string_view hex) {
 }
 
 int NearestANSI256(RGB c) {
-  int ri = nearestCubeIndex(c.r), gi = nearestCubeIndex(c.g), bi = nearestCubeIndex(c.b);
+  int ri = NearestCubeIndex(c.r), gi = NearestCubeIndex(c.g), bi = NearestCubeIndex(c.b);
   RGB cube{kCubeLevels[ri], kCubeLevels[gi], kCubeLevels[bi]};
   int cube_index = 16 + 36 * ri + 6 * gi + bi;
   // Greys 232..255 run from 8 to 238 in steps of 10.
@@ -90,7 +69,7 @@ int NearestANSI256(RGB c) {
   int grey_step = average < 8 ? 0 : std::min(23, (average - 8 + 5) / 10);
   auto level = static_cast<uint8_t>(8 + 10 * grey_step);
   RGB grey{level, level, level};
-  return squaredDistance(c, grey) < squaredDistance(c, cube) ? 232 + grey_step : cube_index;
+  return SquaredDistance(c, grey) < SquaredDistance(c, cube) ? 232 + grey_step : cube_index;
 }
 
 int NearestANSI16(RGB c) {

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/environment.h"
 
 namespace dozurazi::render {
 
@@ -12,15 +13,13 @@ namespace dozurazi::render {
 // attribute sequences altogether; layout (padding, borders) stays.
 enum class ColorProfile { kNone, kANSI16, kANSI256, kTrueColor };
 
-using EnvMap = std::map<std::string, std::string, std::less<>>;
+using EnvMap = core::EnvMap;
 
 // The profile for an output stream: a pure function of whether it is a
 // terminal and of the environment, so it can be tested without touching
-// either.
+// either. Each front end detects it once for the stream it draws on and
+// hands it to every drawing function.
 ColorProfile DetectColorProfile(bool is_terminal, const EnvMap& env);
-
-// The profile of standard output, detected once for the whole process.
-ColorProfile DefaultColorProfile();
 
 struct RGB {
   uint8_t r = 0;

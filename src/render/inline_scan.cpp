@@ -8,14 +8,14 @@ namespace dozurazi::render {
 namespace {
 
 // Length of the code point at s[i] (1 for a stray byte, which valid input never has).
-size_t codePointLength(std::string_view s, size_t i) {
+size_t CodePointLength(std::string_view s, size_t i) {
   if (static_cast<unsigned char>(s[i]) < 0x80) return 1;
   size_t n = core::ValidUTF8PrefixLength(s.substr(i, 4));
   return n == 0 ? 1 : n;
 }
 
 // Start of the code point that ends just before s[i].
-size_t previousCodePoint(std::string_view s, size_t i) {
+size_t PreviousCodePoint(std::string_view s, size_t i) {
   size_t start = i - 1;
   while (start > 0 && i - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
     --start;
@@ -23,7 +23,7 @@ size_t previousCodePoint(std::string_view s, size_t i) {
   return start;
 }
 
-bool isRegexSpace(char c) {
+bool IsRegexSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
@@ -100,7 +100,7 @@ std::optional<Span> FindItalic(std::string_view s, size_t pos) {
     if (star == 0) {
       begin = 0;  // "^" holds only at the start of the whole text
     } else {
-      begin = previousCodePoint(s, star);
+      begin = PreviousCodePoint(s, star);
       if (begin < pos || s[begin] == '*') continue;
     }
     size_t body = star + 1;
@@ -109,7 +109,7 @@ std::optional<Span> FindItalic(std::string_view s, size_t pos) {
     size_t after = close + 1;
     if (after == s.size()) return Span{begin, after};
     if (s[after] == '*') continue;
-    return Span{begin, after + codePointLength(s, after)};
+    return Span{begin, after + CodePointLength(s, after)};
   }
   return std::nullopt;
 }
@@ -134,7 +134,7 @@ std::optional<NumberedItem> MatchNumberedItem(std::string_view line) {
   while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
   if (digits == 0 || digits >= line.size() || line[digits] != '.') return std::nullopt;
   size_t space_begin = digits + 1, text_begin = space_begin;
-  while (text_begin < line.size() && isRegexSpace(line[text_begin])) ++text_begin;
+  while (text_begin < line.size() && IsRegexSpace(line[text_begin])) ++text_begin;
   if (text_begin == space_begin) return std::nullopt;
   if (text_begin == line.size()) {
     // The text takes back the last white-space character, if one is left for \s+.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <variant>
 
 #include "core/utf8.h"
@@ -45,7 +46,7 @@ const std::array<LetterEntry, 9> kLetters = {
     Glyph{kI, kAIColor},
 };
 
-std::string buildLogoRow(size_t r, const LogoColorizer& colorize) {
+std::string BuildLogoRow(size_t r, const LogoColorizer& colorize) {
   std::string row = colorize(kLogoMark[r], kMarkColor);
   row += "  ";
   bool first_glyph = true;
@@ -63,7 +64,7 @@ std::string buildLogoRow(size_t r, const LogoColorizer& colorize) {
   return row;
 }
 
-std::string joinRows(const std::array<std::string, 3>& rows, std::string_view prefix) {
+std::string JoinRows(const std::array<std::string, 3>& rows, std::string_view prefix) {
   std::string out;
   for (size_t r = 0; r < rows.size(); ++r) {
     if (r > 0) out += '\n';
@@ -73,24 +74,17 @@ std::string joinRows(const std::array<std::string, 3>& rows, std::string_view pr
   return out;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::array<std::string, 3> buildLogoRows(const LogoColorizer& colorize) {
-  return {buildLogoRow(0, colorize), buildLogoRow(1, colorize), buildLogoRow(2, colorize)};
+  return {BuildLogoRow(0, colorize), BuildLogoRow(1, colorize), BuildLogoRow(2, colorize)};
 }
 
 std::string FormatLogoTUI(ColorProfile profile) {
   auto colorize = [profile](std::string_view text, std::string_view color) {
     return Style().Foreground(color).Bold().Render(text, profile);
   };
-  return joinRows(buildLogoRows(colorize), "");
+  return JoinRows(buildLogoRows(colorize), "");
 }
 
 std::string LogoANSI(std::string_view prefix) {
@@ -99,21 +93,13 @@ std::string LogoANSI(std::string_view prefix) {
     if (!rgb.ok) return std::string(text);
     return fmt::format("\x1b[1m\x1b[38;2;{};{};{}m{}\x1b[0m", rgb.r, rgb.g, rgb.b, text);
   };
-  return joinRows(buildLogoRows(colorize), prefix);
+  return JoinRows(buildLogoRows(colorize), prefix);
 }
 
 HexRGB hexColorRGB(std::string_view color) {
-  if (color.size() != 7 || color[0] != '#') return {};
-  HexRGB out;
-  uint8_t* channels[] = {&out.r, &out.g, &out.b};
-  for (size_t i = 0; i < 3; ++i) {
-    int hi = hexDigit(color[1 + 2 * i]);
-    int lo = hexDigit(color[2 + 2 * i]);
-    if (hi < 0 || lo < 0) return {};
-    *channels[i] = static_cast<uint8_t>(hi * 16 + lo);
-  }
-  out.ok = true;
-  return out;
+  std::optional<RGB> rgb = ParseHexColor(color);
+  if (!rgb) return {};
+  return HexRGB{rgb->r, rgb->g, rgb->b, true};
 }
 
 std::string RenderExitBanner(std::string_view thread_id, std::string_view title) {

@@ -17,7 +17,7 @@ using LogoColorizer = std::function<std::string(std::string_view text, std::stri
 std::array<std::string, 3> buildLogoRows(const LogoColorizer& colorize);
 
 // The logo coloured through the styling layer, for the chat header.
-std::string FormatLogoTUI(ColorProfile profile = DefaultColorProfile());
+std::string FormatLogoTUI(ColorProfile profile);
 
 // The logo coloured with raw 24-bit escape sequences whatever the terminal
 // supports, each row preceded by `prefix`; rows joined by "\n".

@@ -22,7 +22,7 @@ namespace {
 // `replace(out, match)` appends to `out`, like a global regex replace with a
 // function.
 template <typename Find, typename Replace>
-void replaceEach(std::string& text, Find&& find, Replace&& replace) {
+void ReplaceEach(std::string& text, Find&& find, Replace&& replace) {
   std::optional<Span> match = find(text, 0);
   if (!match) return;  // the common case: no copy at all
   std::string out;
@@ -90,7 +90,7 @@ int columns(int64_t n) {
 }
 
 // Returns the columns the asterisks took.
-int renderItalic(std::string& out, std::string_view match, ColorProfile profile) {
+int RenderItalic(std::string& out, std::string_view match, ColorProfile profile) {
   size_t first = match.find('*'), last = match.rfind('*');
   if (first == std::string_view::npos || first >= last) {
     out += match;
@@ -106,7 +106,7 @@ int renderItalic(std::string& out, std::string_view match, ColorProfile profile)
 // returns the columns styling added: the delimiters go (two columns per italic
 // and code span, four per bold span), code spans gain a column of padding
 // either side and their tabs become four spaces.
-int appendInlineStyles(std::string& out, std::string_view line, ColorProfile profile);
+int AppendInlineStyles(std::string& out, std::string_view line, ColorProfile profile);
 
 // Writes a section's lines and, when `measure` is on, keeps each line's display
 // width, so the section box does not measure the styled lines again. Measuring
@@ -136,7 +136,7 @@ class SectionWriter {
     // The heading styles pad every line of a wrapped heading to the widest.
     const size_t first = widths_.size();
     int widest = 0;
-    forEachLine(wrapped, [&](std::string_view line) {
+    ForEachLine(wrapped, [&](std::string_view line) {
       widths_.push_back(DisplayWidth(line));
       widest = std::max(widest, widths_.back());
     });
@@ -147,7 +147,7 @@ class SectionWriter {
   // A list item: `marker` on the first wrapped line, `indent` before the others.
   void Item(std::string_view marker, std::string_view indent, std::string_view text) {
     bool first = true;
-    forEachWrapped(text, w_ - 6, [&](std::string_view line) {
+    ForEachWrapped(text, w_ - 6, [&](std::string_view line) {
       int lead;
       if (first) {
         listMarkerStyle.RenderTo(out_, marker, profile_);
@@ -157,12 +157,12 @@ class SectionWriter {
         lead = static_cast<int>(indent.size());
       }
       first = false;
-      styledLine(lead, line);
+      StyledLine(lead, line);
     });
   }
 
   void Paragraph(std::string_view text) {
-    forEachWrapped(text, w_ - 4, [&](std::string_view line) { styledLine(0, line); });
+    ForEachWrapped(text, w_ - 4, [&](std::string_view line) { StyledLine(0, line); });
   }
 
   // A table's lines, with their widths when the table gives them.
@@ -189,14 +189,14 @@ class SectionWriter {
 
  private:
   // `line` with its inline styles after `lead` columns already written.
-  void styledLine(int lead, std::string_view line) {
-    const int added = appendInlineStyles(out_, line, profile_);
+  void StyledLine(int lead, std::string_view line) {
+    const int added = AppendInlineStyles(out_, line, profile_);
     out_ += '\n';
     if (measure_) widths_.push_back(lead + DisplayWidth(line) + added);
   }
 
   template <typename Fn>
-  static void forEachLine(std::string_view text, Fn&& fn) {
+  static void ForEachLine(std::string_view text, Fn&& fn) {
     while (true) {
       size_t nl = text.find('\n');
       fn(text.substr(0, nl));
@@ -206,9 +206,9 @@ class SectionWriter {
   }
 
   template <typename Fn>
-  void forEachWrapped(std::string_view text, int64_t width, Fn&& fn) {
+  void ForEachWrapped(std::string_view text, int64_t width, Fn&& fn) {
     const std::string wrapped = WordWrap(text, columns(width));
-    forEachLine(wrapped, fn);
+    ForEachLine(wrapped, fn);
   }
 
   int64_t w_;
@@ -220,7 +220,7 @@ class SectionWriter {
 };
 
 // The lines from `start` that form a table, or 0 when no table starts there.
-size_t tableLength(const std::vector<std::string_view>& lines, size_t start) {
+size_t TableLength(const std::vector<std::string_view>& lines, size_t start) {
   if (!isTableRow(lines[start]) || start + 1 >= lines.size() ||
       !isTableSeparator(lines[start + 1])) {
     return 0;
@@ -230,12 +230,12 @@ size_t tableLength(const std::vector<std::string_view>& lines, size_t start) {
   return end - start;
 }
 
-Style sectionBox(int64_t width);
+Style SectionBox(int64_t width);
 struct SectionBuffers {
   std::string text;
   std::vector<int> widths;
 };
-void appendSection(std::string& out, SectionBuffers& scratch, std::string_view header,
+void AppendSection(std::string& out, SectionBuffers& scratch, std::string_view header,
                    const std::vector<std::string_view>& lines, int64_t width, ColorProfile profile,
                    const Style& box, bool measure);
 
@@ -277,14 +277,14 @@ std::string RenderMarkdownSimple(std::string_view text, int64_t width, ColorProf
   // Styled output runs about three times the input (boxes, sequences); one
   // allocation up front saves the copies of growing.
   out.reserve(profile == ColorProfile::kNone ? clean.size() * 2 : clean.size() * 3);
-  const Style box = sectionBox(w);
+  const Style box = SectionBox(w);
   SectionBuffers scratch;
   scratch.text.reserve(4096);
   bool first = true;
   for (const markdownSection& section : groupBySections(lines)) {
     if (!first) out += '\n';
     first = false;
-    appendSection(out, scratch, section.header, section.content, w, profile, box, true);
+    AppendSection(out, scratch, section.header, section.content, w, profile, box, true);
   }
   return out;
 }
@@ -310,14 +310,14 @@ std::vector<markdownSection> groupBySections(const std::vector<std::string_view>
 namespace {
 
 // The box style of "## " sections at `width`.
-Style sectionBox(int64_t width) {
+Style SectionBox(int64_t width) {
   return sectionBoxStyle.Width(columns(std::max<int64_t>(width - 2, 20)));
 }
 
 // renderSection appended to `out`; `scratch` holds the section's text (and,
 // with `measure`, its line widths) before it is boxed, and `box` is
-// sectionBox(width), made once per reply. Only sanitised text may be measured.
-void appendSection(std::string& out, SectionBuffers& scratch, std::string_view header,
+// SectionBox(width), made once per reply. Only sanitised text may be measured.
+void AppendSection(std::string& out, SectionBuffers& scratch, std::string_view header,
                    const std::vector<std::string_view>& lines, int64_t width, ColorProfile profile,
                    const Style& box, bool measure) {
   SectionWriter writer(width, profile, scratch.text, scratch.widths, measure);
@@ -325,7 +325,7 @@ void appendSection(std::string& out, SectionBuffers& scratch, std::string_view h
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     if (writer.empty() && line.empty()) continue;
-    if (size_t n = tableLength(lines, i); n > 0) {
+    if (size_t n = TableLength(lines, i); n > 0) {
       std::vector<std::string_view> table(lines.begin() + static_cast<ptrdiff_t>(i),
                                           lines.begin() + static_cast<ptrdiff_t>(i + n));
       writer.Table(table);
@@ -373,7 +373,7 @@ std::string renderSection(std::string_view header, const std::vector<std::string
                           int64_t width, ColorProfile profile) {
   std::string out;
   SectionBuffers scratch;
-  appendSection(out, scratch, header, lines, width, profile, sectionBox(width), false);
+  AppendSection(out, scratch, header, lines, width, profile, SectionBox(width), false);
   return out;
 }
 
@@ -387,7 +387,7 @@ class ByteSet {
     for (char c : text) bits_[static_cast<unsigned char>(c) >> 6] |= 1ULL << (c & 63);
   }
   bool has(char c) const { return (bits_[static_cast<unsigned char>(c) >> 6] >> (c & 63)) & 1; }
-  bool hasNonASCII() const { return (bits_[2] | bits_[3]) != 0; }
+  bool HasNonASCII() const { return (bits_[2] | bits_[3]) != 0; }
   bool hasAny(std::string_view chars) const {
     for (char c : chars) {
       if (has(c)) return true;
@@ -399,7 +399,7 @@ class ByteSet {
   uint64_t bits_[4] = {0, 0, 0, 0};
 };
 
-std::string colorizeStatus(std::string text, const ByteSet& bytes, ColorProfile profile) {
+std::string ColorizeStatus(std::string text, const ByteSet& bytes, ColorProfile profile) {
   std::string out = std::move(text);
   struct Pass {
     StatusLevel level;
@@ -411,7 +411,7 @@ std::string colorizeStatus(std::string text, const ByteSet& bytes, ColorProfile 
                          {StatusLevel::kHealthy, "GHO", statusHealthyStyle}};
   for (const Pass& pass : passes) {
     if (!bytes.hasAny(pass.letters)) continue;
-    replaceEach(
+    ReplaceEach(
         out, [&](std::string_view s, size_t pos) { return FindStatusWord(s, pos, pass.level); },
         [&](std::string& to, std::string_view m) { pass.style.RenderTo(to, m, profile); });
   }
@@ -420,43 +420,43 @@ std::string colorizeStatus(std::string text, const ByteSet& bytes, ColorProfile 
 
 // The scanners match like the patterns only on valid UTF-8; rendered replies
 // are already valid, direct callers may not be.
-std::string validText(std::string_view text, const ByteSet& bytes) {
-  return bytes.hasNonASCII() ? core::ToValidUTF8(text) : std::string(text);
+std::string ValidText(std::string_view text, const ByteSet& bytes) {
+  return bytes.HasNonASCII() ? core::ToValidUTF8(text) : std::string(text);
 }
 
 }  // namespace
 
 std::string colorizeStatusIndicators(std::string_view text, ColorProfile profile) {
   const ByteSet bytes(text);
-  return colorizeStatus(validText(text, bytes), bytes, profile);
+  return ColorizeStatus(ValidText(text, bytes), bytes, profile);
 }
 
 namespace {
 
-int appendInlineStyles(std::string& to, std::string_view line, ColorProfile profile) {
+int AppendInlineStyles(std::string& to, std::string_view line, ColorProfile profile) {
   // Styling adds only escape sequences and spaces, which none of the later
   // patterns' required letters or delimiters are, so one scan serves every pass.
   const ByteSet bytes(line);
-  std::string out = validText(line, bytes);
+  std::string out = ValidText(line, bytes);
   int added = 0;  // may end negative
   if (bytes.has('`')) {
-    replaceEach(out, FindCodeSpan, [&](std::string& into, std::string_view m) {
+    ReplaceEach(out, FindCodeSpan, [&](std::string& into, std::string_view m) {
       const std::string_view body = m.substr(1, m.size() - 2);
       // The backticks give way to padding; tabs in the span become four spaces.
       added += 4 * static_cast<int>(std::count(body.begin(), body.end(), '\t'));
       inlineCodeStyle.RenderTo(into, body, profile);
     });
   }
-  out = colorizeStatus(std::move(out), bytes, profile);
+  out = ColorizeStatus(std::move(out), bytes, profile);
   if (bytes.has('*')) {
     if (out.find("**") != std::string::npos) {
-      replaceEach(out, FindBold, [&](std::string& into, std::string_view m) {
+      ReplaceEach(out, FindBold, [&](std::string& into, std::string_view m) {
         added -= 4;
         boldTextStyle.RenderTo(into, m.substr(2, m.size() - 4), profile);
       });
     }
-    replaceEach(out, FindItalic, [&](std::string& into, std::string_view m) {
-      added -= renderItalic(into, m, profile);
+    ReplaceEach(out, FindItalic, [&](std::string& into, std::string_view m) {
+      added -= RenderItalic(into, m, profile);
     });
   }
   to += out;
@@ -467,7 +467,7 @@ int appendInlineStyles(std::string& to, std::string_view line, ColorProfile prof
 
 std::string renderInlineStyles(std::string_view line, ColorProfile profile) {
   std::string out;
-  appendInlineStyles(out, line, profile);
+  AppendInlineStyles(out, line, profile);
   return out;
 }
 

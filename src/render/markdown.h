@@ -19,7 +19,7 @@ class MarkdownRenderer {
   // Widths of 0 or less are ignored.
   void SetWidth(int64_t width);
   int64_t Width() const;
-  std::string Render(std::string_view text, ColorProfile profile = DefaultColorProfile()) const;
+  std::string Render(std::string_view text, ColorProfile profile) const;
 
  private:
   mutable std::shared_mutex mu_;
@@ -33,7 +33,7 @@ MarkdownRenderer& GetMarkdownRenderer();
 // thread. The shared renderer is left at `width` for callers that render at
 // "the current width" without knowing it.
 std::string RenderMarkdown(std::string_view text, int64_t width,
-                           ColorProfile profile = DefaultColorProfile());
+                           ColorProfile profile);
 
 // Line-based rendering: "## " sections as boxes, "# " and "### " headings,
 // numbered and bullet items, tables, paragraphs, inline styles. Widths below 20
@@ -41,7 +41,7 @@ std::string RenderMarkdown(std::string_view text, int64_t width,
 // other than tab, line feed and carriage return are dropped, so a reply cannot
 // drive the terminal.
 std::string RenderMarkdownSimple(std::string_view text, int64_t width,
-                                 ColorProfile profile = DefaultColorProfile());
+                                 ColorProfile profile);
 
 // One "## " section; `content` views the lines given to groupBySections.
 struct markdownSection {
@@ -52,12 +52,12 @@ struct markdownSection {
 std::vector<markdownSection> groupBySections(const std::vector<std::string_view>& lines);
 
 std::string renderSection(std::string_view header, const std::vector<std::string_view>& lines,
-                          int64_t width, ColorProfile profile = DefaultColorProfile());
+                          int64_t width, ColorProfile profile);
 
 // Code spans, status words, bold and italic spans of one line.
-std::string renderInlineStyles(std::string_view line, ColorProfile profile = DefaultColorProfile());
+std::string renderInlineStyles(std::string_view line, ColorProfile profile);
 
 std::string colorizeStatusIndicators(std::string_view text,
-                                     ColorProfile profile = DefaultColorProfile());
+                                     ColorProfile profile);
 
 }  // namespace dozurazi::render

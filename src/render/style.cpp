@@ -14,7 +14,7 @@ constexpr std::string_view kReset = "\x1b[0m";
 
 // `fn` for every line of `text`, without collecting them first.
 template <typename Fn>
-void forEachLine(std::string_view text, Fn&& fn) {
+void ForEachLine(std::string_view text, Fn&& fn) {
   size_t start = 0;
   while (true) {
     size_t nl = text.find('\n', start);
@@ -32,7 +32,7 @@ std::string spaces(int n) {
 }
 
 // `s` n times appended to `out`, by doubling: a few copies instead of n.
-void appendRepeated(std::string& out, std::string_view s, int n) {
+void AppendRepeated(std::string& out, std::string_view s, int n) {
   if (n <= 0 || s.empty()) return;
   const size_t start = out.size(), total = s.size() * static_cast<size_t>(n);
   out.reserve(start + total);
@@ -44,7 +44,7 @@ void appendRepeated(std::string& out, std::string_view s, int n) {
 
 // `body` in the style opened by `open`. Resets inside the body (from styled
 // pieces within it) would end this style early, so it is reopened after each.
-void appendStyled(std::string& out, std::string_view body, std::string_view open) {
+void AppendStyled(std::string& out, std::string_view body, std::string_view open) {
   if (open.empty() || body.empty()) {
     out += body;
     return;
@@ -65,11 +65,11 @@ void appendStyled(std::string& out, std::string_view body, std::string_view open
   out += kReset;
 }
 
-bool hasLineBreak(std::string_view text) {
+bool HasLineBreak(std::string_view text) {
   return text.find('\n') != std::string_view::npos;
 }
 
-std::string expandTabs(std::string_view text) {
+std::string ExpandTabs(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
   for (char c : text) {
@@ -153,7 +153,7 @@ Style Style::Width(int columns) const {
   return s;
 }
 
-bool Style::isInlineOnly() const {
+bool Style::IsInlineOnly() const {
   return padding_.top == 0 && padding_.right == 0 && padding_.bottom == 0 && padding_.left == 0 &&
          margin_.top == 0 && margin_.right == 0 && margin_.bottom == 0 && margin_.left == 0 &&
          !border_ && width_ == 0;
@@ -162,20 +162,20 @@ bool Style::isInlineOnly() const {
 void Style::refresh() {
   for (auto profile : {ColorProfile::kNone, ColorProfile::kANSI16, ColorProfile::kANSI256,
                        ColorProfile::kTrueColor}) {
-    text_open_[static_cast<size_t>(profile)] = buildTextOpen(profile);
-    border_open_[static_cast<size_t>(profile)] = buildBorderOpen(profile);
+    text_open_[static_cast<size_t>(profile)] = BuildTextOpen(profile);
+    border_open_[static_cast<size_t>(profile)] = BuildBorderOpen(profile);
   }
 }
 
-const std::string& Style::textOpen(ColorProfile profile) const {
+const std::string& Style::TextOpen(ColorProfile profile) const {
   return text_open_[static_cast<size_t>(profile)];
 }
 
-const std::string& Style::borderOpen(ColorProfile profile) const {
+const std::string& Style::BorderOpen(ColorProfile profile) const {
   return border_open_[static_cast<size_t>(profile)];
 }
 
-std::string Style::buildTextOpen(ColorProfile profile) const {
+std::string Style::BuildTextOpen(ColorProfile profile) const {
   if (profile == ColorProfile::kNone) return "";
   std::string params;
   auto add = [&](std::string_view p) {
@@ -190,7 +190,7 @@ std::string Style::buildTextOpen(ColorProfile profile) const {
   return params.empty() ? "" : "\x1b[" + params + "m";
 }
 
-std::string Style::buildBorderOpen(ColorProfile profile) const {
+std::string Style::BuildBorderOpen(ColorProfile profile) const {
   if (profile == ColorProfile::kNone || !border_fg_) return "";
   return "\x1b[" + ColorParams(*border_fg_, profile, false) + "m";
 }
@@ -202,33 +202,33 @@ std::string Style::Render(std::string_view text, ColorProfile profile) const {
 }
 
 void Style::RenderTo(std::string& out, std::string_view text, ColorProfile profile) const {
-  const std::string& open = textOpen(profile);
+  const std::string& open = TextOpen(profile);
   // A one-line text without layout is only coloured: its characters, tabs
   // included, stay exactly as they are (table cells count on that).
-  if (isInlineOnly() && !hasLineBreak(text)) {
-    appendStyled(out, text, open);
+  if (IsInlineOnly() && !HasLineBreak(text)) {
+    AppendStyled(out, text, open);
     return;
   }
 
   if (text.find('\t') != std::string_view::npos) {
-    layoutTo(out, expandTabs(text), {}, profile);
+    LayoutTo(out, ExpandTabs(text), {}, profile);
   } else {
-    layoutTo(out, text, {}, profile);
+    LayoutTo(out, text, {}, profile);
   }
 }
 
 void Style::RenderMeasuredTo(std::string& out, std::string_view text, std::span<const int> widths,
                              ColorProfile profile) const {
-  if ((isInlineOnly() && !hasLineBreak(text)) || text.find('\t') != std::string_view::npos) {
+  if ((IsInlineOnly() && !HasLineBreak(text)) || text.find('\t') != std::string_view::npos) {
     RenderTo(out, text, profile);  // nothing to measure, or widths of a text yet to expand
     return;
   }
-  layoutTo(out, text, widths, profile);
+  LayoutTo(out, text, widths, profile);
 }
 
-void Style::layoutTo(std::string& out, std::string_view source, std::span<const int> widths,
+void Style::LayoutTo(std::string& out, std::string_view source, std::span<const int> widths,
                      ColorProfile profile) const {
-  const std::string& open = textOpen(profile);
+  const std::string& open = TextOpen(profile);
   // Lines with their widths; only lines wider than the room are wrapped.
   struct Line {
     std::string_view text;
@@ -243,14 +243,14 @@ void Style::layoutTo(std::string& out, std::string_view source, std::span<const 
   std::optional<std::deque<std::string>> wrapped;
   int content_width = width_ > 0 ? std::max(1, width_ - padding_.left - padding_.right) : 0;
   size_t index = 0;
-  forEachLine(source, [&](std::string_view line) {
+  ForEachLine(source, [&](std::string_view line) {
     int w = index < widths.size() && widths[index] >= 0 ? widths[index] : DisplayWidth(line);
     assert(w == DisplayWidth(line));
     ++index;
     if (width_ > 0 && w > content_width) {
       if (!wrapped) wrapped.emplace();
       wrapped->push_back(HardWrap(WordWrap(line, content_width), content_width));
-      forEachLine(wrapped->back(), [&](std::string_view piece) {
+      ForEachLine(wrapped->back(), [&](std::string_view piece) {
         lines.push_back({piece, DisplayWidth(piece)});
       });
       return;
@@ -261,11 +261,11 @@ void Style::layoutTo(std::string& out, std::string_view source, std::span<const 
   const int block_width = content_width + padding_.left + padding_.right;
   const int outer_width = block_width + (border_ ? 2 : 0);
 
-  const std::string& bopen = borderOpen(profile);
+  const std::string& bopen = BorderOpen(profile);
   std::string left, right;
   if (border_) {
-    appendStyled(left, border_->left, bopen);
-    appendStyled(right, border_->right, bopen);
+    AppendStyled(left, border_->left, bopen);
+    AppendStyled(right, border_->right, bopen);
   }
   const std::string margin_left = spaces(margin_.left), margin_right = spaces(margin_.right);
   const std::string blank_row = spaces(margin_.left + outer_width + margin_.right);
@@ -274,23 +274,23 @@ void Style::layoutTo(std::string& out, std::string_view source, std::span<const 
               lines.size() * (2 * open.size() + left.size() + right.size() +
                               static_cast<size_t>(outer_width) + 8));
   bool first_row = true;
-  auto startRow = [&] {
+  auto StartRow = [&] {
     if (!first_row) out += '\n';
     first_row = false;
   };
   std::string row;
   auto borderRow = [&](std::string_view l, std::string_view fill, std::string_view r) {
-    startRow();
+    StartRow();
     out += margin_left;
     row.assign(l);
-    appendRepeated(row, fill, block_width);
+    AppendRepeated(row, fill, block_width);
     row += r;
-    appendStyled(out, row, bopen);
+    AppendStyled(out, row, bopen);
     out += margin_right;
   };
   std::string body;
   auto contentRow = [&](std::string_view line, int line_width) {
-    startRow();
+    StartRow();
     out += margin_left;
     out += left;
     const auto trailing =
@@ -304,19 +304,19 @@ void Style::layoutTo(std::string& out, std::string_view source, std::span<const 
       body.assign(static_cast<size_t>(padding_.left), ' ');
       body += line;
       body.append(trailing, ' ');
-      appendStyled(out, body, open);
+      AppendStyled(out, body, open);
     }
     out += right;
     out += margin_right;
   };
 
-  for (int i = 0; i < margin_.top; ++i) startRow(), out += blank_row;
+  for (int i = 0; i < margin_.top; ++i) StartRow(), out += blank_row;
   if (border_) borderRow(border_->top_left, border_->top, border_->top_right);
   for (int i = 0; i < padding_.top; ++i) contentRow("", 0);
   for (const Line& line : lines) contentRow(line.text, line.width);
   for (int i = 0; i < padding_.bottom; ++i) contentRow("", 0);
   if (border_) borderRow(border_->bottom_left, border_->bottom, border_->bottom_right);
-  for (int i = 0; i < margin_.bottom; ++i) startRow(), out += blank_row;
+  for (int i = 0; i < margin_.bottom; ++i) StartRow(), out += blank_row;
 }
 
 namespace {
@@ -333,7 +333,7 @@ Block measure(std::string_view text) {
 }
 
 // How much of `extra` goes before the content for the alignment.
-int leadingShare(Position align, int extra) {
+int LeadingShare(Position align, int extra) {
   switch (align) {
     case Position::kTop:
       return 0;
@@ -358,7 +358,7 @@ std::string JoinHorizontal(Position align, const std::vector<std::string_view>& 
   std::vector<std::string> rows(height);
   for (const Block& b : blocks) {
     size_t top =
-        static_cast<size_t>(leadingShare(align, static_cast<int>(height - b.lines.size())));
+        static_cast<size_t>(LeadingShare(align, static_cast<int>(height - b.lines.size())));
     for (size_t r = 0; r < height; ++r) {
       bool inside = r >= top && r < top + b.lines.size();
       std::string_view line = inside ? b.lines[r - top] : std::string_view();
@@ -389,7 +389,7 @@ std::string JoinVertical(Position align, const std::vector<std::string_view>& te
       if (!first) out += '\n';
       first = false;
       int extra = width - DisplayWidth(line);
-      int before = leadingShare(align, extra);
+      int before = LeadingShare(align, extra);
       out += spaces(before);
       out += line;
       out += spaces(extra - before);

@@ -48,34 +48,33 @@ class Style {
   // Columns of text plus padding, without border and margins; 0 for none.
   Style Width(int columns) const;
 
-  std::string Render(std::string_view text, ColorProfile profile = DefaultColorProfile()) const;
+  std::string Render(std::string_view text, ColorProfile profile) const;
   // Render appended to `out`, which saves a temporary when building larger text.
-  void RenderTo(std::string& out, std::string_view text,
-                ColorProfile profile = DefaultColorProfile()) const;
+  void RenderTo(std::string& out, std::string_view text, ColorProfile profile) const;
   // RenderTo for a text whose line widths the caller has already measured:
   // `widths` holds DisplayWidth of each line of `text`, which has no tab
   // (a negative or missing entry: that line is measured here).
   // Saves measuring long styled lines a second time.
   void RenderMeasuredTo(std::string& out, std::string_view text, std::span<const int> widths,
-                        ColorProfile profile = DefaultColorProfile()) const;
+                        ColorProfile profile) const;
 
  private:
   struct Sides {
     int top = 0, right = 0, bottom = 0, left = 0;
   };
 
-  bool isInlineOnly() const;
+  bool IsInlineOnly() const;
   // The block layout of `text` (tabs already expanded); `widths`, when not
   // empty, are the lines' display widths.
-  void layoutTo(std::string& out, std::string_view text, std::span<const int> widths,
+  void LayoutTo(std::string& out, std::string_view text, std::span<const int> widths,
                 ColorProfile profile) const;
   // The opening sequences per profile are built when colours or attributes
   // change, so rendering never formats them.
   void refresh();
-  std::string buildTextOpen(ColorProfile profile) const;
-  std::string buildBorderOpen(ColorProfile profile) const;
-  const std::string& textOpen(ColorProfile profile) const;
-  const std::string& borderOpen(ColorProfile profile) const;
+  std::string BuildTextOpen(ColorProfile profile) const;
+  std::string BuildBorderOpen(ColorProfile profile) const;
+  const std::string& TextOpen(ColorProfile profile) const;
+  const std::string& BorderOpen(ColorProfile profile) const;
 
   std::optional<RGB> fg_, bg_, border_fg_;
   bool bold_ = false, italic_ = false, blink_ = false;

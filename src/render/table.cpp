@@ -63,7 +63,7 @@ std::vector<std::string> parseSeparatorAlignments(const std::vector<std::string>
 namespace {
 
 // `s` n times appended to `out`, by doubling: a few copies instead of n.
-void appendRepeat(std::string& out, std::string_view s, size_t n) {
+void AppendRepeat(std::string& out, std::string_view s, size_t n) {
   if (n == 0 || s.empty()) return;
   const size_t start = out.size(), total = s.size() * n;
   out.reserve(start + total);
@@ -74,7 +74,7 @@ void appendRepeat(std::string& out, std::string_view s, size_t n) {
 }
 
 // padCell appended to `out`; returns the cell's display width.
-int appendPadded(std::string& out, std::string_view text, size_t width,
+int AppendPadded(std::string& out, std::string_view text, size_t width,
                  std::string_view alignment) {
   size_t length = CharCount(text);
   if (length >= width) {
@@ -91,7 +91,7 @@ int appendPadded(std::string& out, std::string_view text, size_t width,
 }
 
 // buildBorderLine appended to `out`; `scratch` holds the line before styling.
-void appendBorderLine(std::string& out, std::string& scratch, const std::vector<size_t>& widths,
+void AppendBorderLine(std::string& out, std::string& scratch, const std::vector<size_t>& widths,
                       std::string_view position, ColorProfile profile) {
   std::string_view left = "└", between = "┴", right = "┘";
   if (position == "top") {
@@ -101,7 +101,7 @@ void appendBorderLine(std::string& out, std::string& scratch, const std::vector<
   }
   scratch.assign(left);
   for (size_t j = 0; j < widths.size(); ++j) {
-    appendRepeat(scratch, "─", widths[j] + 2);
+    AppendRepeat(scratch, "─", widths[j] + 2);
     if (j + 1 < widths.size()) scratch += between;
   }
   scratch += right;
@@ -110,7 +110,7 @@ void appendBorderLine(std::string& out, std::string& scratch, const std::vector<
 
 // buildDataLine appended to `out`; `bar` is the styled cell separator, one
 // column wide. Returns the line's display width.
-int appendDataLine(std::string& out, std::string& scratch, const std::vector<std::string>& cells,
+int AppendDataLine(std::string& out, std::string& scratch, const std::vector<std::string>& cells,
                    const std::vector<size_t>& widths, const std::vector<std::string>& alignments,
                    bool is_header, std::string_view bar, ColorProfile profile) {
   out += bar;
@@ -121,10 +121,10 @@ int appendDataLine(std::string& out, std::string& scratch, const std::vector<std
     out += ' ';
     if (is_header) {
       scratch.clear();
-      columns += appendPadded(scratch, cell, widths[j], alignment);
+      columns += AppendPadded(scratch, cell, widths[j], alignment);
       tableHeaderStyle.RenderTo(out, scratch, profile);
     } else {
-      columns += appendPadded(out, cell, widths[j], alignment);
+      columns += AppendPadded(out, cell, widths[j], alignment);
     }
     out += ' ';
     out += bar;
@@ -137,14 +137,14 @@ int appendDataLine(std::string& out, std::string& scratch, const std::vector<std
 
 std::string padCell(std::string_view text, size_t width, std::string_view alignment) {
   std::string out;
-  appendPadded(out, text, width, alignment);
+  AppendPadded(out, text, width, alignment);
   return out;
 }
 
 std::string buildBorderLine(const std::vector<size_t>& widths, std::string_view position,
                             ColorProfile profile) {
   std::string out, scratch;
-  appendBorderLine(out, scratch, widths, position, profile);
+  AppendBorderLine(out, scratch, widths, position, profile);
   return out;
 }
 
@@ -152,7 +152,7 @@ std::string buildDataLine(const std::vector<std::string>& cells, const std::vect
                           const std::vector<std::string>& alignments, bool is_header,
                           ColorProfile profile) {
   std::string out, scratch;
-  appendDataLine(out, scratch, cells, widths, alignments, is_header,
+  AppendDataLine(out, scratch, cells, widths, alignments, is_header,
                  tableBorderStyle.Render("│", profile), profile);
   return out;
 }
@@ -196,19 +196,19 @@ std::string renderMarkdownTable(const std::vector<std::string_view>& lines, int6
   measured.reserve(rows.size() + 4);
   // Every border glyph is one column, so a border line is the table's width.
   const int border_columns = static_cast<int>(table_width);
-  appendBorderLine(out, scratch, widths, "top", profile);
+  AppendBorderLine(out, scratch, widths, "top", profile);
   out += '\n';
   measured.push_back(border_columns);
-  measured.push_back(appendDataLine(out, scratch, header, widths, alignments, true, bar, profile));
+  measured.push_back(AppendDataLine(out, scratch, header, widths, alignments, true, bar, profile));
   out += '\n';
-  appendBorderLine(out, scratch, widths, "middle", profile);
+  AppendBorderLine(out, scratch, widths, "middle", profile);
   out += '\n';
   measured.push_back(border_columns);
   for (const auto& row : rows) {
-    measured.push_back(appendDataLine(out, scratch, row, widths, alignments, false, bar, profile));
+    measured.push_back(AppendDataLine(out, scratch, row, widths, alignments, false, bar, profile));
     out += '\n';
   }
-  appendBorderLine(out, scratch, widths, "bottom", profile);
+  AppendBorderLine(out, scratch, widths, "bottom", profile);
   out += '\n';
   measured.push_back(border_columns);
   if (line_widths) *line_widths = std::move(measured);

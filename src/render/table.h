@@ -19,20 +19,20 @@ std::vector<std::string> parseSeparatorAlignments(const std::vector<std::string>
 std::string padCell(std::string_view text, size_t width, std::string_view alignment);
 // `position` is "top", "middle" or anything else for the bottom line.
 std::string buildBorderLine(const std::vector<size_t>& widths, std::string_view position,
-                            ColorProfile profile = DefaultColorProfile());
+                            ColorProfile profile);
 std::string buildDataLine(const std::vector<std::string>& cells, const std::vector<size_t>& widths,
                           const std::vector<std::string>& alignments, bool is_header,
-                          ColorProfile profile = DefaultColorProfile());
+                          ColorProfile profile);
 
 // A boxed grid when it fits in `width` columns, otherwise one record per row.
 // Every line ends with "\n". With `line_widths`, the boxed grid also gives
 // each line's display width there (left empty otherwise), for a caller that
 // lays the lines out further; cells must then be valid UTF-8 without escapes.
 std::string renderMarkdownTable(const std::vector<std::string_view>& lines, int64_t width,
-                                ColorProfile profile = DefaultColorProfile(),
+                                ColorProfile profile,
                                 std::vector<int>* line_widths = nullptr);
 std::string renderTableVertical(const std::vector<std::string>& header,
                                 const std::vector<std::vector<std::string>>& rows, int64_t width,
-                                ColorProfile profile = DefaultColorProfile());
+                                ColorProfile profile);
 
 }  // namespace dozurazi::render

@@ -13,7 +13,7 @@ namespace {
 
 constexpr char kEsc = '\x1b';
 
-size_t csiLength(std::string_view s, size_t i) {
+size_t CsiLength(std::string_view s, size_t i) {
   size_t j = i + 2;
   // Parameter and intermediate bytes, then one final byte 0x40..0x7E.
   while (j < s.size()) {
@@ -25,7 +25,7 @@ size_t csiLength(std::string_view s, size_t i) {
   return j - i;
 }
 
-size_t oscLength(std::string_view s, size_t i) {
+size_t OscLength(std::string_view s, size_t i) {
   for (size_t j = i + 2; j < s.size(); ++j) {
     if (s[j] == '\a') return j + 1 - i;
     if (s[j] == kEsc && j + 1 < s.size() && s[j + 1] == '\\') return j + 2 - i;
@@ -35,7 +35,7 @@ size_t oscLength(std::string_view s, size_t i) {
 
 // Eight bytes at `p` are all printable ASCII (0x20..0x7E): no byte below
 // 0x20 and none above 0x7E, tested for all eight at once.
-bool allPrintableASCII(const unsigned char* p) {
+bool AllPrintableASCII(const unsigned char* p) {
   constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
   uint64_t x;
   std::memcpy(&x, p, sizeof x);
@@ -44,12 +44,12 @@ bool allPrintableASCII(const unsigned char* p) {
   return (below | above) == 0;
 }
 
-int codePointWidth(utf8proc_int32_t cp) {
+int CodePointWidth(utf8proc_int32_t cp) {
   int w = utf8proc_charwidth(cp);
   return w < 0 ? 0 : w;
 }
 
-bool isBoxDrawing(std::string_view s, size_t i) {
+bool IsBoxDrawing(std::string_view s, size_t i) {
   auto b1 = static_cast<unsigned char>(s[i + 1]), b2 = static_cast<unsigned char>(s[i + 2]);
   if (b2 < 0x80 || b2 > 0xBF) return false;
   return b1 == 0x94 || b1 == 0x95 || (b1 == 0x96 && b2 <= 0x9F);
@@ -60,8 +60,8 @@ bool isBoxDrawing(std::string_view s, size_t i) {
 size_t EscapeSequenceLength(std::string_view s, size_t i) {
   if (i >= s.size() || s[i] != kEsc) return 0;
   if (i + 1 >= s.size()) return 1;
-  if (s[i + 1] == '[') return csiLength(s, i);
-  if (s[i + 1] == ']') return oscLength(s, i);
+  if (s[i + 1] == '[') return CsiLength(s, i);
+  if (s[i + 1] == ']') return OscLength(s, i);
   return 2;
 }
 
@@ -80,13 +80,13 @@ TextUnit NextTextUnit(std::string_view s, size_t i) {
   utf8proc_int32_t cp = 0;
   utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
                    static_cast<utf8proc_ssize_t>(n), &cp);
-  return {n, codePointWidth(cp), false};
+  return {n, CodePointWidth(cp), false};
 }
 
 size_t PrintableASCIIPrefix(std::string_view s) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
   size_t i = 0;
-  while (i + 8 <= s.size() && allPrintableASCII(bytes + i)) i += 8;
+  while (i + 8 <= s.size() && AllPrintableASCII(bytes + i)) i += 8;
   while (i < s.size() && bytes[i] >= 0x20 && bytes[i] < 0x7F) ++i;
   return i;
 }
@@ -97,7 +97,7 @@ int DisplayWidth(std::string_view line) {
   for (size_t i = 0; i < line.size();) {
     // Runs of printable ASCII, the common case, are counted in a tight loop.
     size_t run = i;
-    while (run + 8 <= line.size() && allPrintableASCII(bytes + run)) run += 8;
+    while (run + 8 <= line.size() && AllPrintableASCII(bytes + run)) run += 8;
     while (run < line.size() && bytes[run] >= 0x20 && bytes[run] < 0x7F) ++run;
     width += static_cast<int>(run - i);
     i = run;
@@ -105,12 +105,12 @@ int DisplayWidth(std::string_view line) {
     auto c = bytes[i];
     // Colour sequences of styled lines take no columns.
     if (c == static_cast<unsigned char>(kEsc)) {
-      i += i + 1 < line.size() && bytes[i + 1] == '[' ? csiLength(line, i)
+      i += i + 1 < line.size() && bytes[i + 1] == '[' ? CsiLength(line, i)
                                                       : EscapeSequenceLength(line, i);
       continue;
     }
     // Box drawing and block elements (U+2500..U+259F) fill tables and boxes.
-    if (c == 0xE2 && i + 2 < line.size() && isBoxDrawing(line, i)) {
+    if (c == 0xE2 && i + 2 < line.size() && IsBoxDrawing(line, i)) {
       ++width;
       i += 3;
       continue;

@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kReset = "\x1b[0m";
 
 // The SGR sequences in effect after `text`, given those in effect before it.
-void trackSGR(std::string_view text, std::string& active) {
+void TrackSGR(std::string_view text, std::string& active) {
   for (size_t i = text.find('\x1b'); i != std::string_view::npos; i = text.find('\x1b', i)) {
     size_t n = EscapeSequenceLength(text, i);
     std::string_view seq = text.substr(i, n);
@@ -31,7 +31,7 @@ class LineBuilder {
   void Append(std::string_view piece, int columns) {
     out_ += piece;
     columns_ += columns;
-    if (piece.find('\x1b') != std::string_view::npos) trackSGR(piece, active_);
+    if (piece.find('\x1b') != std::string_view::npos) TrackSGR(piece, active_);
   }
   void Break() {
     if (!active_.empty()) out_ += kReset;
@@ -47,13 +47,13 @@ class LineBuilder {
   int columns_ = 0;
 };
 
-bool fitsUnchanged(std::string_view line, int width) {
+bool FitsUnchanged(std::string_view line, int width) {
   // Every column takes at least one byte, so a short escape-free line fits.
   return line.size() <= static_cast<size_t>(width) && line.find('\x1b') == std::string_view::npos;
 }
 
-void wordWrapLine(std::string_view line, int width, std::string& out) {
-  if (fitsUnchanged(line, width)) {
+void WordWrapLine(std::string_view line, int width, std::string& out) {
+  if (FitsUnchanged(line, width)) {
     out += line;
     return;
   }
@@ -63,7 +63,7 @@ void wordWrapLine(std::string_view line, int width, std::string& out) {
   size_t word_start = 0, word_end = 0;
   int word_columns = 0;
 
-  auto flushWord = [&] {
+  auto FlushWord = [&] {
     if (word_end == word_start) return;
     std::string_view word = line.substr(word_start, word_end - word_start);
     if (word_columns == 0) {
@@ -95,7 +95,7 @@ void wordWrapLine(std::string_view line, int width, std::string& out) {
 
   for (size_t i = 0; i < line.size();) {
     if (line[i] == ' ') {
-      flushWord();
+      FlushWord();
       ++spaces;
       word_start = word_end = ++i;
       continue;
@@ -104,17 +104,17 @@ void wordWrapLine(std::string_view line, int width, std::string& out) {
     i += unit.length;
     word_end = i;
     word_columns += unit.columns;
-    if (line[i - 1] == '-' && unit.length == 1) flushWord();  // a break may follow a hyphen
+    if (line[i - 1] == '-' && unit.length == 1) FlushWord();  // a break may follow a hyphen
   }
-  flushWord();
+  FlushWord();
   // Trailing spaces are kept as far as they fit.
   int room = std::max(0, width - builder.columns());
   int kept = std::min(spaces, room);
   if (kept > 0) builder.Append(std::string(static_cast<size_t>(kept), ' '), kept);
 }
 
-void hardWrapLine(std::string_view line, int width, std::string& out) {
-  if (fitsUnchanged(line, width) || DisplayWidth(line) <= width) {
+void HardWrapLine(std::string_view line, int width, std::string& out) {
+  if (FitsUnchanged(line, width) || DisplayWidth(line) <= width) {
     out += line;
     return;
   }
@@ -130,7 +130,7 @@ void hardWrapLine(std::string_view line, int width, std::string& out) {
 }
 
 template <typename LineFn>
-std::string eachLine(std::string_view text, LineFn&& fn) {
+std::string EachLine(std::string_view text, LineFn&& fn) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
   size_t start = 0;
@@ -147,14 +147,14 @@ std::string eachLine(std::string_view text, LineFn&& fn) {
 
 std::string WordWrap(std::string_view text, int width) {
   if (width < 1) return std::string(text);
-  return eachLine(
-      text, [width](std::string_view line, std::string& out) { wordWrapLine(line, width, out); });
+  return EachLine(
+      text, [width](std::string_view line, std::string& out) { WordWrapLine(line, width, out); });
 }
 
 std::string HardWrap(std::string_view text, int width) {
   if (width < 1) return std::string(text);
-  return eachLine(
-      text, [width](std::string_view line, std::string& out) { hardWrapLine(line, width, out); });
+  return EachLine(
+      text, [width](std::string_view line, std::string& out) { HardWrapLine(line, width, out); });
 }
 
 }  // namespace dozurazi::render

@@ -7,44 +7,14 @@
 set -u
 bin="$1"
 mock_bin="$2"
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is not installed: skipping"
-  exit 77
-fi
-
-work="$(mktemp -d)"
-socket="dozurazi-chat-test-$$"
 mock_pid=""
-t() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  t kill-server >/dev/null 2>&1
+extra_cleanup() {
   [ -n "$mock_pid" ] && kill "$mock_pid" 2>/dev/null && wait "$mock_pid" 2>/dev/null
-  rm -rf "$work"
 }
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- pane ---"
-  t capture-pane -p -t chat 2>/dev/null
-  exit 1
-}
-
-wait_for() {
-  for _ in $(seq 1 150); do
-    if t capture-pane -p -t chat | grep -q -- "$1"; then return 0; fi
-    sleep 0.05
-  done
-  fail "the pane never showed: $1"
-}
-
-wait_for_file() {
-  for _ in $(seq 1 150); do
-    [ -s "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "no $1"
-}
+pane=chat
+tries=150
+# shellcheck source=../tmux_harness.sh
+source "$(dirname "$0")/../tmux_harness.sh"
 
 # Only what the commands need: a real kubectl or gcloud would spend the
 # whole probe budget on every start.

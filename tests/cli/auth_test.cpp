@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "cli/auth_mask.h"
-#include "tui/runtime/hidden_input.h"
+#include "cli/token_line.h"
 
 namespace dozurazi::cli {
 namespace {

@@ -4,43 +4,10 @@
 # quit, after SIGTERM or SIGSEGV and while suspended with Ctrl+Z. Exit 77 (skipped) without tmux.
 set -u
 demo="$1"
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is not installed: skipping"
-  exit 77
-fi
-
-work="$(mktemp -d)"
-socket="dozurazi-tui-test-$$"
-t() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  t kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- pane ---"
-  t capture-pane -p -t demo 2>/dev/null
-  exit 1
-}
-
-# Waits until the pane shows text matching the pattern.
-wait_for() {
-  for _ in $(seq 1 100); do
-    if t capture-pane -p -t demo | grep -q -- "$1"; then return 0; fi
-    sleep 0.05
-  done
-  fail "the pane never showed: $1"
-}
-
-wait_for_file() {
-  for _ in $(seq 1 100); do
-    [ -s "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "no $1"
-}
+pane=demo
+tries=100
+# shellcheck source=../tmux_harness.sh
+source "$(dirname "$0")/../tmux_harness.sh"
 
 # Under AddressSanitizer a fatal signal would end in the sanitizer's own report
 # (status 1) before the program's handler runs; let the program see it.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <mutex>
 
 #include "chat/screen/screen_text.h"
 #include "chat/screen/scrollbar.h"
@@ -22,39 +21,26 @@ namespace {
 using render::ColorProfile;
 using render::Style;
 
-struct VersionInfo {
-  std::mutex mu;
-  std::string version = "dev";
-  std::string commit = "unknown";
-};
-
-VersionInfo& versionInfo() {
-  static VersionInfo info;
-  return info;
-}
-
-std::string timeOfDay(Clock::time_point t) {
+std::string TimeOfDay(Clock::time_point t) {
   std::time_t seconds = Clock::to_time_t(t);
   std::tm local{};
   localtime_r(&seconds, &local);
   return fmt::format("{:02}:{:02}:{:02}", local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-std::string versionText() {
-  auto& info = versionInfo();
-  std::lock_guard lock(info.mu);
+std::string VersionText(const VersionInfo& info) {
   std::string_view commit = info.commit;
   return fmt::format("(v{}-{})", info.version, commit.substr(0, 7));
 }
 
-std::string keyHint(std::string_view key, std::string_view words, ColorProfile profile) {
+std::string KeyHint(std::string_view key, std::string_view words, ColorProfile profile) {
   return Style().Foreground(render::accentColor).Render(key, profile) + std::string(words);
 }
 
 // The visible rows of the transcript with the scrollbar beside them. Every
 // row is cut and padded to the same width, so the bar stays in the last
 // column whatever the widest row is.
-std::string transcriptArea(const Model& m, ColorProfile profile) {
+std::string TranscriptArea(const Model& m, ColorProfile profile) {
   std::string visible = m.viewport.View();
   std::string bar = RenderScrollbar(m.viewport.height(), m.viewport.TotalLineCount(),
                                     m.viewport.YOffset(), profile);
@@ -77,7 +63,7 @@ std::string transcriptArea(const Model& m, ColorProfile profile) {
 
 // Text broken into lines of at most `width` columns: at spaces where it can,
 // inside a word that is longer than a line.
-std::string wrapToWidth(std::string_view text, int64_t width) {
+std::string WrapToWidth(std::string_view text, int64_t width) {
   const int w = static_cast<int>(std::max<int64_t>(width, 1));
   return render::HardWrap(render::WordWrap(text, w), w);
 }
@@ -86,17 +72,17 @@ std::string wrapToWidth(std::string_view text, int64_t width) {
 constexpr int64_t kUserMessageFrame = 4;
 
 // The line under a reply that did not finish.
-std::string endingLine(std::string_view ending, ColorProfile profile) {
+std::string EndingLine(std::string_view ending, ColorProfile profile) {
   const std::string text = ending == kReplyCancelled ? "⊘ Reply cancelled" : "⊘ Reply failed";
   return Style().Foreground(render::mutedColor).Italic().Render(text, profile) + "\n";
 }
 
-void appendOneMessage(std::string& out, Message& message, int64_t width, ColorProfile profile) {
+void AppendOneMessage(std::string& out, Message& message, int64_t width, ColorProfile profile) {
   if (message.Role == "user") {
     out += FormatUserLabel(message.Timestamp, profile);
     out += "\n";
     out += render::userMessageStyle.Render(
-        wrapToWidth(ScreenText(message.Content), width - kUserMessageFrame), profile);
+        WrapToWidth(ScreenText(message.Content), width - kUserMessageFrame), profile);
     out += "\n\n";
     return;
   }
@@ -106,12 +92,12 @@ void appendOneMessage(std::string& out, Message& message, int64_t width, ColorPr
     if (!message.Tools.empty()) r += "\n";
     r += FormatAssistantLabel(message.Timestamp, profile) + "\n";
     if (message.drawNotice != nullptr) {
-      r += wrapToWidth(message.drawNotice(profile), width);
+      r += WrapToWidth(message.drawNotice(profile), width);
       if (r.back() != '\n') r += '\n';
     } else {
       r += render::RenderMarkdown(message.Content, width, profile);
     }
-    if (!message.Ending.empty()) r += endingLine(message.Ending, profile);
+    if (!message.Ending.empty()) r += EndingLine(message.Ending, profile);
     message.rendered = std::move(r);
     message.renderedWidth = width;
   }
@@ -120,25 +106,18 @@ void appendOneMessage(std::string& out, Message& message, int64_t width, ColorPr
 
 }  // namespace
 
-void SetVersionInfo(std::string version, std::string commit) {
-  auto& info = versionInfo();
-  std::lock_guard lock(info.mu);
-  info.version = std::move(version);
-  info.commit = std::move(commit);
-}
-
 int64_t ContentWidth(int64_t terminal_width) {
   return std::max<int64_t>(terminal_width - 4, 40);
 }
 
 std::string RenderScreen(Model& m) {
-  return RenderScreen(m, render::DefaultColorProfile());
+  return RenderScreen(m, m.profile);
 }
 
 namespace {
 
 // The last `rows` lines of a block that ends in a line feed.
-std::string lastLines(const std::string& block, int64_t rows) {
+std::string LastLines(const std::string& block, int64_t rows) {
   size_t start = block.size();
   if (start > 0 && block.back() == '\n') --start;
   for (int64_t seen = 0; start > 0; --start) {
@@ -147,7 +126,7 @@ std::string lastLines(const std::string& block, int64_t rows) {
   return block.substr(start);
 }
 
-int64_t lineCount(const std::string& text) {
+int64_t LineCount(const std::string& text) {
   return static_cast<int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
@@ -156,14 +135,14 @@ int64_t lineCount(const std::string& text) {
 namespace {
 
 // The rows above the transcript: the header and, during a turn, the spinner.
-std::string screenTop(const Model& m) {
+std::string ScreenTop(const Model& m) {
   std::string top = m.cachedHeader + "\n";
   if (m.streaming) top += m.spinner.View() + " Processing...\n";
   return top;
 }
 
 // The rows below the transcript: divider, link, status bar, prompt and input.
-std::string screenBottom(const Model& m, ColorProfile profile) {
+std::string ScreenBottom(const Model& m, ColorProfile profile) {
   std::string bottom = FormatDivider(m.width, profile) + "\n";
   if (!m.threadURL.empty()) {
     bottom += render::threadLinkStyle.Render(
@@ -184,7 +163,7 @@ std::string screenBottom(const Model& m, ColorProfile profile) {
 
 int64_t TranscriptRows(const Model& m, int64_t allowance) {
   const int64_t others =
-      (lineCount(screenTop(m)) - 1) + lineCount(screenBottom(m, render::ColorProfile::kNone));
+      (LineCount(ScreenTop(m)) - 1) + LineCount(ScreenBottom(m, render::ColorProfile::kNone));
   return std::max(std::min(allowance, m.height - others), kMinTranscriptRows);
 }
 
@@ -201,15 +180,15 @@ void FitTranscript(Model& m, int64_t allowance) {
 std::string RenderScreen(Model& m, ColorProfile profile) {
   if (m.quitting) return "";
   if (!m.ready) return "Initializing...";
-  std::string top = screenTop(m);
-  std::string bottom = screenBottom(m, profile);
+  std::string top = ScreenTop(m);
+  std::string bottom = ScreenBottom(m, profile);
   // The update loop sizes the transcript to what the other rows leave
   // (FitTranscript). Only a screen too small for the least transcript
   // still overflows; the transcript then gives up its oldest visible rows
   // so that the header stays.
-  std::string transcript = transcriptArea(m, profile);
-  const int64_t room = m.height - (lineCount(top) - 1) - lineCount(bottom);
-  if (room >= 1 && lineCount(transcript) - 1 > room) transcript = lastLines(transcript, room);
+  std::string transcript = TranscriptArea(m, profile);
+  const int64_t room = m.height - (LineCount(top) - 1) - LineCount(bottom);
+  if (room >= 1 && LineCount(transcript) - 1 > room) transcript = LastLines(transcript, room);
   return top + transcript + bottom;
 }
 
@@ -223,7 +202,7 @@ std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now
   out.reserve(expected);
   for (size_t i = 0; i < m.messages.size(); ++i) {
     if (i > 0) out += "\n";
-    appendOneMessage(out, m.messages[i], width, profile);
+    AppendOneMessage(out, m.messages[i], width, profile);
   }
   if (m.streaming) {
     std::string tools;
@@ -245,7 +224,7 @@ std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now
 
 std::string renderOneMessage(Message& message, int64_t width, ColorProfile profile) {
   std::string out;
-  appendOneMessage(out, message, width, profile);
+  AppendOneMessage(out, message, width, profile);
   return out;
 }
 
@@ -259,11 +238,11 @@ void invalidateMessageCache(Model& m) {
 std::string FormatFullHeader(std::string_view account_name, int64_t width,
                              const std::vector<std::string>& enabled_tools,
                              const executor::LocalToolContext* context, ColorProfile profile,
-                             const ToolProbe& probe) {
+                             const ToolProbe& probe, const VersionInfo& version) {
   std::string logo = render::FormatLogoTUI(profile);
   std::string info =
       Style().Foreground(render::primaryColor).Bold().Render("VEXlar AI CLI", profile) + " " +
-      Style().Foreground(render::textColor).Render(versionText(), profile);
+      Style().Foreground(render::textColor).Render(VersionText(version), profile);
   info += "\n";
   if (!account_name.empty()) {
     info += "\n" + Style().Foreground(render::mutedColor).Render("Account: ", profile) +
@@ -278,11 +257,11 @@ std::string FormatFullHeader(std::string_view account_name, int64_t width,
 }
 
 std::string FormatUserLabel(Clock::time_point t, ColorProfile profile) {
-  return render::userLabelStyle.Render(fmt::format("You [{}]", timeOfDay(t)), profile);
+  return render::userLabelStyle.Render(fmt::format("You [{}]", TimeOfDay(t)), profile);
 }
 
 std::string FormatAssistantLabel(Clock::time_point t, ColorProfile profile) {
-  return render::assistantLabelStyle.Render(fmt::format("VEXlar AI [{}]", timeOfDay(t)), profile);
+  return render::assistantLabelStyle.Render(fmt::format("VEXlar AI [{}]", TimeOfDay(t)), profile);
 }
 
 std::string FormatDivider(int64_t width, ColorProfile profile) {
@@ -296,17 +275,17 @@ std::string FormatDivider(int64_t width, ColorProfile profile) {
 std::string renderStatusBar(const Model& m, ColorProfile profile) {
   std::vector<std::string> parts;
   if (m.streaming) {
-    parts.push_back(keyHint("Esc", " cancel", profile));
+    parts.push_back(KeyHint("Esc", " cancel", profile));
   } else if (m.focusViewport) {
     parts.push_back(Style().Foreground(render::primaryColor).Bold().Render("SCROLL", profile));
-    parts.push_back(keyHint("j/k", " line", profile));
-    parts.push_back(keyHint("u/d", " page", profile));
-    parts.push_back(keyHint("g/G", " top/bottom", profile));
-    parts.push_back(keyHint("Tab/Esc", " back to input", profile));
+    parts.push_back(KeyHint("j/k", " line", profile));
+    parts.push_back(KeyHint("u/d", " page", profile));
+    parts.push_back(KeyHint("g/G", " top/bottom", profile));
+    parts.push_back(KeyHint("Tab/Esc", " back to input", profile));
   } else {
-    parts.push_back(keyHint("Tab", " scroll", profile));
+    parts.push_back(KeyHint("Tab", " scroll", profile));
     if (!m.cmdHistory->Entries().empty())
-      parts.push_back(keyHint("\u2191\u2193", " history", profile));
+      parts.push_back(KeyHint("\u2191\u2193", " history", profile));
   }
   if (!m.statusNotice.empty()) parts.push_back(m.statusNotice);
   std::string line;

@@ -13,10 +13,6 @@
 
 namespace dozurazi::chat {
 
-// The program version and commit shown in the header; "dev" and "unknown"
-// until the front end sets them before the chat starts.
-void SetVersionInfo(std::string version, std::string commit);
-
 // The transcript is laid out 4 columns narrower than the terminal, but never
 // for fewer than 40.
 int64_t ContentWidth(int64_t terminal_width);
@@ -38,10 +34,10 @@ std::string RenderScreen(Model& m, render::ColorProfile profile);
 
 // The transcript text for the scrollable view. Fills the assistant messages'
 // render caches.
-std::string renderMessages(Model& m, render::ColorProfile profile = render::DefaultColorProfile(),
+std::string renderMessages(Model& m, render::ColorProfile profile,
                            Clock::time_point now = Clock::now());
 std::string renderOneMessage(Message& message, int64_t width,
-                             render::ColorProfile profile = render::DefaultColorProfile());
+                             render::ColorProfile profile);
 // Drops every message's rendering; for a change of terminal width.
 void invalidateMessageCache(Model& m);
 
@@ -49,16 +45,17 @@ void invalidateMessageCache(Model& m);
 std::string FormatFullHeader(std::string_view account_name, int64_t width,
                              const std::vector<std::string>& enabled_tools,
                              const executor::LocalToolContext* context,
-                             render::ColorProfile profile = render::DefaultColorProfile(),
-                             const ToolProbe& probe = SystemToolProbe());
+                             render::ColorProfile profile,
+                             const ToolProbe& probe = SystemToolProbe(),
+                             const VersionInfo& version = {});
 
 std::string FormatUserLabel(Clock::time_point t,
-                            render::ColorProfile profile = render::DefaultColorProfile());
+                            render::ColorProfile profile);
 std::string FormatAssistantLabel(Clock::time_point t,
-                                 render::ColorProfile profile = render::DefaultColorProfile());
+                                 render::ColorProfile profile);
 std::string FormatDivider(int64_t width,
-                          render::ColorProfile profile = render::DefaultColorProfile());
+                          render::ColorProfile profile);
 std::string renderStatusBar(const Model& m,
-                            render::ColorProfile profile = render::DefaultColorProfile());
+                            render::ColorProfile profile);
 
 }  // namespace dozurazi::chat

@@ -27,6 +27,12 @@
 
 namespace dozurazi::chat {
 
+// The program version and commit the header shows.
+struct VersionInfo {
+  std::string version = "dev";
+  std::string commit = "unknown";
+};
+
 // One tool activity shown in the transcript.
 struct ToolStatus {
   std::string Tool{};        // the server's tool name, or the local tool type
@@ -122,6 +128,10 @@ struct Model {
   int terminalFd = -1;
   // A short confirmation shown in the status bar until the next key.
   std::string statusNotice{};
+  // How everything is drawn: the profile of the terminal the chat draws on,
+  // chosen by its front end; plain until then.
+  render::ColorProfile profile = render::ColorProfile::kNone;
+  VersionInfo version{};
 };
 
 // A finished tool activity moves into the turn's list as a copy, so a later

@@ -3,14 +3,9 @@
 #include "chat/screen/program_model.h"
 #include "chat/screen/screen_text.h"
 #include "chat/screen/update.h"
-#include "core/terminal.h"
 #include "render/logo.h"
 
 namespace dozurazi::chat {
-
-bool isStderrTTY() {
-  return core::IsStderrTerminal();
-}
 
 core::Status RequireTerminal(int input_fd, int output_fd) {
   if (core::IsTerminal(input_fd) && core::IsTerminal(output_fd)) return {};
@@ -24,11 +19,16 @@ core::Status Run(client::Client client, std::string accountName, std::string end
                  RunOptions options) {
   ChatProgram chat(NewModel(std::move(client), std::move(accountName), std::move(endpoint),
                             std::move(enabledCLITools), std::move(localToolCtx)));
-  chat.model().threadID = options.thread_id;
-  chat.model().entityName = options.entity_name;
+  Model& model = chat.model();
+  model.threadID = options.thread_id;
+  model.entityName = options.entity_name;
   if (options.program.output == nullptr && core::IsTerminal(options.program.output_fd)) {
-    chat.model().terminalFd = options.program.output_fd;
+    model.terminalFd = options.program.output_fd;
   }
+  model.profile = options.profile;
+  model.textarea.profile = options.profile;
+  model.spinner.profile = options.profile;
+  model.version = std::move(options.version);
   options.program.alt_screen = true;
   options.program.mouse_wheel = true;
   tui::Program program(chat, options.program);

@@ -4,26 +4,29 @@
 #include <string>
 #include <vector>
 
+#include "chat/screen/model.h"
 #include "client/client.h"
 #include "core/error.h"
+#include "core/terminal.h"
 #include "executor/tool_context.h"
+#include "render/color_profile.h"
 #include "tui/runtime/program.h"
 
 namespace dozurazi::chat {
-
-// Standard error is a terminal.
-bool isStderrTTY();
 
 // Where the chat runs; tests point the runtime at pipes and the banner at a file.
 struct RunOptions {
   tui::ProgramOptions program{};
   std::FILE* banner_out = stderr;
-  bool banner_is_terminal = isStderrTTY();
+  bool banner_is_terminal = core::IsStderrTerminal();
   // A conversation to continue ("chat start --thread", as the exit banner
   // suggests); empty for a new one.
   std::string thread_id{};
   // "chat start --entity": sent with every request of the chat; empty for none.
   std::string entity_name{};
+  // The profile of the terminal the chat draws on (program.output_fd).
+  render::ColorProfile profile = render::ColorProfile::kNone;
+  VersionInfo version{};
 };
 
 // The chat draws a full screen and reads keys one by one, so it needs a

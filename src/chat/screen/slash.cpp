@@ -15,18 +15,18 @@ namespace dozurazi::chat {
 namespace {
 
 // Words that never reach the input history: the line would hold a token.
-bool isUnrecorded(std::string_view word) {
+bool IsUnrecorded(std::string_view word) {
   return word == "/login";
 }
 
-render::Style commandStyle() {
+render::Style CommandStyle() {
   return render::Style().Foreground("#5FFFD2").Bold();
 }
 
 // The text in double quotes with backslash escapes for quotes, backslashes,
 // control characters and bytes that are not UTF-8, so that whatever was
 // typed shows as one readable word.
-std::string quoteText(std::string_view text) {
+std::string QuoteText(std::string_view text) {
   std::string out = "\"";
   size_t i = 0;
   while (i < text.size()) {
@@ -59,7 +59,7 @@ std::string quoteText(std::string_view text) {
 }
 
 // The first `count` characters (not bytes) of `text`.
-std::string_view firstCharacters(std::string_view text, size_t count) {
+std::string_view FirstCharacters(std::string_view text, size_t count) {
   size_t end = 0;
   for (size_t taken = 0; taken < count && end < text.size(); ++taken) {
     size_t n = core::ValidUTF8PrefixLength(text.substr(end));
@@ -74,22 +74,22 @@ constexpr render::ColorProfile kNoticeProfile = render::ColorProfile::kNone;
 
 // A notice's Markdown-like text as the screen shows it: its first line, a
 // "**title**", in bold, the rest (already styled by the caller) as it is.
-std::string boldTitle(std::string text, render::ColorProfile profile) {
+std::string BoldTitle(std::string text, render::ColorProfile profile) {
   if (!text.starts_with("**")) return text;
   size_t end = text.find("**", 2);
   if (end == std::string::npos) return text;
   return render::Style().Bold().Render(text.substr(2, end - 2), profile) + text.substr(end + 2);
 }
 
-std::string drawSlashHelp(render::ColorProfile profile) {
-  return boldTitle(renderSlashHelp(profile), profile);
+std::string DrawSlashHelp(render::ColorProfile profile) {
+  return BoldTitle(renderSlashHelp(profile), profile);
 }
 
-std::string drawLoginUsage(render::ColorProfile profile) {
-  return boldTitle(loginUsageMessage(profile), profile);
+std::string DrawLoginUsage(render::ColorProfile profile) {
+  return BoldTitle(loginUsageMessage(profile), profile);
 }
 
-void clearTranscript(Model& m) {
+void ClearTranscript(Model& m) {
   m.messages.clear();
   m.currentTurnTools.clear();
   m.err.reset();
@@ -121,7 +121,7 @@ std::pair<bool, tui::Cmd> handleSlashCommand(Model& m, std::string_view text) {
   std::string_view t = core::TrimSpace(text);
   if (t.size() < 2 || t.front() != '/') return {false, {}};
   auto [word, arguments] = parseSlashCommand(t);
-  if (!isUnrecorded(word)) m.cmdHistory->Add(t);
+  if (!IsUnrecorded(word)) m.cmdHistory->Add(t);
   m.textarea.Reset();
 
   if (word == "/exit" || word == "/quit") {
@@ -129,14 +129,14 @@ std::pair<bool, tui::Cmd> handleSlashCommand(Model& m, std::string_view text) {
     return {true, tui::Quit()};
   }
   if (word == "/help" || word == "/?") {
-    appendSystemMessage(m, renderSlashHelp(kNoticeProfile), drawSlashHelp);
+    appendSystemMessage(m, renderSlashHelp(kNoticeProfile), DrawSlashHelp);
   } else if (word == "/clear") {
-    clearTranscript(m);
+    ClearTranscript(m);
   } else if (word == "/login") {
     return {true, handleLogin(m, arguments)};
   } else {
     appendSystemMessage(m, fmt::format("Unknown command {}. Type /help for the list of commands.",
-                                       quoteText(word)));
+                                       QuoteText(word)));
   }
   return {true, {}};
 }
@@ -144,7 +144,7 @@ std::pair<bool, tui::Cmd> handleSlashCommand(Model& m, std::string_view text) {
 tui::Cmd handleLogin(Model& m, std::string_view arguments) {
   std::string token(core::TrimSpace(arguments));
   if (token.empty()) {
-    appendSystemMessage(m, loginUsageMessage(kNoticeProfile), drawLoginUsage);
+    appendSystemMessage(m, loginUsageMessage(kNoticeProfile), DrawLoginUsage);
     return {};
   }
   if (!token.starts_with(kTokenPrefix) || token.size() < 16) {
@@ -156,11 +156,11 @@ tui::Cmd handleLogin(Model& m, std::string_view arguments) {
   }
   // Only the prefix and four characters of the token are ever shown.
   appendSystemMessage(
-      m, fmt::format("Validating token ({}…) against {}…", firstCharacters(token, 8), m.endpoint));
-  return validateLoginCmd(m.endpoint, std::move(token));
+      m, fmt::format("Validating token ({}…) against {}…", FirstCharacters(token, 8), m.endpoint));
+  return ValidateLoginCmd(m.endpoint, std::move(token));
 }
 
-tui::Cmd validateLoginCmd(std::string endpoint, std::string token, CredentialSaver save,
+tui::Cmd ValidateLoginCmd(std::string endpoint, std::string token, CredentialSaver save,
                           std::chrono::milliseconds deadline) {
   return [endpoint = std::move(endpoint), token = std::move(token), save = std::move(save),
           deadline]() -> tui::Msg {
@@ -191,7 +191,8 @@ void handleLoginValidated(Model& m, const std::optional<config::Credentials>& cr
   m.accountName = creds->AccountName;
   if (m.width > 0) {
     m.cachedHeader =
-        FormatFullHeader(m.accountName, m.width, m.enabledCLITools, m.localToolCtx.get());
+        FormatFullHeader(m.accountName, m.width, m.enabledCLITools, m.localToolCtx.get(), m.profile,
+                         SystemToolProbe(), m.version);
     m.cachedHeaderWidth = m.width;
   }
   appendSystemMessage(m, fmt::format("✓ Logged in as **{}** — account: **{}**.", creds->UserEmail,
@@ -199,7 +200,7 @@ void handleLoginValidated(Model& m, const std::optional<config::Credentials>& cr
 }
 
 std::string loginUsageMessage(render::ColorProfile profile) {
-  render::Style cmd = commandStyle();
+  render::Style cmd = CommandStyle();
   return "**Re-authenticate**\n\n"
          "Paste your API token directly:\n\n"
          "  " +
@@ -217,7 +218,7 @@ std::string renderSlashHelp(render::ColorProfile profile) {
   std::vector<SlashCommand> sorted = SlashCommands();
   std::sort(sorted.begin(), sorted.end(),
             [](const SlashCommand& a, const SlashCommand& b) { return a.Name < b.Name; });
-  render::Style name = commandStyle();
+  render::Style name = CommandStyle();
   std::string out = "**Available commands**\n\n";
   for (const SlashCommand& row : sorted) {
     out += "  " + name.Render(row.Name, profile) + "  " + row.Summary + "\n";
@@ -229,7 +230,7 @@ void appendSystemMessage(Model& m, std::string text, NoticeDrawer draw) {
   m.messages.push_back(Message{"assistant", std::move(text), {}, Clock::now()});
   m.messages.back().drawNotice = draw;
   if (!m.ready) return;
-  refreshTranscript(m);
+  RefreshTranscript(m);
   // A notice is always brought into view, even when the user scrolled away.
   m.viewport.GotoBottom();
 }

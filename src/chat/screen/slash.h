@@ -43,8 +43,8 @@ tui::Cmd handleLogin(Model& m, std::string_view arguments);
 void handleLoginValidated(Model& m, const std::optional<config::Credentials>& creds,
                           const std::optional<core::Error>& err);
 
-std::string loginUsageMessage(render::ColorProfile profile = render::DefaultColorProfile());
-std::string renderSlashHelp(render::ColorProfile profile = render::DefaultColorProfile());
+std::string loginUsageMessage(render::ColorProfile profile);
+std::string renderSlashHelp(render::ColorProfile profile);
 
 // Adds a notice of the chat to the transcript as an assistant message and,
 // once the window size is known, shows it at the bottom. The text is
@@ -58,7 +58,7 @@ using CredentialSaver = std::function<core::Status(const config::Credentials&)>;
 
 // The background validation of a new token against `endpoint`: a fresh
 // client, a 30 second deadline, and the credentials saved on success.
-tui::Cmd validateLoginCmd(std::string endpoint, std::string token,
+tui::Cmd ValidateLoginCmd(std::string endpoint, std::string token,
                           CredentialSaver save = config::SaveCredentials,
                           std::chrono::milliseconds deadline = std::chrono::seconds(30));
 

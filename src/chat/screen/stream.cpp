@@ -11,41 +11,41 @@ namespace {
 using client::Event;
 using client::StreamItem;
 
-tui::Msg doneMsg() {
+tui::Msg DoneMsg() {
   return streamEventMsg{Event(client::EventKind::kDone)};
 }
 
 // The item of a stream as the update loop's message. Both ends of the stream
 // (the queue closed, or an empty error standing for a closed error side)
 // read as a "done" event, so a turn always ends.
-tui::Msg itemMsg(StreamItem item) {
+tui::Msg ItemMsg(StreamItem item) {
   switch (item.kind) {
     case StreamItem::Kind::kEvent:
       return streamEventMsg{std::move(item.event)};
     case StreamItem::Kind::kError:
-      if (item.error.message().empty()) return doneMsg();
+      if (item.error.message().empty()) return DoneMsg();
       return streamErrorMsg{std::move(item.error)};
     case StreamItem::Kind::kEnd:
       break;
   }
-  return doneMsg();
+  return DoneMsg();
 }
 
-void refreshAndFollow(Model& m) {
-  refreshTranscript(m);
-  scrollToBottomUnlessAway(m);
+void RefreshAndFollow(Model& m) {
+  RefreshTranscript(m);
+  ScrollToBottomUnlessAway(m);
 }
 
 // The end of a turn, by `done` or by the service's `error`: back to typing.
 // The input's cursor blink stopped during the turn (the input takes no
 // messages then), so focusing restarts it.
-tui::Cmd leaveTurn(Model& m) {
+tui::Cmd LeaveTurn(Model& m) {
   m.streaming = false;
   m.focusViewport = false;
   return m.textarea.Focus();
 }
 
-void onConnected(Model& m, const Event& event) {
+void OnConnected(Model& m, const Event& event) {
   auto info = event.ConnectedData();
   if (!info) return;
   m.threadID = info->ThreadID;
@@ -60,10 +60,10 @@ void onToken(Model& m, const Event& event) {
   m.streamState->Append(text);
   // No refresh: the animation tick draws the new text, so rendering costs
   // do not grow with the token rate.
-  scrollToBottomUnlessAway(m);
+  ScrollToBottomUnlessAway(m);
 }
 
-void onToolStart(Model& m, const Event& event) {
+void OnToolStart(Model& m, const Event& event) {
   auto data = event.ToolStartData();
   if (!data) return;
   auto tool = std::make_shared<ToolStatus>();
@@ -82,20 +82,20 @@ void onToolStart(Model& m, const Event& event) {
   tool->StartTime = Clock::now();
   // A record still in progress is dropped: it never reaches the turn's list.
   m.currentTool = std::move(tool);
-  refreshAndFollow(m);
+  RefreshAndFollow(m);
 }
 
-void onToolEnd(Model& m, const Event& event) {
+void OnToolEnd(Model& m, const Event& event) {
   if (!m.currentTool) return;
   auto data = event.ToolEndData();
   m.currentTool->Status = "done";
   m.currentTool->Duration = Clock::now() - m.currentTool->StartTime;
   m.currentTool->Output = data ? data->Output : std::string();
   FinishCurrentTool(m);
-  refreshAndFollow(m);
+  RefreshAndFollow(m);
 }
 
-tui::Cmd onExecuteLocalTool(Model& m, const Event& event) {
+tui::Cmd OnExecuteLocalTool(Model& m, const Event& event) {
   auto data = event.ExecuteLocalToolData();
   if (!data) return readNextEvent(m);
   auto tool = std::make_shared<ToolStatus>();
@@ -115,7 +115,7 @@ tui::Cmd onExecuteLocalTool(Model& m, const Event& event) {
           local = *data]() -> tui::Msg {
     LocalCommands::Running running(*commands);
     executor::Result result = RunLocalCommand(*executor, commands->context(), local);
-    return turnMsg{turn, toolResultMsg{local.ToolCallID, std::move(result)}};
+    return TurnMsg{turn, toolResultMsg{local.ToolCallID, std::move(result)}};
   };
 }
 
@@ -126,26 +126,26 @@ void onResponse(Model& m, const Event& event) {
   m.currentTurnTools.clear();
   m.streamContent->clear();
   m.streamState->Stop();
-  refreshAndFollow(m);
+  RefreshAndFollow(m);
 }
 
 // The error box ends the transcript; it is brought into view at once, hint
 // and lower border included, rather than at the next resize or notice.
-void showFailure(Model& m) {
-  refreshTranscript(m);
+void ShowFailure(Model& m) {
+  RefreshTranscript(m);
   m.viewport.GotoBottom();
 }
 
-tui::Cmd onError(Model& m, const Event& event) {
+tui::Cmd OnError(Model& m, const Event& event) {
   if (auto message = event.ErrorData()) m.err = core::Error(*message);
-  keepPartialReply(m, kReplyFailed);
-  tui::Cmd focus = leaveTurn(m);
-  showFailure(m);
+  KeepPartialReply(m, kReplyFailed);
+  tui::Cmd focus = LeaveTurn(m);
+  ShowFailure(m);
   return focus;
 }
 
 tui::Cmd onDone(Model& m) {
-  tui::Cmd focus = leaveTurn(m);
+  tui::Cmd focus = LeaveTurn(m);
   m.currentTool.reset();
   m.streamState->Stop();
   m.typingIndicator->Stop();
@@ -158,13 +158,13 @@ tui::Cmd onDone(Model& m) {
   // Always, also after a `response`: the streaming area must go from the
   // transcript once the turn is over.
   m.streamState->Reset();
-  refreshAndFollow(m);
+  RefreshAndFollow(m);
   return focus;
 }
 
 // The outcome of a local command goes back to the service in its own task;
 // nothing waits for it and a failed post is not shown.
-tui::Cmd postToolResult(const Model& m, const std::string& toolCallID,
+tui::Cmd PostToolResult(const Model& m, const std::string& toolCallID,
                         const executor::Result& result) {
   return [client = m.client, toolCallID, result]() -> tui::Msg {
     (void)PostLocalCommandResult(*client, core::Context::Background(), toolCallID, result);
@@ -172,7 +172,7 @@ tui::Cmd postToolResult(const Model& m, const std::string& toolCallID,
   };
 }
 
-void recordToolResult(Model& m, const std::string& toolCallID, const executor::Result& result) {
+void RecordToolResult(Model& m, const std::string& toolCallID, const executor::Result& result) {
   if (!m.currentTool || m.currentTool->ToolCallID != toolCallID) return;
   if (result.Success()) {
     m.currentTool->Status = "done";
@@ -216,8 +216,8 @@ tui::Cmd sendMessage(Model& m) {
   return [client = m.client, ctx = ctx, request = std::move(request),
           turn = m.cancelFunc]() -> tui::Msg {
     auto opened = client->StreamChat(ctx, request);
-    if (!opened) return turnMsg{turn, streamErrorMsg{opened.error()}};
-    return turnMsg{turn, streamOpenedMsg{std::shared_ptr<client::EventStream>(std::move(*opened))}};
+    if (!opened) return TurnMsg{turn, streamErrorMsg{opened.error()}};
+    return TurnMsg{turn, StreamOpenedMsg{std::shared_ptr<client::EventStream>(std::move(*opened))}};
   };
 }
 
@@ -226,7 +226,7 @@ tui::Cmd readNextEvent(const Model& m) {
   return [stream = m.stream, turn = m.cancelFunc]() -> tui::Msg {
     // The turn's cancellation reaches the reader, which then reports it or
     // ends the stream, so waiting without a context of our own is bounded.
-    return turnMsg{turn, itemMsg(stream->Next(core::Context::Background()))};
+    return TurnMsg{turn, ItemMsg(stream->Next(core::Context::Background()))};
   };
 }
 
@@ -234,24 +234,24 @@ tui::Cmd handleStreamEvent(Model& m, const Event& event) {
   using client::EventKind;
   switch (event.Kind) {
     case EventKind::kConnected:
-      onConnected(m, event);
+      OnConnected(m, event);
       break;
     case EventKind::kToken:
       onToken(m, event);
       break;
     case EventKind::kToolStart:
-      onToolStart(m, event);
+      OnToolStart(m, event);
       break;
     case EventKind::kToolEnd:
-      onToolEnd(m, event);
+      OnToolEnd(m, event);
       break;
     case EventKind::kExecuteLocalTool:
-      return onExecuteLocalTool(m, event);
+      return OnExecuteLocalTool(m, event);
     case EventKind::kResponse:
       onResponse(m, event);
       break;
     case EventKind::kError:
-      return onError(m, event);
+      return OnError(m, event);
     case EventKind::kDone:
       return onDone(m);
     case EventKind::kToolError:
@@ -262,19 +262,19 @@ tui::Cmd handleStreamEvent(Model& m, const Event& event) {
 }
 
 tui::Cmd handleToolResult(Model& m, const std::string& toolCallID, const executor::Result& result) {
-  recordToolResult(m, toolCallID, result);
-  return tui::Batch({postToolResult(m, toolCallID, result), readNextEvent(m)});
+  RecordToolResult(m, toolCallID, result);
+  return tui::Batch({PostToolResult(m, toolCallID, result), readNextEvent(m)});
 }
 
-tui::Cmd handleStreamError(Model& m, const core::Error& err) {
-  if (m.streaming) keepPartialReply(m, kReplyFailed);
+tui::Cmd HandleStreamError(Model& m, const core::Error& err) {
+  if (m.streaming) KeepPartialReply(m, kReplyFailed);
   m.streaming = false;
   m.err = err;
-  showFailure(m);
+  ShowFailure(m);
   return m.textarea.Focus();
 }
 
-void keepPartialReply(Model& m, std::string_view ending) {
+void KeepPartialReply(Model& m, std::string_view ending) {
   if (m.currentTool) {
     if (m.currentTool->Status == "running") {
       m.currentTool->Status = ending == kReplyCancelled ? "cancelled" : "error";
@@ -293,22 +293,22 @@ void keepPartialReply(Model& m, std::string_view ending) {
   m.typingIndicator->Stop();
 }
 
-tui::Cmd handleTurnMsg(Model& m, const turnMsg& tagged) {
+tui::Cmd HandleTurnMsg(Model& m, const TurnMsg& tagged) {
   const bool current = tagged.turn == m.cancelFunc;
   if (const auto* tool = tagged.msg.As<toolResultMsg>()) {
     if (current && m.streaming) return handleToolResult(m, tool->toolCallID, tool->result);
     // The service may still wait for it; the turn it belonged to is over,
     // so no read follows (the current turn has its own).
-    if (current) recordToolResult(m, tool->toolCallID, tool->result);
-    return postToolResult(m, tool->toolCallID, tool->result);
+    if (current) RecordToolResult(m, tool->toolCallID, tool->result);
+    return PostToolResult(m, tool->toolCallID, tool->result);
   }
   if (!current) return {};
-  if (const auto* opened = tagged.msg.As<streamOpenedMsg>()) {
+  if (const auto* opened = tagged.msg.As<StreamOpenedMsg>()) {
     m.stream = opened->stream;
     return readNextEvent(m);
   }
   if (const auto* failed = tagged.msg.As<streamErrorMsg>())
-    return handleStreamError(m, failed->err);
+    return HandleStreamError(m, failed->err);
   if (const auto* item = tagged.msg.As<streamEventMsg>()) {
     // After Esc only the end of the stream still counts: nothing is read
     // further and no event may restart the finished turn's work.

@@ -20,7 +20,7 @@ namespace dozurazi::chat {
 using TurnID = std::shared_ptr<core::CancelFunc>;
 
 // A stream or local-command message tagged with its turn; Update unwraps it.
-struct turnMsg {
+struct TurnMsg {
   TurnID turn;
   tui::Msg msg;
 };
@@ -28,7 +28,7 @@ struct turnMsg {
 // The stream of a turn was opened; it becomes the model's current stream.
 // Opening runs in the background because it waits for the service's answer
 // head, and the chat must keep taking keys (Esc) meanwhile.
-struct streamOpenedMsg {
+struct StreamOpenedMsg {
   std::shared_ptr<client::EventStream> stream;
 };
 
@@ -48,17 +48,17 @@ tui::Cmd handleToolResult(Model& m, const std::string& toolCallID, const executo
 // handled as usual (no further read once the turn was cancelled); results of
 // an earlier turn are dropped, except a local command's result, which the
 // service still waits for and is posted.
-tui::Cmd handleTurnMsg(Model& m, const turnMsg& tagged);
+tui::Cmd HandleTurnMsg(Model& m, const TurnMsg& tagged);
 
 // Update's handling of a stream failure: the turn ends and the error shows.
 // Returns the input's cursor blink, which stops while a turn runs.
-tui::Cmd handleStreamError(Model& m, const core::Error& err);
+tui::Cmd HandleStreamError(Model& m, const core::Error& err);
 
 // A turn that ends without its reply (Esc, the service's `error`, a failed
 // stream) keeps what the user already saw: the text streamed so far and the
 // turn's tools become an assistant message marked with `ending`
 // (kReplyCancelled or kReplyFailed); a tool still running is marked too.
 // The streaming area and the typing dots go.
-void keepPartialReply(Model& m, std::string_view ending);
+void KeepPartialReply(Model& m, std::string_view ending);
 
 }  // namespace dozurazi::chat

@@ -15,7 +15,7 @@ constexpr std::string_view kCodeBackground = "#111214";
 // worth rendering, and it keeps the first tokens cheap.
 constexpr size_t kMarkdownMinBytes = 10;
 
-size_t countFences(std::string_view text) {
+size_t CountFences(std::string_view text) {
   size_t count = 0;
   for (size_t pos = text.find(kFence); pos != std::string_view::npos;
        pos = text.find(kFence, pos + kFence.size())) {
@@ -24,7 +24,7 @@ size_t countFences(std::string_view text) {
   return count;
 }
 
-size_t lastFence(std::string_view text) {
+size_t LastFence(std::string_view text) {
   // The last non-overlapping fence of a left-to-right scan, which differs
   // from rfind on a run of four or more backticks.
   size_t last = std::string_view::npos;
@@ -35,7 +35,7 @@ size_t lastFence(std::string_view text) {
   return last;
 }
 
-void trimTrailingNewlines(std::string& s) {
+void TrimTrailingNewlines(std::string& s) {
   while (!s.empty() && s.back() == '\n') s.pop_back();
 }
 
@@ -79,7 +79,7 @@ std::string StreamingState::RenderStreamingContent(int64_t width, render::ColorP
   if (Content.empty()) return renderCursor(profile);
   std::string r = renderPartialMarkdown(Content, width, profile);
   if (!IsActive) return r;
-  trimTrailingNewlines(r);
+  TrimTrailingNewlines(r);
   return r + renderCursor(profile);
 }
 
@@ -91,15 +91,15 @@ std::string StreamingState::renderPartialMarkdown(std::string_view text, int64_t
     return render::Style().Foreground(render::textColor).Render(ScreenText(text), profile);
   }
   std::string r;
-  if (countFences(text) % 2 == 0) {
+  if (CountFences(text) % 2 == 0) {
     r = render::RenderMarkdown(text, width, profile);
   } else {
     // A code block is still open: Markdown would take its body for
     // paragraphs, so everything from the open fence on is shown raw.
-    size_t i = lastFence(text);
+    size_t i = LastFence(text);
     if (i > 0) {
       r = render::RenderMarkdown(text.substr(0, i), width, profile);
-      trimTrailingNewlines(r);
+      TrimTrailingNewlines(r);
       r += '\n';
     }
     r += render::Style()

@@ -31,7 +31,7 @@ class StreamingState {
   // The reply in progress as the transcript shows it, cursor included while
   // it streams.
   std::string RenderStreamingContent(int64_t width,
-                                     render::ColorProfile profile = render::DefaultColorProfile());
+                                     render::ColorProfile profile);
 
   std::string Content;
   Clock::time_point LastUpdate;
@@ -55,7 +55,7 @@ class TypingIndicator {
   void Start();
   void Stop();
   void Tick();  // advances one frame once the interval has passed
-  std::string View(render::ColorProfile profile = render::DefaultColorProfile()) const;
+  std::string View(render::ColorProfile profile) const;
 
   bool IsActive() const { return isActive; }
   size_t Current() const { return static_cast<size_t>(current); }

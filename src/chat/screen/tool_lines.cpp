@@ -27,17 +27,17 @@ constexpr auto kKubeContextLimit = std::chrono::seconds(5);
 
 // Cut at a byte count, but never inside a character: the cut text stays
 // valid UTF-8 and is at most `max_bytes` long.
-std::string cutBytes(std::string_view s, size_t max_bytes) {
+std::string CutBytes(std::string_view s, size_t max_bytes) {
   return std::string(core::TruncateUTF8(s, max_bytes));
 }
 
 std::string shorten(std::string_view s, int64_t limit, std::string_view ellipsis) {
   auto lim = static_cast<size_t>(limit);
   if (s.size() <= lim) return std::string(s);
-  return cutBytes(s, lim - 3) + std::string(ellipsis);
+  return CutBytes(s, lim - 3) + std::string(ellipsis);
 }
 
-std::vector<std::string_view> splitOn(std::string_view s, char sep) {
+std::vector<std::string_view> SplitOn(std::string_view s, char sep) {
   std::vector<std::string_view> parts;
   size_t start = 0;
   for (size_t i = 0; i <= s.size(); ++i) {
@@ -62,7 +62,7 @@ std::string fg(std::string_view color, std::string_view text, ColorProfile profi
   return Style().Foreground(color).Render(text, profile);
 }
 
-std::string queryOf(const ToolStatus& tool) {
+std::string QueryOf(const ToolStatus& tool) {
   if (!tool.Input.is_object()) return "";
   auto it = tool.Input.find("query");
   if (it == tool.Input.end() || !it->is_string()) return "";
@@ -123,12 +123,12 @@ std::string FormatToolLine(const ToolStatus* tool, int64_t width, ColorProfile p
     // unindented first line to the width of the indented others.
     std::string preview = localOutputPreview(ScreenText(tool->Output), width - 4, 6);
     std::vector<std::string> styled;
-    for (std::string_view line : splitOn(preview, '\n'))
+    for (std::string_view line : SplitOn(preview, '\n'))
       styled.push_back(fg(kPreviewColor, line, profile));
     out += "  " + join(styled, "\n") + "\n";
   }
   if (!local && finished(*tool)) {
-    std::string query = queryOf(*tool);
+    std::string query = QueryOf(*tool);
     if (!query.empty()) {
       query = shorten(ScreenText(query), std::max<int64_t>(width - 6, 40), "...");
       out += "  " + fg(kLocalAccent, "{" + query + "}", profile) + "\n";
@@ -161,12 +161,12 @@ std::string localOutputPreview(std::string_view output, int64_t width, int64_t m
   const auto limit = static_cast<size_t>(std::max<int64_t>(width, 20));
   std::vector<std::string> lines;
   int64_t index = 0;
-  for (std::string_view line : splitOn(output, '\n')) {
+  for (std::string_view line : SplitOn(output, '\n')) {
     if (index++ == max_lines) {
       lines.emplace_back("\u2026");
       break;
     }
-    lines.push_back(line.size() > limit ? cutBytes(line, limit - 1) + "\u2026" : std::string(line));
+    lines.push_back(line.size() > limit ? CutBytes(line, limit - 1) + "\u2026" : std::string(line));
   }
   return join(lines, "\n  ");
 }
@@ -203,20 +203,20 @@ std::string getKubeContext(const ToolProbe& probe) {
   std::string name = ScreenText(core::TrimSpace(*raw));
   if (name.size() <= 35) return name;
   if (name.find(kEKSPrefix) != std::string::npos) {
-    auto pieces = splitOn(name, '/');
+    auto pieces = SplitOn(name, '/');
     if (pieces.size() > 1) return "arn:aws:eks:..." + std::string(pieces.back());
     return name;
   }
-  return cutBytes(name, 32) + "...";
+  return CutBytes(name, 32) + "...";
 }
 
 std::string truncateContext(std::string_view name) {
   if (name.size() < 36) return std::string(name);
   if (name.find(kEKSPrefix) != std::string_view::npos) {
-    auto pieces = splitOn(name, '/');
+    auto pieces = SplitOn(name, '/');
     if (pieces.size() > 1) return "\u2026/" + std::string(pieces.back());
   }
-  return cutBytes(name, 32) + "\u2026";
+  return CutBytes(name, 32) + "\u2026";
 }
 
 std::string formatToolsFromContext(const executor::LocalToolContext& context,
@@ -259,7 +259,7 @@ std::string formatToolsFromContext(const executor::LocalToolContext& context,
 
 namespace {
 
-std::string withKubeContext(std::string entry, std::string_view program, const ToolProbe& probe,
+std::string WithKubeContext(std::string entry, std::string_view program, const ToolProbe& probe,
                             ColorProfile profile) {
   if (program != "kubectl") return entry;
   std::string kube = getKubeContext(probe);
@@ -267,7 +267,7 @@ std::string withKubeContext(std::string entry, std::string_view program, const T
   return entry;
 }
 
-std::string toolsLabel(ColorProfile profile) {
+std::string ToolsLabel(ColorProfile profile) {
   return fg(render::mutedColor, "Tools: ", profile);
 }
 
@@ -283,10 +283,10 @@ std::string formatToolsFromList(const std::vector<std::string>& enabled_tools,
       entries.push_back(render::toolMissingStyle.Render(shown + " (not installed)", profile));
       continue;
     }
-    entries.push_back(withKubeContext(render::toolAvailableStyle.Render(shown, profile), program,
+    entries.push_back(WithKubeContext(render::toolAvailableStyle.Render(shown, profile), program,
                                       probe, profile));
   }
-  return toolsLabel(profile) + join(entries, " \u2022 ");
+  return ToolsLabel(profile) + join(entries, " \u2022 ");
 }
 
 std::string formatCLIToolLine(const std::vector<std::string>& enabled_tools,
@@ -300,11 +300,11 @@ std::string formatCLIToolLine(const std::vector<std::string>& enabled_tools,
   std::vector<std::string> entries;
   for (std::string_view program : {"kubectl", "aws", "git", "helm", "bash"}) {
     if (!probe.installed || !probe.installed(program)) continue;
-    entries.push_back(withKubeContext(render::toolAvailableStyle.Render(program, profile), program,
+    entries.push_back(WithKubeContext(render::toolAvailableStyle.Render(program, profile), program,
                                       probe, profile));
   }
   if (entries.empty()) return "";
-  return toolsLabel(profile) + join(entries, " \u2022 ");
+  return ToolsLabel(profile) + join(entries, " \u2022 ");
 }
 
 }  // namespace dozurazi::chat

@@ -17,7 +17,7 @@ namespace dozurazi::chat {
 // One tool activity as one to three transcript lines, each ending in "\n";
 // empty for null. `now` times a running tool.
 std::string FormatToolLine(const ToolStatus* tool, int64_t width,
-                           render::ColorProfile profile = render::DefaultColorProfile(),
+                           render::ColorProfile profile,
                            Clock::time_point now = Clock::now());
 
 // The elapsed time of a tool ("1.5s"), or "" when there is none to show.
@@ -41,13 +41,11 @@ const ToolProbe& SystemToolProbe();
 // is nothing to show.
 std::string formatCLIToolLine(const std::vector<std::string>& enabled_tools,
                               const executor::LocalToolContext* context,
-                              const ToolProbe& probe = SystemToolProbe(),
-                              render::ColorProfile profile = render::DefaultColorProfile());
+                              const ToolProbe& probe, render::ColorProfile profile);
 std::string formatToolsFromContext(const executor::LocalToolContext& context,
-                                   render::ColorProfile profile = render::DefaultColorProfile());
+                                   render::ColorProfile profile);
 std::string formatToolsFromList(const std::vector<std::string>& enabled_tools,
-                                const ToolProbe& probe = SystemToolProbe(),
-                                render::ColorProfile profile = render::DefaultColorProfile());
+                                const ToolProbe& probe, render::ColorProfile profile);
 std::string toolToBinary(std::string_view name);
 std::string getKubeContext(const ToolProbe& probe = SystemToolProbe());
 std::string truncateContext(std::string_view name);

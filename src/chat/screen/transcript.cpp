@@ -4,11 +4,11 @@
 
 namespace dozurazi::chat {
 
-void refreshTranscript(Model& m) {
-  m.viewport.SetContent(renderMessages(m));
+void RefreshTranscript(Model& m) {
+  m.viewport.SetContent(renderMessages(m, m.profile));
 }
 
-void scrollToBottomUnlessAway(Model& m) {
+void ScrollToBottomUnlessAway(Model& m) {
   if (!m.userScrolledAway) m.viewport.GotoBottom();
 }
 

@@ -6,10 +6,10 @@ namespace dozurazi::chat {
 
 // Sets the transcript view's content to a fresh rendering of the whole
 // transcript. The view keeps that text until the next refresh.
-void refreshTranscript(Model& m);
+void RefreshTranscript(Model& m);
 
 // Moves the transcript to its last line unless the user scrolled away from it.
-void scrollToBottomUnlessAway(Model& m);
+void ScrollToBottomUnlessAway(Model& m);
 
 // The transcript view shows its last lines (at most two lie below it).
 bool isNearBottom(const Model& m);

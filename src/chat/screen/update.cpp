@@ -32,12 +32,12 @@ tui::Cmd animationTick() {
   });
 }
 
-bool isRune(const tui::Key& key, std::string_view text) {
+bool IsRune(const tui::Key& key, std::string_view text) {
   return key.type == tui::KeyType::kRunes && !key.alt && !key.ctrl && key.runes == text;
 }
 
 // Local commands still running end with the chat; Run waits for them.
-tui::Cmd quit(Model& m) {
+tui::Cmd Quit(Model& m) {
   m.quitting = true;
   m.localCommands->Cancel();
   return tui::Quit();
@@ -46,30 +46,30 @@ tui::Cmd quit(Model& m) {
 // Returns the input's cursor blink, which stopped while the turn ran. What
 // streamed so far stays, marked as cancelled, and the screen is redrawn at
 // once: the running tool line, the dots and the cursor must not stay frozen.
-tui::Cmd cancelTurn(Model& m) {
+tui::Cmd CancelTurn(Model& m) {
   if (!m.cancelFunc) return {};
   (*m.cancelFunc)();
   m.streaming = false;
   m.streamState->Stop();
-  keepPartialReply(m, kReplyCancelled);
-  refreshTranscript(m);
+  KeepPartialReply(m, kReplyCancelled);
+  RefreshTranscript(m);
   m.viewport.GotoBottom();
   return m.textarea.Focus();
 }
 
-tui::Cmd focusInput(Model& m) {
+tui::Cmd FocusInput(Model& m) {
   m.focusViewport = false;
   return m.textarea.Focus();
 }
 
 // 1234567 as "1,234,567".
-std::string withThousands(size_t n) {
+std::string WithThousands(size_t n) {
   std::string digits = std::to_string(n);
   for (size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
   return digits;
 }
 
-void writeToTerminal(int fd, std::string_view bytes) {
+void WriteToTerminal(int fd, std::string_view bytes) {
   while (fd >= 0 && !bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -82,12 +82,12 @@ void writeToTerminal(int fd, std::string_view bytes) {
 // terminal's own clipboard sequence (it reaches the user's machine over SSH
 // too), written between frames on this thread, and a clipboard tool of this
 // machine, run in the background since it may take a moment.
-tui::Cmd copyNewestAssistantMessage(Model& m) {
+tui::Cmd CopyNewestAssistantMessage(Model& m) {
   auto it = std::find_if(m.messages.rbegin(), m.messages.rend(),
                          [](const Message& message) { return message.Role == "assistant"; });
   if (it == m.messages.rend()) return {};
-  writeToTerminal(m.terminalFd, tui::ClipboardSequence(it->Content));
-  m.statusNotice = "Copied " + withThousands(render::CharCount(it->Content)) + " characters";
+  WriteToTerminal(m.terminalFd, tui::ClipboardSequence(it->Content));
+  m.statusNotice = "Copied " + WithThousands(render::CharCount(it->Content)) + " characters";
   return [text = it->Content]() -> tui::Msg {
     (void)copyToClipboard(text);
     return {};
@@ -95,24 +95,24 @@ tui::Cmd copyNewestAssistantMessage(Model& m) {
 }
 
 // Keys in transcript focus; every key is consumed.
-tui::Cmd transcriptKey(Model& m, const tui::Key& key) {
+tui::Cmd TranscriptKey(Model& m, const tui::Key& key) {
   const std::string name = key.String();
   tui::Viewport& view = m.viewport;
-  if (name == "tab" || name == "enter" || name == "esc") return focusInput(m);
-  if (name == "up" || isRune(key, "k")) {
+  if (name == "tab" || name == "enter" || name == "esc") return FocusInput(m);
+  if (name == "up" || IsRune(key, "k")) {
     view.LineUp(1);
-  } else if (name == "down" || isRune(key, "j")) {
+  } else if (name == "down" || IsRune(key, "j")) {
     view.LineDown(1);
-  } else if (name == "pgup" || isRune(key, "u")) {
+  } else if (name == "pgup" || IsRune(key, "u")) {
     if (!view.AtTop()) view.LineUp(view.height() / 2);
-  } else if (name == "pgdown" || isRune(key, "d")) {
+  } else if (name == "pgdown" || IsRune(key, "d")) {
     view.HalfViewDown();
-  } else if (name == "home" || isRune(key, "g")) {
+  } else if (name == "home" || IsRune(key, "g")) {
     view.GotoTop();
-  } else if (name == "end" || isRune(key, "G")) {
+  } else if (name == "end" || IsRune(key, "G")) {
     view.GotoBottom();
-  } else if (isRune(key, "y") || isRune(key, "c")) {
-    return copyNewestAssistantMessage(m);
+  } else if (IsRune(key, "y") || IsRune(key, "c")) {
+    return CopyNewestAssistantMessage(m);
   }
   return {};
 }
@@ -128,16 +128,16 @@ tui::Cmd submit(Model& m) {
   return sendMessage(m);
 }
 
-bool oneLineInput(const Model& m) {
+bool OneLineInput(const Model& m) {
   return m.textarea.Focused() && m.textarea.Value().find('\n') == std::string::npos;
 }
 
 // Keys in input focus with no turn running. Sets `consumed` to false for
 // keys that go on to the input component.
-tui::Cmd inputKey(Model& m, const tui::Key& key, bool& consumed) {
+tui::Cmd InputKey(Model& m, const tui::Key& key, bool& consumed) {
   const std::string name = key.String();
   consumed = true;
-  if (name == "esc") return quit(m);
+  if (name == "esc") return Quit(m);
   if (name == "tab") {
     m.focusViewport = true;
     m.textarea.Blur();
@@ -149,14 +149,14 @@ tui::Cmd inputKey(Model& m, const tui::Key& key, bool& consumed) {
     m.cmdHistory->Reset();
     return {};
   }
-  if (name == "up" && oneLineInput(m)) {
+  if (name == "up" && OneLineInput(m)) {
     m.cmdHistory->SetCurrent(m.textarea.Value());
     auto [text, found] = m.cmdHistory->Previous();
     if (found) {
       m.textarea.SetValue(text);
       return {};
     }
-  } else if (name == "down" && oneLineInput(m)) {
+  } else if (name == "down" && OneLineInput(m)) {
     // Only a walk through the history has somewhere to go; without one the
     // draft stays as it is.
     if (m.cmdHistory->IsNavigating() && !m.cmdHistory->Entries().empty()) {
@@ -174,47 +174,47 @@ constexpr int kWheelLines = 3;
 
 // The auto-follow bookkeeping after the transcript may have moved: during a
 // turn, leaving the bottom stops the following and coming back resumes it.
-void noteScroll(Model& m, bool wasNear) {
+void NoteScroll(Model& m, bool wasNear) {
   if (!m.streaming) return;
   const bool nowNear = isNearBottom(m);
   if (wasNear && !nowNear) m.userScrolledAway = true;
   if (nowNear) m.userScrolledAway = false;
 }
 
-void wheel(Model& m, const tui::Key& key) {
+void Wheel(Model& m, const tui::Key& key) {
   const bool near = isNearBottom(m);
   if (key.type == tui::KeyType::kWheelUp) {
     m.viewport.LineUp(kWheelLines);
   } else {
     m.viewport.LineDown(kWheelLines);
   }
-  noteScroll(m, near);
+  NoteScroll(m, near);
 }
 
 // Returns true when the key was consumed; its command goes to `cmds`.
-bool keyMap(Model& m, const tui::Key& key, std::vector<tui::Cmd>& cmds) {
+bool KeyMap(Model& m, const tui::Key& key, std::vector<tui::Cmd>& cmds) {
   m.statusNotice.clear();
   if (key.type == tui::KeyType::kWheelUp || key.type == tui::KeyType::kWheelDown) {
-    wheel(m, key);
+    Wheel(m, key);
     return true;
   }
   const std::string name = key.String();
   if (name == "ctrl+c") {
     if (m.streaming && m.cancelFunc) (*m.cancelFunc)();
-    cmds.push_back(quit(m));
+    cmds.push_back(Quit(m));
     return true;
   }
   if (m.streaming) {
     // During a turn only Esc acts; the input takes no keys until it ends.
-    if (name == "esc") cmds.push_back(cancelTurn(m));
+    if (name == "esc") cmds.push_back(CancelTurn(m));
     return true;
   }
   if (m.focusViewport) {
-    cmds.push_back(transcriptKey(m, key));
+    cmds.push_back(TranscriptKey(m, key));
     return true;
   }
   bool consumed = true;
-  cmds.push_back(inputKey(m, key, consumed));
+  cmds.push_back(InputKey(m, key, consumed));
   return consumed;
 }
 
@@ -228,8 +228,8 @@ void resize(Model& m, const tui::WindowSizeMsg& size) {
   const int64_t previousWidth = m.width;
   m.width = size.width;
   m.height = size.height;
-  m.cachedHeader =
-      FormatFullHeader(m.accountName, m.width, m.enabledCLITools, m.localToolCtx.get());
+  m.cachedHeader = FormatFullHeader(m.accountName, m.width, m.enabledCLITools, m.localToolCtx.get(),
+                                    m.profile, SystemToolProbe(), m.version);
   m.cachedHeaderWidth = m.width;
   if (m.width != previousWidth) invalidateMessageCache(m);
 
@@ -241,16 +241,16 @@ void resize(Model& m, const tui::WindowSizeMsg& size) {
     m.viewport = tui::Viewport(size.width, static_cast<int>(transcriptRows));
     m.ready = true;
   }
-  refreshTranscript(m);
+  RefreshTranscript(m);
   m.textarea.SetWidth(size.width - 4);
 }
 
-void onAnimationTick(Model& m) {
+void OnAnimationTick(Model& m) {
   if (!m.streaming) return;
   m.typingIndicator->Tick();
   m.streamState->ToggleCursor();
-  refreshTranscript(m);
-  scrollToBottomUnlessAway(m);
+  RefreshTranscript(m);
+  ScrollToBottomUnlessAway(m);
 }
 
 // What every message that no handler ended goes through: the input
@@ -261,7 +261,7 @@ tui::Cmd tail(Model& m, const tui::Msg& msg, std::vector<tui::Cmd> cmds) {
   if (!msg.Is<tui::KeyMsg>()) {
     const bool near = isNearBottom(m);
     cmds.push_back(m.viewport.Update(msg));
-    noteScroll(m, near);
+    NoteScroll(m, near);
   }
   return tui::Batch(std::move(cmds));
 }
@@ -294,9 +294,9 @@ tui::Cmd Init(Model& m) {
 
 namespace {
 
-tui::Cmd dispatch(Model& m, const tui::Msg& msg) {
-  if (const auto* tagged = msg.As<turnMsg>()) return handleTurnMsg(m, *tagged);
-  if (const auto* failed = msg.As<streamErrorMsg>()) return handleStreamError(m, failed->err);
+tui::Cmd Dispatch(Model& m, const tui::Msg& msg) {
+  if (const auto* tagged = msg.As<TurnMsg>()) return HandleTurnMsg(m, *tagged);
+  if (const auto* failed = msg.As<streamErrorMsg>()) return HandleStreamError(m, failed->err);
   if (const auto* event = msg.As<streamEventMsg>()) return handleStreamEvent(m, event->event);
   if (const auto* tool = msg.As<toolResultMsg>()) {
     return handleToolResult(m, tool->toolCallID, tool->result);
@@ -308,14 +308,14 @@ tui::Cmd dispatch(Model& m, const tui::Msg& msg) {
 
   std::vector<tui::Cmd> cmds;
   if (msg.Is<animationTickMsg>()) {
-    onAnimationTick(m);
+    OnAnimationTick(m);
     cmds.push_back(animationTick());
   } else if (const auto* size = msg.As<tui::WindowSizeMsg>()) {
     resize(m, *size);
   } else if (msg.Is<tui::SpinnerTickMsg>()) {
     cmds.push_back(m.spinner.Update(msg));
   } else if (const auto* key = msg.As<tui::KeyMsg>()) {
-    if (keyMap(m, *key, cmds)) return tui::Batch(std::move(cmds));
+    if (KeyMap(m, *key, cmds)) return tui::Batch(std::move(cmds));
   }
   return tail(m, msg, std::move(cmds));
 }
@@ -323,7 +323,7 @@ tui::Cmd dispatch(Model& m, const tui::Msg& msg) {
 }  // namespace
 
 tui::Cmd Update(Model& m, const tui::Msg& msg) {
-  tui::Cmd cmd = dispatch(m, msg);
+  tui::Cmd cmd = Dispatch(m, msg);
   // The spinner and the link line come and go with the turn; the transcript
   // takes the rows they leave (or give up) instead of being cut at its top.
   FitTranscript(m, transcriptAllowance(m));

@@ -8,13 +8,8 @@
 #include <cstring>
 #include <iterator>
 
-namespace dozurazi::cli {
+namespace dozurazi::tui {
 namespace {
-
-std::string WithoutTrailingCR(std::string line) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
 
 // What the signal handlers need to put the terminal back. Process-wide
 // because a handler cannot be handed anything else.
@@ -122,26 +117,6 @@ class HiddenEcho {
 
 }  // namespace
 
-std::string ReadPipedLine(int fd, size_t limit) {
-  std::string buffer;
-  char chunk[4096];
-  for (;;) {
-    if (size_t end = buffer.find('\n'); end != std::string::npos) {
-      buffer.resize(end);
-      break;
-    }
-    // Room for the carriage return of a line of exactly `limit` bytes.
-    if (buffer.size() > limit + 1) return "";
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return "";
-    if (n == 0) break;
-    buffer.append(chunk, static_cast<size_t>(n));
-  }
-  std::string line = WithoutTrailingCR(std::move(buffer));
-  return line.size() > limit ? "" : line;
-}
-
 core::Result<std::string> ReadHiddenLine(int fd, size_t limit) {
   HiddenEcho echo_off(fd);
   if (echo_off.error() != 0) return core::Fail(std::strerror(echo_off.error()));
@@ -166,9 +141,9 @@ core::Result<std::string> ReadHiddenLine(int fd, size_t limit) {
     }
     line.push_back(c);
   }
-  line = WithoutTrailingCR(std::move(line));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   if (too_long || line.size() > limit) return core::Fail("line longer than the limit");
   return line;
 }
 
-}  // namespace dozurazi::cli
+}  // namespace dozurazi::tui

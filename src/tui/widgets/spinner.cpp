@@ -35,7 +35,7 @@ Cmd Spinner::Update(const Msg& msg) {
 }
 
 std::string Spinner::View() const {
-  return style.Render(frames_[frame_]);
+  return style.Render(frames_[frame_], profile);
 }
 
 }  // namespace dozurazi::tui

@@ -28,6 +28,9 @@ class Spinner {
   std::string View() const;
 
   render::Style style;
+  // How `style` is drawn: the profile of the terminal the front end draws
+  // on; plain until it says otherwise.
+  render::ColorProfile profile = render::ColorProfile::kNone;
   int id() const { return id_; }
   size_t frame() const { return frame_; }
 

@@ -362,28 +362,28 @@ void TextArea::KeepCursorVisible() {
 
 std::string TextArea::RenderRow(const Row& row, bool cursor_here, size_t cursor,
                                 const TextAreaStyle& style) const {
-  std::string out = style.prompt.Render(prompt);
+  std::string out = style.prompt.Render(prompt, profile);
   int used = 0;
   for (size_t i = row.start; i < row.end; ++i) used += Width(text_[i]);
   if (!cursor_here) {
     out += style.text.Render(
-        Encode(std::u32string_view(text_).substr(row.start, row.end - row.start)));
+        Encode(std::u32string_view(text_).substr(row.start, row.end - row.start)), profile);
     return out + Spaces(TextWidth() - used);
   }
   std::u32string_view all(text_);
-  out += style.text.Render(Encode(all.substr(row.start, cursor - row.start)));
+  out += style.text.Render(Encode(all.substr(row.start, cursor - row.start)), profile);
   std::string under = cursor < row.end ? Encode(all.substr(cursor, 1)) : " ";
   out += kCursorOn;
-  out += style.text.Render(under);
+  out += style.text.Render(under, profile);
   out += kCursorOff;
   if (cursor < row.end)
-    out += style.text.Render(Encode(all.substr(cursor + 1, row.end - cursor - 1)));
+    out += style.text.Render(Encode(all.substr(cursor + 1, row.end - cursor - 1)), profile);
   if (cursor >= row.end) used += 1;
   return out + Spaces(TextWidth() - used);
 }
 
 std::string TextArea::RenderPlaceholderRow(bool first, const TextAreaStyle& style) const {
-  std::string out = style.prompt.Render(prompt);
+  std::string out = style.prompt.Render(prompt, profile);
   if (!first) return out + Spaces(TextWidth());
   std::u32string ph = Clean(Decode(placeholder));
   ph.erase(std::remove(ph.begin(), ph.end(), U'\n'), ph.end());
@@ -401,12 +401,12 @@ std::string TextArea::RenderPlaceholderRow(bool first, const TextAreaStyle& styl
   std::string rest = Encode(std::u32string_view(ph).substr(1));
   if (show_cursor) {
     out += kCursorOn;
-    out += style.placeholder.Render(head);
+    out += style.placeholder.Render(head, profile);
     out += kCursorOff;
   } else {
-    out += style.placeholder.Render(head);
+    out += style.placeholder.Render(head, profile);
   }
-  out += style.placeholder.Render(rest);
+  out += style.placeholder.Render(rest, profile);
   return out + Spaces(TextWidth() - used);
 }
 
@@ -422,7 +422,7 @@ std::string TextArea::View() const {
     for (int r = 0; r < height_; ++r) {
       size_t index = static_cast<size_t>(scroll_) + static_cast<size_t>(r);
       if (index >= rows.size()) {
-        lines.push_back(style.prompt.Render(prompt) + Spaces(TextWidth()));
+        lines.push_back(style.prompt.Render(prompt, profile) + Spaces(TextWidth()));
         continue;
       }
       lines.push_back(RenderRow(rows[index], show_cursor && index == cursor_row, pos_, style));
@@ -433,7 +433,7 @@ std::string TextArea::View() const {
     if (i > 0) joined += '\n';
     joined += lines[i];
   }
-  return style.base.Render(joined);
+  return style.base.Render(joined, profile);
 }
 
 }  // namespace dozurazi::tui

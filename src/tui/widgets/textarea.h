@@ -74,6 +74,9 @@ class TextArea {
   TextAreaKeyMap keymap;
   TextAreaStyle focused_style;
   TextAreaStyle blurred_style;
+  // How the styles are drawn: the profile of the terminal the front end
+  // draws on; plain until it says otherwise.
+  render::ColorProfile profile = render::ColorProfile::kNone;
   std::chrono::milliseconds blink_interval{530};
   // What Ctrl+V pastes; the system clipboard unless a test replaces it.
   std::function<core::Result<std::string>()> clipboard;

@@ -226,12 +226,16 @@ TEST(LabelTest, TimeOfDayInLocalTime) {
 class HeaderTest : public ::testing::Test {
  protected:
   void TearDown() override { SetVersionInfo("dev", "unknown"); }
+  // The version the front end hands the header.
+  void SetVersionInfo(std::string version, std::string commit) {
+    version_ = {std::move(version), std::move(commit)};
+  }
   // The information block's lines, trimmed, without the logo column.
   std::vector<std::string> infoLines(std::string_view account,
                                      const std::vector<std::string>& tools,
                                      const executor::LocalToolContext* ctx) {
     ToolProbe none{[](std::string_view) { return false; }, [] { return std::nullopt; }};
-    std::string header = FormatFullHeader(account, 60, tools, ctx, kPlain, none);
+    std::string header = FormatFullHeader(account, 60, tools, ctx, kPlain, none, version_);
     auto logo = lines(render::FormatLogoTUI(kPlain));
     std::vector<std::string> out;
     auto rows = lines(header);
@@ -248,6 +252,8 @@ class HeaderTest : public ::testing::Test {
     while (!out.empty() && out.back().empty()) out.pop_back();
     return out;
   }
+
+  VersionInfo version_;
 };
 
 TEST_F(HeaderTest, TitleVersionAccountAndToolsLine) {

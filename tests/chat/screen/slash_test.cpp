@@ -167,7 +167,7 @@ class SlashLoginService : public ::testing::Test {
   }
 
   loginValidatedMsg Validate(const std::string& token, CredentialSaver save) {
-    auto parts = Parts(validateLoginCmd(mock_->BaseURL(), token, std::move(save)));
+    auto parts = Parts(ValidateLoginCmd(mock_->BaseURL(), token, std::move(save)));
     EXPECT_EQ(parts.runs.size(), 1u);
     tui::Msg msg = parts.runs.at(0)();
     const auto* result = msg.As<loginValidatedMsg>();

@@ -264,14 +264,14 @@ TEST_F(ChatTurn, ResultsOfAnEarlierTurnAreKeptApart) {
   ASSERT_TRUE(m_.streaming);
   ASSERT_NE(m_.cancelFunc, first);
 
-  Update(m_, turnMsg{first, streamErrorMsg{core::Error::Canceled()}});
-  Update(m_, turnMsg{first, streamEventMsg{client::Event{"done", std::nullopt}}});
+  Update(m_, TurnMsg{first, streamErrorMsg{core::Error::Canceled()}});
+  Update(m_, TurnMsg{first, streamEventMsg{client::Event{"done", std::nullopt}}});
   EXPECT_TRUE(m_.streaming);
   EXPECT_FALSE(m_.err);
 
   executor::Result result;
   result.Stdout = "late";
-  tui::Cmd cmd = Update(m_, turnMsg{first, toolResultMsg{"old-call", result}});
+  tui::Cmd cmd = Update(m_, TurnMsg{first, toolResultMsg{"old-call", result}});
   auto parts = Parts(cmd);
   ASSERT_EQ(parts.runs.size(), 1u);  // the post, and no second read of the stream
   EXPECT_TRUE(parts.runs[0]().empty());

@@ -38,7 +38,7 @@ ToolProbe fakeProbe(std::set<std::string, std::less<>> installed,
 }
 
 TEST(FormatToolLineTest, NullGivesNothing) {
-  EXPECT_EQ(FormatToolLine(nullptr, 80), "");
+  EXPECT_EQ(FormatToolLine(nullptr, 80, kPlain), "");
 }
 
 TEST(FormatToolLineTest, RunningLocalCommandShowsBadgeNameElapsedAndCommand) {

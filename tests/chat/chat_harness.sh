@@ -1,48 +1,16 @@
-# Shared by the chat's tmux tests: a tmux server of its own, a throwaway HOME
-# with a login, the mock service playing a scenario, and helpers that wait
-# for the pane. Source it with the binary and the mock service in $bin and
-# $mock_bin; it skips (exit 77) without tmux.
-set -u
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is not installed: skipping"
-  exit 77
-fi
-
-work="$(mktemp -d)"
-socket="dozurazi-chat-test-$$"
+# The chat's side of a tmux test, on top of the shared harness: a throwaway
+# HOME with a login, the mock service playing a scenario, and the clean
+# environment the binary runs in. Set `bin` and `mock_bin` first.
 mock_pid=""
-t() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  t kill-server >/dev/null 2>&1
+extra_cleanup() {
   [ -n "$mock_pid" ] && kill "$mock_pid" 2>/dev/null && wait "$mock_pid" 2>/dev/null
-  rm -rf "$work"
 }
-trap cleanup EXIT
+pane=chat
+tries=150
+# shellcheck source=../tmux_harness.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../tmux_harness.sh"
 
-fail() {
-  echo "FAIL: $*"
-  echo "--- pane ---"
-  t capture-pane -p -t chat 2>/dev/null
-  exit 1
-}
-
-pane() { t capture-pane -p -t chat; }
-
-wait_for() {
-  for _ in $(seq 1 150); do
-    if pane | grep -q -- "$1"; then return 0; fi
-    sleep 0.05
-  done
-  fail "the pane never showed: $1"
-}
-
-wait_for_file() {
-  for _ in $(seq 1 150); do
-    [ -s "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "no $1"
-}
+pane_text() { t capture-pane -p -t "$pane"; }
 
 # Only what the commands need: a real kubectl or gcloud would spend the
 # whole probe budget on every start.

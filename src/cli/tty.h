@@ -1,8 +1,0 @@
-#pragma once
-
-namespace dozurazi::cli {
-
-bool isStdinTTY();
-bool isStdoutTTY();
-
-}  // namespace dozurazi::cli

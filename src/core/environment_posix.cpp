@@ -1,0 +1,20 @@
+#include <string_view>
+
+#include "core/environment.h"
+
+extern char** environ;
+
+namespace dozurazi::core {
+
+EnvMap ProcessEnvironment() {
+  EnvMap env;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string_view text(*entry);
+    size_t eq = text.find('=');
+    if (eq == std::string_view::npos) continue;
+    env.emplace(text.substr(0, eq), text.substr(eq + 1));
+  }
+  return env;
+}
+
+}  // namespace dozurazi::core
