@@ -287,7 +287,9 @@ std::string renderStatusBar(const Model& m, ColorProfile profile) {
     if (!m.cmdHistory->Entries().empty())
       parts.push_back(KeyHint("\u2191\u2193", " history", profile));
   }
-  if (!m.statusNotice.empty()) parts.push_back(m.statusNotice);
+  // A confirmation stands in for the hints until the next key, so it is
+  // never cut at the right edge.
+  if (!m.statusNotice.empty()) parts = {m.statusNotice};
   std::string line;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) line += "  \u2022  ";
