@@ -73,14 +73,32 @@ void AppendRepeat(std::string& out, std::string_view s, size_t n) {
   }
 }
 
+// Columns of one step through a cell. A tab stays one character wide, as
+// the cell shows it unchanged.
+int UnitColumns(std::string_view text, const TextUnit& unit, size_t at) {
+  return text[at] == '\t' ? 1 : unit.columns;
+}
+
+// The display columns of a cell.
+size_t CellColumns(std::string_view text) {
+  size_t columns = 0;
+  for (size_t at = 0; at < text.size();) {
+    TextUnit unit = NextTextUnit(text, at);
+    columns += static_cast<size_t>(UnitColumns(text, unit, at));
+    at += unit.length;
+  }
+  return columns;
+}
+
 // The longest start of `text` that fits in `width` display columns.
 std::string_view FitColumns(std::string_view text, size_t width, int& columns) {
   columns = 0;
   size_t end = 0;
   while (end < text.size()) {
     TextUnit unit = NextTextUnit(text, end);
-    if (static_cast<size_t>(columns + unit.columns) > width) break;
-    columns += unit.columns;
+    const int step = UnitColumns(text, unit, end);
+    if (static_cast<size_t>(columns + step) > width) break;
+    columns += step;
     end += unit.length;
   }
   return text.substr(0, end);
@@ -91,7 +109,7 @@ std::string_view FitColumns(std::string_view text, size_t width, int& columns) {
 // cell's display width, which is `width`.
 int AppendPadded(std::string& out, std::string_view text, size_t width,
                  std::string_view alignment) {
-  const auto columns = static_cast<size_t>(DisplayWidth(text));
+  const size_t columns = CellColumns(text);
   if (columns >= width) {
     int shown_columns = 0;
     out += FitColumns(text, width, shown_columns);
@@ -197,10 +215,8 @@ std::string renderMarkdownTable(const std::vector<std::string_view>& lines, int6
 
   std::vector<size_t> widths(n);
   for (size_t j = 0; j < n; ++j) {
-    widths[j] = static_cast<size_t>(DisplayWidth(header[j]));
-    for (const auto& row : rows) {
-      widths[j] = std::max(widths[j], static_cast<size_t>(DisplayWidth(row[j])));
-    }
+    widths[j] = CellColumns(header[j]);
+    for (const auto& row : rows) widths[j] = std::max(widths[j], CellColumns(row[j]));
   }
   int64_t table_width = 1;
   for (size_t w : widths) table_width += static_cast<int64_t>(w) + 3;

@@ -18,8 +18,12 @@ cat > "$work/scenario.json" <<EOF2
    {"event": "connected", "data": {"thread_id": "T-7", "chat_url": "https://app.example/t/T-7", "chat_title": "Disk"}},
    {"event": "token", "data": {"content": "Disks are **fine**."}},
    {"delay_ms": 1500},
-   {"event": "done", "data": {}}]},
-  {"steps": [
+   {"event": "done", "data": {}}]}]}
+EOF2
+cat > "$work/blocked.json" <<EOF2
+{"validate": {"tokens": {"vxl_e2e_token_abcdef": {"user_email": "dev@example.com",
+   "account_uuid": "acc-1", "account_name": "Acme", "enabled_cli_tools": []}}},
+ "chat": [{"steps": [
    {"event": "execute_local_tool", "data": {"tool_call_id": "c9", "command": "cat $work/fifo", "tool_type": "bash", "description": "Blocked read"}},
    {"wait_tool_result": "c9", "timeout_ms": 60000},
    {"event": "done", "data": {}}]}]}
@@ -27,6 +31,17 @@ EOF2
 start_mock "$work/scenario.json"
 log_in "Acme"
 run_chat="$(env_of VEXLAR_ACCOUNT_UUID=acc-1) $bin chat start"
+# An idle session keeps the server up between the chat sessions: a new
+# session right after the server was killed can reach the dying one.
+t new-session -d -s keep "sleep 300"
+t set-option -g set-clipboard on
+end_session() {
+  t kill-session -t chat >/dev/null 2>&1
+  for _ in $(seq 1 40); do
+    t has-session -t chat 2>/dev/null || return 0
+    sleep 0.05
+  done
+}
 
 # --- no terminal: status 1 at once, a clear error, no screen bytes
 eval "$run_chat" </dev/null >"$work/out" 2>"$work/err"
@@ -36,11 +51,10 @@ grep -q $'\e' "$work/out" "$work/err" && fail "escape bytes were written without
 t new-session -d -s chat -x 100 -y 40 "echo hi | $run_chat; echo status=\$?; sleep 30"
 wait_for "status=1"
 pane_text | grep -q "needs a terminal" || fail "a pipe on stdin: no error shown"
-t kill-server >/dev/null 2>&1
+end_session
 
 # --- the first question stays in view while the reply streams beside the link
 t new-session -d -s chat -x 100 -y 40 "$run_chat; echo EXITED; sleep 30"
-t set-option -g set-clipboard on
 wait_for "Tab scroll"
 t send-keys -t chat "the first question" Enter
 wait_for "View in browser: https://app.example/t/T-7"
@@ -71,7 +85,7 @@ pane_text | grep -q "> .*my draft\|│ my draft" || fail "the wheel changed the 
 pane_text | grep -q '/n25' && fail "the wheel did not scroll"
 t send-keys -t chat C-u Escape
 wait_for "EXITED"
-t kill-server >/dev/null 2>&1
+end_session
 
 # --- Ctrl+Z suspends like any terminal program; fg brings the screen back
 t new-session -d -s chat -x 100 -y 40 "bash --norc --noprofile -i"
@@ -85,12 +99,13 @@ wait_for "Tab scroll"
 wait_for "Account: Acme"
 t send-keys -t chat Escape
 wait_for "shell> "
-t kill-server >/dev/null 2>&1
+end_session
 
 # --- quitting during a blocked local command leaves no process behind
+extra_cleanup
+start_mock "$work/blocked.json"
+run_chat="$(env_of VEXLAR_ACCOUNT_UUID=acc-1) $bin chat start"
 t new-session -d -s chat -x 100 -y 40 "$run_chat; echo EXITED; sleep 30"
-wait_for "Tab scroll"
-t send-keys -t chat "first" Enter
 wait_for "Tab scroll"
 t send-keys -t chat "read the pipe" Enter
 wait_for "cat $work/fifo"

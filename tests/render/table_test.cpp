@@ -80,7 +80,7 @@ TEST(BorderLine, Positions) {
 TEST(DataLine, HeaderStyleAndMissingCells) {
   EXPECT_EQ(buildDataLine({"a"}, {2, 3}, {"right"}, false, kPlain), "│  a │     │");
   EXPECT_EQ(buildDataLine({"a", "b", "c"}, {1, 1}, {}, false, kPlain), "│ a │ b │");
-  // A tab in a header cell stays one character, as the column width counted it.
+  // A tab in a header cell stays one column wide, as the column width counted it.
   EXPECT_EQ(buildDataLine({"a\tb"}, {3}, {}, true, kPlain), "│ a\tb │");
   const std::string bar = "\x1b[38;2;95;255;210m│\x1b[0m";
   EXPECT_EQ(buildDataLine({"h"}, {2}, {"left"}, true, ColorProfile::kTrueColor),
