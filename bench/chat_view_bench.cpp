@@ -46,7 +46,7 @@ void BM_RefreshUnchanged(benchmark::State& state) {
   renderMessages(m, kPlain);
   for (auto _ : state) benchmark::DoNotOptimize(renderMessages(m, kPlain));
 }
-BENCHMARK(BM_RefreshUnchanged)->Arg(10)->Arg(100);
+BENCHMARK(BM_RefreshUnchanged)->Arg(10)->Arg(100)->Arg(1000);
 
 // A refresh after a token arrived: the streaming reply is rendered again.
 void BM_RefreshAfterToken(benchmark::State& state) {

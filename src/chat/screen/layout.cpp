@@ -77,7 +77,46 @@ std::string EndingLine(std::string_view ending, ColorProfile profile) {
   return Style().Foreground(render::mutedColor).Italic().Render(text, profile) + "\n";
 }
 
-void AppendOneMessage(std::string& out, Message& message, int64_t width, ColorProfile profile) {
+// The transcript as it is built: the messages' cached renderings are held as
+// they are (the view then shares them instead of keeping a copy), while what
+// is drawn anew collects in owned text between them.
+class TranscriptText {
+ public:
+  TranscriptText& operator+=(std::string_view text) {
+    pending_ += text;
+    return *this;
+  }
+  void Share(const tui::SharedText& text) {
+    if (text.empty()) return;
+    Flush();
+    blocks_.push_back(text.block());
+  }
+  std::vector<std::shared_ptr<const std::string>> TakeBlocks() {
+    Flush();
+    return std::move(blocks_);
+  }
+  std::string TakeString() {
+    Flush();
+    size_t size = 0;
+    for (const auto& block : blocks_) size += block->size();
+    std::string out;
+    out.reserve(size);
+    for (const auto& block : blocks_) out += *block;
+    return out;
+  }
+
+ private:
+  void Flush() {
+    if (pending_.empty()) return;
+    blocks_.push_back(std::make_shared<const std::string>(std::move(pending_)));
+    pending_.clear();
+  }
+  std::vector<std::shared_ptr<const std::string>> blocks_;
+  std::string pending_;
+};
+
+void AppendOneMessage(TranscriptText& out, Message& message, int64_t width,
+                      ColorProfile profile) {
   if (message.Role == "user") {
     out += FormatUserLabel(message.Timestamp, profile);
     out += "\n";
@@ -101,7 +140,7 @@ void AppendOneMessage(std::string& out, Message& message, int64_t width, ColorPr
     message.rendered = std::move(r);
     message.renderedWidth = width;
   }
-  out += message.rendered;
+  out.Share(message.rendered);
 }
 
 }  // namespace
@@ -192,14 +231,10 @@ std::string RenderScreen(Model& m, ColorProfile profile) {
   return top + transcript + bottom;
 }
 
-std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now) {
+namespace {
+
+void BuildTranscript(Model& m, ColorProfile profile, Clock::time_point now, TranscriptText& out) {
   const int64_t width = ContentWidth(m.width);
-  // Reserved from the cached renderings so that a long transcript is built
-  // without the string moving many times over.
-  size_t expected = 0;
-  for (const auto& message : m.messages) expected += message.rendered.size() + 256;
-  std::string out;
-  out.reserve(expected);
   for (size_t i = 0; i < m.messages.size(); ++i) {
     if (i > 0) out += "\n";
     AppendOneMessage(out, m.messages[i], width, profile);
@@ -219,13 +254,27 @@ std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now
     out += render::FormatError(ScreenText(m.err->message()), profile, static_cast<int>(width));
     out += "\n";
   }
-  return out;
+}
+
+}  // namespace
+
+std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now) {
+  TranscriptText out;
+  BuildTranscript(m, profile, now, out);
+  return out.TakeString();
+}
+
+std::vector<std::shared_ptr<const std::string>> TranscriptBlocks(Model& m, ColorProfile profile,
+                                                                 Clock::time_point now) {
+  TranscriptText out;
+  BuildTranscript(m, profile, now, out);
+  return out.TakeBlocks();
 }
 
 std::string renderOneMessage(Message& message, int64_t width, ColorProfile profile) {
-  std::string out;
+  TranscriptText out;
   AppendOneMessage(out, message, width, profile);
-  return out;
+  return out.TakeString();
 }
 
 void invalidateMessageCache(Model& m) {

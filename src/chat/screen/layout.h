@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,10 @@ std::string RenderScreen(Model& m, render::ColorProfile profile);
 // render caches.
 std::string renderMessages(Model& m, render::ColorProfile profile,
                            Clock::time_point now = Clock::now());
+// The same transcript as the texts it is made of, for the view to hold: the
+// messages' cached renderings are shared, not copied.
+std::vector<std::shared_ptr<const std::string>> TranscriptBlocks(
+    Model& m, render::ColorProfile profile, Clock::time_point now = Clock::now());
 std::string renderOneMessage(Message& message, int64_t width,
                              render::ColorProfile profile);
 // Drops every message's rendering; for a change of terminal width.

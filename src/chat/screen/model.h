@@ -21,6 +21,7 @@
 #include "executor/executor.h"
 #include "executor/tool_context.h"
 #include "render/color_profile.h"
+#include "tui/widgets/shared_text.h"
 #include "tui/widgets/spinner.h"
 #include "tui/widgets/textarea.h"
 #include "tui/widgets/viewport.h"
@@ -68,7 +69,8 @@ struct Message {
   // text for copying.
   std::string (*drawNotice)(render::ColorProfile) = nullptr;
   // Render cache; it counts only at renderedWidth.
-  std::string rendered{};
+  // Shared with the transcript view, which shows it without a copy.
+  tui::SharedText rendered{};
   int64_t renderedWidth = 0;
 };
 
