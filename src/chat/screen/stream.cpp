@@ -124,7 +124,7 @@ void onResponse(Model& m, const Event& event) {
   m.messages.push_back(Message{"assistant", response ? response->Content : std::string(),
                                std::move(m.currentTurnTools), Clock::now()});
   m.currentTurnTools.clear();
-  m.streamContent->clear();
+  std::string().swap(*m.streamContent);  // the text and its room
   m.streamState->Stop();
   RefreshAndFollow(m);
 }
@@ -150,11 +150,12 @@ tui::Cmd onDone(Model& m) {
   m.streamState->Stop();
   m.typingIndicator->Stop();
   if (!m.streamContent->empty()) {
-    m.messages.push_back(
-        Message{"assistant", *m.streamContent, std::move(m.currentTurnTools), Clock::now()});
+    // Moved, not copied: the buffer becomes the message and leaves nothing.
+    m.messages.push_back(Message{"assistant", std::move(*m.streamContent),
+                                 std::move(m.currentTurnTools), Clock::now()});
     m.currentTurnTools.clear();
-    m.streamContent->clear();
   }
+  std::string().swap(*m.streamContent);
   // Always, also after a `response`: the streaming area must go from the
   // transcript once the turn is over.
   m.streamState->Reset();
@@ -283,12 +284,13 @@ void KeepPartialReply(Model& m, std::string_view ending) {
     FinishCurrentTool(m);
   }
   if (!m.streamContent->empty() || !m.currentTurnTools.empty()) {
-    Message reply{"assistant", *m.streamContent, std::move(m.currentTurnTools), Clock::now()};
+    Message reply{"assistant", std::move(*m.streamContent), std::move(m.currentTurnTools),
+                  Clock::now()};
     reply.Ending = std::string(ending);
     m.messages.push_back(std::move(reply));
   }
   m.currentTurnTools.clear();
-  m.streamContent->clear();
+  std::string().swap(*m.streamContent);
   m.streamState->Reset();
   m.typingIndicator->Stop();
 }
