@@ -100,11 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(ParseInChunks(bytes, seed) == whole);
 
-  constexpr EventKind kKinds[] = {EventKind::kConnected, EventKind::kToken,
-                                  EventKind::kResponse,  EventKind::kToolStart,
-                                  EventKind::kToolEnd,   EventKind::kExecuteLocalTool,
-                                  EventKind::kError,     EventKind::kToolError,
-                                  EventKind::kDone};
+  constexpr EventKind kKinds[] = {
+      EventKind::kConnected, EventKind::kToken,     EventKind::kResponse,
+      EventKind::kToolStart, EventKind::kToolEnd,   EventKind::kExecuteLocalTool,
+      EventKind::kError,     EventKind::kToolError, EventKind::kDone};
   const std::string_view picked = EventKindName(kKinds[seed % std::size(kKinds)]);
   for (const auto& [kind, text] : whole) {
     check(!kind.empty() && !text.empty());

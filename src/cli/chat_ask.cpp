@@ -43,8 +43,8 @@ core::Status AskOnce(const Invocation& inv) {
     local = executor::GatherLocalToolContext(gather_ctx);
   }
 
-  client::ChatRequest request = chat::NewTurnRequest(
-      {std::move(message), &local, inv.options.thread, inv.options.entity});
+  client::ChatRequest request =
+      chat::NewTurnRequest({std::move(message), &local, inv.options.thread, inv.options.entity});
 
   auto [turn_ctx, end_turn] = core::WithTimeout(core::Context::Background(), kTurnLimit);
   auto stream = client.StreamChat(turn_ctx, request);

@@ -1,7 +1,6 @@
 #include "cli/chat_ask_turn.h"
 
 #include "chat/turn/local_command.h"
-
 #include "cli/cmdline/output.h"
 #include "cli/terminal_text.h"
 #include "render/markdown.h"

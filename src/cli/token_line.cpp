@@ -34,5 +34,4 @@ std::string ReadPipedLine(int fd, size_t limit) {
   return line.size() > limit ? "" : line;
 }
 
-
 }  // namespace dozurazi::cli

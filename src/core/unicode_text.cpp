@@ -7,7 +7,7 @@
 namespace dozurazi::core {
 namespace {
 
-bool isSpace(utf8proc_int32_t cp) {
+bool IsSpace(utf8proc_int32_t cp) {
   switch (cp) {
     case '\t':
     case '\n':
@@ -62,7 +62,7 @@ std::string_view TrimSpace(std::string_view s) {
   size_t begin = 0;
   while (begin < s.size()) {
     size_t n;
-    if (!isSpace(DecodeAt(s, begin, n))) break;
+    if (!IsSpace(DecodeAt(s, begin, n))) break;
     begin += n;
   }
   size_t end = s.size();
@@ -71,7 +71,7 @@ std::string_view TrimSpace(std::string_view s) {
     size_t n;
     utf8proc_int32_t cp = DecodeAt(s, start, n);
     if (start + n != end) start = end - 1, cp = -1;  // a stray continuation byte
-    if (!isSpace(cp)) break;
+    if (!IsSpace(cp)) break;
     end = start;
   }
   return s.substr(begin, end - begin);

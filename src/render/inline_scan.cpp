@@ -39,7 +39,7 @@ struct StatusWords {
   std::array<bool, 256> starts{};         // bytes a match can begin with
 };
 
-const StatusWords& statusWords(StatusLevel level) {
+const StatusWords& StatusWordsOf(StatusLevel level) {
   static const StatusWords kCritical{"🚨", {"RED", "CRITICAL", ""}};
   static const StatusWords kWarning{"⚠️", {"YELLOW", "DEGRADED", "WARNING"}};
   static const StatusWords kHealthy{"✅", {"GREEN", "HEALTHY", "OK"}};
@@ -54,7 +54,7 @@ const StatusWords& statusWords(StatusLevel level) {
   return kHealthy;
 }
 
-size_t wordAt(std::string_view s, size_t i, const StatusWords& w) {
+size_t WordAt(std::string_view s, size_t i, const StatusWords& w) {
   for (std::string_view word : w.words) {
     if (!word.empty() && s.substr(i).starts_with(word)) return word.size();
   }
@@ -115,15 +115,15 @@ std::optional<Span> FindItalic(std::string_view s, size_t pos) {
 }
 
 std::optional<Span> FindStatusWord(std::string_view s, size_t pos, StatusLevel level) {
-  const StatusWords& w = statusWords(level);
+  const StatusWords& w = StatusWordsOf(level);
   for (size_t i = pos; i < s.size(); ++i) {
     if (!w.starts[static_cast<unsigned char>(s[i])]) continue;
     if (s.substr(i).starts_with(w.emoji)) {
-      if (size_t n = wordAt(s, i + w.emoji.size(), w); n > 0) {
+      if (size_t n = WordAt(s, i + w.emoji.size(), w); n > 0) {
         return Span{i, i + w.emoji.size() + n};
       }
     }
-    if (size_t n = wordAt(s, i, w); n > 0) return Span{i, i + n};
+    if (size_t n = WordAt(s, i, w); n > 0) return Span{i, i + n};
   }
   return std::nullopt;
 }

@@ -44,7 +44,7 @@ void ReplaceEach(std::string& text, Find&& find, Replace&& replace) {
 
 // The byte at s[i] starts (or is) a control character other than tab, line
 // feed or carriage return; returns its length, 0 when it is not one.
-size_t controlLength(std::string_view s, size_t i) {
+size_t ControlLength(std::string_view s, size_t i) {
   auto c = static_cast<unsigned char>(s[i]);
   if (c < 0x20) return (c == '\t' || c == '\n' || c == '\r') ? 0 : 1;
   if (c == 0x7F) return 1;
@@ -65,7 +65,7 @@ std::optional<std::string> sanitize(std::string_view text) {
   size_t i = 0;
   while (i < v.size()) {
     i += PrintableASCIIPrefix(v.substr(i));  // none of those is a control character
-    if (i == v.size() || controlLength(v, i) != 0) break;
+    if (i == v.size() || ControlLength(v, i) != 0) break;
     ++i;
   }
   if (i == v.size()) {
@@ -74,7 +74,7 @@ std::optional<std::string> sanitize(std::string_view text) {
   }
   std::string out(v.substr(0, i));
   while (i < v.size()) {
-    size_t n = controlLength(v, i);
+    size_t n = ControlLength(v, i);
     if (n > 0) {
       i += n;
     } else {
@@ -388,7 +388,7 @@ class ByteSet {
   }
   bool has(char c) const { return (bits_[static_cast<unsigned char>(c) >> 6] >> (c & 63)) & 1; }
   bool HasNonASCII() const { return (bits_[2] | bits_[3]) != 0; }
-  bool hasAny(std::string_view chars) const {
+  bool HasAny(std::string_view chars) const {
     for (char c : chars) {
       if (has(c)) return true;
     }
@@ -410,7 +410,7 @@ std::string ColorizeStatus(std::string text, const ByteSet& bytes, ColorProfile 
                          {StatusLevel::kWarning, "YDW", statusWarningStyle},
                          {StatusLevel::kHealthy, "GHO", statusHealthyStyle}};
   for (const Pass& pass : passes) {
-    if (!bytes.hasAny(pass.letters)) continue;
+    if (!bytes.HasAny(pass.letters)) continue;
     ReplaceEach(
         out, [&](std::string_view s, size_t pos) { return FindStatusWord(s, pos, pass.level); },
         [&](std::string& to, std::string_view m) { pass.style.RenderTo(to, m, profile); });

@@ -32,16 +32,14 @@ MarkdownRenderer& GetMarkdownRenderer();
 // `text` rendered at `width`: a pure function of its arguments, safe from any
 // thread. The shared renderer is left at `width` for callers that render at
 // "the current width" without knowing it.
-std::string RenderMarkdown(std::string_view text, int64_t width,
-                           ColorProfile profile);
+std::string RenderMarkdown(std::string_view text, int64_t width, ColorProfile profile);
 
 // Line-based rendering: "## " sections as boxes, "# " and "### " headings,
 // numbered and bullet items, tables, paragraphs, inline styles. Widths below 20
 // count as 20. Never fails; invalid UTF-8 is replaced and control characters
 // other than tab, line feed and carriage return are dropped, so a reply cannot
 // drive the terminal.
-std::string RenderMarkdownSimple(std::string_view text, int64_t width,
-                                 ColorProfile profile);
+std::string RenderMarkdownSimple(std::string_view text, int64_t width, ColorProfile profile);
 
 // One "## " section; `content` views the lines given to groupBySections.
 struct markdownSection {
@@ -57,7 +55,6 @@ std::string renderSection(std::string_view header, const std::vector<std::string
 // Code spans, status words, bold and italic spans of one line.
 std::string renderInlineStyles(std::string_view line, ColorProfile profile);
 
-std::string colorizeStatusIndicators(std::string_view text,
-                                     ColorProfile profile);
+std::string colorizeStatusIndicators(std::string_view text, ColorProfile profile);
 
 }  // namespace dozurazi::render

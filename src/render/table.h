@@ -30,8 +30,7 @@ std::string buildDataLine(const std::vector<std::string>& cells, const std::vect
 // each line's display width there (left empty otherwise), for a caller that
 // lays the lines out further; cells must then be valid UTF-8 without escapes.
 std::string renderMarkdownTable(const std::vector<std::string_view>& lines, int64_t width,
-                                ColorProfile profile,
-                                std::vector<int>* line_widths = nullptr);
+                                ColorProfile profile, std::vector<int>* line_widths = nullptr);
 std::string renderTableVertical(const std::vector<std::string>& header,
                                 const std::vector<std::vector<std::string>>& rows, int64_t width,
                                 ColorProfile profile);

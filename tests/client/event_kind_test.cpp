@@ -12,14 +12,10 @@ TEST(EventKindTest, EveryKnownNameParsesToItsKindAndBack) {
     std::string_view name;
     EventKind kind;
   } cases[] = {
-      {"connected", EventKind::kConnected},
-      {"token", EventKind::kToken},
-      {"response", EventKind::kResponse},
-      {"tool_start", EventKind::kToolStart},
-      {"tool_end", EventKind::kToolEnd},
-      {"execute_local_tool", EventKind::kExecuteLocalTool},
-      {"error", EventKind::kError},
-      {"tool_error", EventKind::kToolError},
+      {"connected", EventKind::kConnected}, {"token", EventKind::kToken},
+      {"response", EventKind::kResponse},   {"tool_start", EventKind::kToolStart},
+      {"tool_end", EventKind::kToolEnd},    {"execute_local_tool", EventKind::kExecuteLocalTool},
+      {"error", EventKind::kError},         {"tool_error", EventKind::kToolError},
       {"done", EventKind::kDone},
   };
   for (const auto& c : cases) {

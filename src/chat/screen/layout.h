@@ -41,8 +41,7 @@ std::string renderMessages(Model& m, render::ColorProfile profile,
 // messages' cached renderings are shared, not copied.
 std::vector<std::shared_ptr<const std::string>> TranscriptBlocks(
     Model& m, render::ColorProfile profile, Clock::time_point now = Clock::now());
-std::string renderOneMessage(Message& message, int64_t width,
-                             render::ColorProfile profile);
+std::string renderOneMessage(Message& message, int64_t width, render::ColorProfile profile);
 // Drops every message's rendering; for a change of terminal width.
 void invalidateMessageCache(Model& m);
 
@@ -54,13 +53,9 @@ std::string FormatFullHeader(std::string_view account_name, int64_t width,
                              const ToolProbe& probe = SystemToolProbe(),
                              const VersionInfo& version = {});
 
-std::string FormatUserLabel(Clock::time_point t,
-                            render::ColorProfile profile);
-std::string FormatAssistantLabel(Clock::time_point t,
-                                 render::ColorProfile profile);
-std::string FormatDivider(int64_t width,
-                          render::ColorProfile profile);
-std::string renderStatusBar(const Model& m,
-                            render::ColorProfile profile);
+std::string FormatUserLabel(Clock::time_point t, render::ColorProfile profile);
+std::string FormatAssistantLabel(Clock::time_point t, render::ColorProfile profile);
+std::string FormatDivider(int64_t width, render::ColorProfile profile);
+std::string renderStatusBar(const Model& m, render::ColorProfile profile);
 
 }  // namespace dozurazi::chat

@@ -53,7 +53,7 @@ void OnConnected(Model& m, const Event& event) {
   m.threadTitle = info->ChatTitle;
 }
 
-void onToken(Model& m, const Event& event) {
+void OnToken(Model& m, const Event& event) {
   auto token = event.TokenData();
   std::string text = token ? token->Content : std::string();
   m.streamContent->append(text);
@@ -119,7 +119,7 @@ tui::Cmd OnExecuteLocalTool(Model& m, const Event& event) {
   };
 }
 
-void onResponse(Model& m, const Event& event) {
+void OnResponse(Model& m, const Event& event) {
   auto response = event.ResponseData();
   m.messages.push_back(Message{"assistant", response ? response->Content : std::string(),
                                std::move(m.currentTurnTools), Clock::now()});
@@ -144,7 +144,7 @@ tui::Cmd OnError(Model& m, const Event& event) {
   return focus;
 }
 
-tui::Cmd onDone(Model& m) {
+tui::Cmd OnDone(Model& m) {
   tui::Cmd focus = LeaveTurn(m);
   m.currentTool.reset();
   m.streamState->Stop();
@@ -238,7 +238,7 @@ tui::Cmd handleStreamEvent(Model& m, const Event& event) {
       OnConnected(m, event);
       break;
     case EventKind::kToken:
-      onToken(m, event);
+      OnToken(m, event);
       break;
     case EventKind::kToolStart:
       OnToolStart(m, event);
@@ -249,12 +249,12 @@ tui::Cmd handleStreamEvent(Model& m, const Event& event) {
     case EventKind::kExecuteLocalTool:
       return OnExecuteLocalTool(m, event);
     case EventKind::kResponse:
-      onResponse(m, event);
+      OnResponse(m, event);
       break;
     case EventKind::kError:
       return OnError(m, event);
     case EventKind::kDone:
-      return onDone(m);
+      return OnDone(m);
     case EventKind::kToolError:
     case EventKind::kUnknown:
       break;

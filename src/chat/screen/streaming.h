@@ -30,8 +30,7 @@ class StreamingState {
 
   // The reply in progress as the transcript shows it, cursor included while
   // it streams.
-  std::string RenderStreamingContent(int64_t width,
-                                     render::ColorProfile profile);
+  std::string RenderStreamingContent(int64_t width, render::ColorProfile profile);
 
   std::string Content;
   Clock::time_point LastUpdate;

@@ -16,8 +16,7 @@ namespace dozurazi::chat {
 
 // One tool activity as one to three transcript lines, each ending in "\n";
 // empty for null. `now` times a running tool.
-std::string FormatToolLine(const ToolStatus* tool, int64_t width,
-                           render::ColorProfile profile,
+std::string FormatToolLine(const ToolStatus* tool, int64_t width, render::ColorProfile profile,
                            Clock::time_point now = Clock::now());
 
 // The elapsed time of a tool ("1.5s"), or "" when there is none to show.
@@ -40,8 +39,8 @@ const ToolProbe& SystemToolProbe();
 // The header's one-line summary of the local environment, or "" when there
 // is nothing to show.
 std::string formatCLIToolLine(const std::vector<std::string>& enabled_tools,
-                              const executor::LocalToolContext* context,
-                              const ToolProbe& probe, render::ColorProfile profile);
+                              const executor::LocalToolContext* context, const ToolProbe& probe,
+                              render::ColorProfile profile);
 std::string formatToolsFromContext(const executor::LocalToolContext& context,
                                    render::ColorProfile profile);
 std::string formatToolsFromList(const std::vector<std::string>& enabled_tools,

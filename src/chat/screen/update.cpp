@@ -26,7 +26,7 @@ constexpr auto kCommandLimit = std::chrono::seconds(60);
 // Rows of the screen besides the header and the transcript.
 constexpr int64_t kFixedRows = 10;
 
-tui::Cmd animationTick() {
+tui::Cmd AnimationTick() {
   return tui::Tick(kAnimationInterval, [](tui::Clock::time_point) -> tui::Msg {
     return animationTickMsg{Clock::now()};
   });
@@ -289,7 +289,7 @@ Model NewModel(client::Client client, std::string accountName, std::string endpo
 }
 
 tui::Cmd Init(Model& m) {
-  return tui::Batch({m.textarea.BlinkCmd(), m.spinner.Tick(), animationTick()});
+  return tui::Batch({m.textarea.BlinkCmd(), m.spinner.Tick(), AnimationTick()});
 }
 
 namespace {
@@ -309,7 +309,7 @@ tui::Cmd Dispatch(Model& m, const tui::Msg& msg) {
   std::vector<tui::Cmd> cmds;
   if (msg.Is<animationTickMsg>()) {
     OnAnimationTick(m);
-    cmds.push_back(animationTick());
+    cmds.push_back(AnimationTick());
   } else if (const auto* size = msg.As<tui::WindowSizeMsg>()) {
     resize(m, *size);
   } else if (msg.Is<tui::SpinnerTickMsg>()) {

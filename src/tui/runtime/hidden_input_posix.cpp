@@ -1,6 +1,5 @@
 #include "tui/runtime/hidden_input.h"
 
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,18 +7,13 @@
 #include <cstring>
 #include <iterator>
 
+#include "tui/runtime/terminal.h"
+
 namespace dozurazi::tui {
 namespace {
 
-// What the signal handlers need to put the terminal back. Process-wide
-// because a handler cannot be handed anything else.
-struct PromptState {
-  int fd = -1;
-  termios visible{};  // the modes found at the start
-  termios hidden{};   // the same without echo
-  volatile sig_atomic_t ended_by_signal = 0;
-};
-PromptState g_prompt;
+// Set by a termination signal, so the read it interrupted ends.
+volatile sig_atomic_t g_ended_by_signal = 0;
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction g_previous_ending[std::size(kEndingSignals)];
@@ -29,8 +23,8 @@ struct sigaction g_previous_stop;
 // default ones: end the process) once this handler returns.
 extern "C" void OnEndingSignal(int signo) {
   int saved_errno = errno;
-  tcsetattr(g_prompt.fd, TCSANOW, &g_prompt.visible);
-  g_prompt.ended_by_signal = 1;
+  EmergencyRestoreTerminal();
+  g_ended_by_signal = 1;
   for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
     if (kEndingSignals[i] == signo) sigaction(signo, &g_previous_ending[i], nullptr);
   }
@@ -42,7 +36,7 @@ extern "C" void OnEndingSignal(int signo) {
 // continued the echo is hidden again before the user types on.
 extern "C" void OnStop(int) {
   int saved_errno = errno;
-  tcsetattr(g_prompt.fd, TCSANOW, &g_prompt.visible);
+  EmergencyRestoreTerminal();
   struct sigaction ours;
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
@@ -54,7 +48,7 @@ extern "C" void OnStop(int) {
   sigaddset(&only_stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &only_stop, nullptr);  // stops here until continued
   sigaction(SIGTSTP, &ours, nullptr);
-  tcsetattr(g_prompt.fd, TCSANOW, &g_prompt.hidden);
+  ReapplyEchoOff();
   errno = saved_errno;
 }
 
@@ -70,63 +64,44 @@ void InstallUnlessIgnored(int signo, void (*handler)(int), int flags, struct sig
   sigaction(signo, &action, nullptr);
 }
 
-// Echo off for its lifetime; the modes and the signal handlers are put back
-// by the destructor.
-class HiddenEcho {
+// The prompt's signal handlers for its lifetime; the previous ones after.
+class PromptSignals {
  public:
-  explicit HiddenEcho(int fd) {
-    if (tcgetattr(fd, &g_prompt.visible) != 0) {
-      error_ = errno;
-      return;
-    }
-    g_prompt.fd = fd;
-    g_prompt.ended_by_signal = 0;
-    g_prompt.hidden = g_prompt.visible;
-    // The caller writes the line end itself, so the newline is not echoed
-    // either.
-    g_prompt.hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-    g_prompt.hidden.c_lflag |= ICANON | ISIG;
-    g_prompt.hidden.c_iflag |= ICRNL;
+  PromptSignals() {
+    g_ended_by_signal = 0;
     // No SA_RESTART: an ending signal whose previous action returns must
     // still stop the read.
     for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
       InstallUnlessIgnored(kEndingSignals[i], OnEndingSignal, 0, g_previous_ending[i]);
     }
     InstallUnlessIgnored(SIGTSTP, OnStop, SA_RESTART, g_previous_stop);
-    active_ = true;
-    if (tcsetattr(fd, TCSANOW, &g_prompt.hidden) != 0) error_ = errno;
   }
-  ~HiddenEcho() {
-    if (!active_) return;
-    tcsetattr(g_prompt.fd, TCSANOW, &g_prompt.visible);
+  ~PromptSignals() {
     for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
       sigaction(kEndingSignals[i], &g_previous_ending[i], nullptr);
     }
     sigaction(SIGTSTP, &g_previous_stop, nullptr);
-    g_prompt.fd = -1;
   }
-  HiddenEcho(const HiddenEcho&) = delete;
-  HiddenEcho& operator=(const HiddenEcho&) = delete;
-
-  int error() const { return error_; }
-
- private:
-  bool active_ = false;
-  int error_ = 0;
+  PromptSignals(const PromptSignals&) = delete;
+  PromptSignals& operator=(const PromptSignals&) = delete;
 };
 
 }  // namespace
 
 core::Result<std::string> ReadHiddenLine(int fd, size_t limit) {
-  HiddenEcho echo_off(fd);
+  // The handlers outlive the echo's absence: the modes are back before the
+  // signals take their previous actions again.
+  PromptSignals signals;
+  EchoOff echo_off(fd);
   if (echo_off.error() != 0) return core::Fail(std::strerror(echo_off.error()));
+  if (int error = echo_off.Hide(); error != 0) return core::Fail(std::strerror(error));
   std::string line;
   bool too_long = false;
   for (;;) {
     char c;
     ssize_t n = read(fd, &c, 1);
     if (n < 0) {
-      if (errno == EINTR && !g_prompt.ended_by_signal) continue;
+      if (errno == EINTR && !g_ended_by_signal) continue;
       return core::Fail(errno == EINTR ? "interrupted" : std::strerror(errno));
     }
     if (n == 0) {

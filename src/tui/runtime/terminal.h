@@ -53,9 +53,36 @@ class TerminalModes {
   bool raw_ = false;
 };
 
-// Puts the terminal back as the last TerminalModes found it. Only calls
-// async-signal-safe functions (write, tcsetattr).
+// Echo switched off on the terminal `fd` while line editing and the signal
+// keys stay, for a line typed in secret. Like TerminalModes it publishes the
+// modes it found to EmergencyRestoreTerminal, so a signal handler puts them
+// back the same way; the destructor restores them. Process-wide: one at a time.
+class EchoOff {
+ public:
+  // Reads the modes; error() tells whether that failed.
+  explicit EchoOff(int fd);
+  ~EchoOff();
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+
+  // Hides the echo; the errno of a failure, 0 on success.
+  int Hide();
+  // The errno of reading the modes, 0 when they were read.
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  int error_ = 0;
+  bool saved_ = false;
+};
+
+// Puts the terminal back as the last TerminalModes or EchoOff found it. Only
+// calls async-signal-safe functions (write, tcsetattr).
 void EmergencyRestoreTerminal() noexcept;
+
+// Hides the echo again as the live EchoOff did, after a stop that restored
+// the terminal. Async-signal-safe.
+void ReapplyEchoOff() noexcept;
 
 // The terminal size of `fd` in cells; false when it is not a terminal.
 bool QueryWindowSize(int fd, int& width, int& height);

@@ -21,6 +21,9 @@ struct EmergencyState {
   std::atomic<int> out_fd{-1};
   char bytes[512] = {};
   std::atomic<size_t> length{0};
+  // Set while an EchoOff is alive: the modes it switched to.
+  std::atomic<bool> has_echo_off{false};
+  struct termios echo_off {};
 };
 EmergencyState g_emergency;
 
@@ -119,6 +122,46 @@ void EmergencyRestoreTerminal() noexcept {
   }
   if (g_emergency.has_termios.load()) {
     tcsetattr(g_emergency.in_fd.load(), TCSANOW, &g_emergency.termios);
+  }
+}
+
+EchoOff::EchoOff(int fd) : fd_(fd) {
+  struct termios found {};
+  if (tcgetattr(fd, &found) != 0) {
+    error_ = errno;
+    return;
+  }
+  struct termios hidden = found;
+  // The caller writes the line end itself, so the newline is not echoed
+  // either.
+  hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  hidden.c_lflag |= ICANON | ISIG;
+  hidden.c_iflag |= ICRNL;
+  g_emergency.length = 0;
+  g_emergency.termios = found;
+  g_emergency.echo_off = hidden;
+  g_emergency.in_fd = fd;
+  g_emergency.has_termios = true;
+  saved_ = true;
+}
+
+EchoOff::~EchoOff() {
+  if (!saved_) return;
+  g_emergency.has_echo_off = false;
+  EmergencyRestoreTerminal();
+  g_emergency.has_termios = false;
+}
+
+int EchoOff::Hide() {
+  if (!saved_) return error_;
+  if (tcsetattr(fd_, TCSANOW, &g_emergency.echo_off) != 0) return errno;
+  g_emergency.has_echo_off = true;
+  return 0;
+}
+
+void ReapplyEchoOff() noexcept {
+  if (g_emergency.has_echo_off.load()) {
+    tcsetattr(g_emergency.in_fd.load(), TCSANOW, &g_emergency.echo_off);
   }
 }
 
