@@ -84,6 +84,7 @@ void TranscriptOf1MB(benchmark::State& state) {
       state.counters["view_lines"] = m.viewport.TotalLineCount();
     }
     state.counters["resident_MiB"] = static_cast<double>(after - before) / 1024.0;
+    state.counters["process_MiB"] = static_cast<double>(after) / 1024.0;
   }
 }
 
