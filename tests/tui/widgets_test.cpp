@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tui/widgets/clipboard_write.h"
 #include "tui/widgets/spinner.h"
 #include "tui/widgets/viewport.h"
 
@@ -119,6 +120,20 @@ TEST(SpinnerTest, AdvancesOnlyOnItsOwnTicks) {
   EXPECT_FALSE(spinner.Update(msg));  // that tick was used: no double speed
   for (int i = 0; i < 7; ++i) spinner.Update(spinner.Tick().node()->tick(Clock::now()));
   EXPECT_EQ(spinner.frame(), 0u);
+}
+
+TEST(ClipboardTest, SequenceCarriesTheTextInBase64) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"a", "YQ=="},
+      {"ab", "YWI="},
+      {"abc", "YWJj"},
+      {"**hi**\n", "KipoaSoqCg=="},
+      {"\xc3\xa9\x1b", "w6kb"},  // any byte, escapes included, travels encoded
+  };
+  for (const auto& [text, encoded] : cases) {
+    EXPECT_EQ(ClipboardSequence(text), "\x1b]52;c;" + encoded + "\a") << text;
+  }
 }
 
 }  // namespace

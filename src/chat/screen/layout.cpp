@@ -115,8 +115,7 @@ class TranscriptText {
   std::string pending_;
 };
 
-void AppendOneMessage(TranscriptText& out, Message& message, int64_t width,
-                      ColorProfile profile) {
+void AppendOneMessage(TranscriptText& out, Message& message, int64_t width, ColorProfile profile) {
   if (message.Role == "user") {
     out += FormatUserLabel(message.Timestamp, profile);
     out += "\n";

@@ -11,8 +11,8 @@
 #include "chat/screen/stream.h"
 #include "chat/screen/transcript.h"
 #include "core/unicode_text.h"
-#include "render/theme.h"
 #include "render/text_width.h"
+#include "render/theme.h"
 #include "tui/widgets/clipboard_write.h"
 #include "tui/widgets/spinner.h"
 

@@ -26,7 +26,9 @@ class SharedText {
   const std::shared_ptr<const std::string>& block() const { return text_; }
 
   friend bool operator==(const SharedText& a, std::string_view b) { return a.view() == b; }
-  friend std::ostream& operator<<(std::ostream& out, const SharedText& t) { return out << t.view(); }
+  friend std::ostream& operator<<(std::ostream& out, const SharedText& t) {
+    return out << t.view();
+  }
 
  private:
   std::shared_ptr<const std::string> text_;

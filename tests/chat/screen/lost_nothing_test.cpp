@@ -209,5 +209,38 @@ TEST_F(ChatKeepsWhatWasShown, HelpAndLoginNoticesKeepTheirColoursWhileServiceTex
   EXPECT_EQ(m_.messages[0].Content, renderSlashHelp(render::ColorProfile::kNone));
 }
 
+TEST_F(ChatKeepsWhatWasShown, TheWheelScrollsTheTranscriptAndLeavesTheDraft) {
+  Resize(80, 30);
+  m_.cmdHistory->Add("older question");
+  FillTranscript();
+  m_.textarea.SetValue("a draft");
+  const int bottom = m_.viewport.YOffset();
+  tui::Key up = KeyNamed(KeyType::kWheelUp), down = KeyNamed(KeyType::kWheelDown);
+  Press(m_, up);
+  EXPECT_EQ(m_.viewport.YOffset(), bottom - 3);
+  EXPECT_EQ(m_.textarea.Value(), "a draft");
+  Press(m_, down);
+  EXPECT_EQ(m_.viewport.YOffset(), bottom);
+
+  // During a turn the wheel stops and resumes the following, like scrolling.
+  StartFakeTurn();
+  for (int i = 0; i < 3; ++i) Press(m_, up);
+  EXPECT_TRUE(m_.userScrolledAway);
+  EXPECT_TRUE(m_.streaming);
+  for (int i = 0; i < 3; ++i) Press(m_, down);
+  EXPECT_FALSE(m_.userScrolledAway);
+}
+
+TEST_F(ChatKeepsWhatWasShown, CopyConfirmsInTheStatusBarUntilTheNextKey) {
+  Resize(80, 30);
+  appendSystemMessage(m_, std::string(1233, 'x') + "\xc3\xa9");  // 1,234 characters
+  Press(m_, KeyNamed(KeyType::kTab));
+  auto parts = testing::Parts(Press(m_, testing::Rune("y")));
+  EXPECT_EQ(parts.runs.size(), 1u);  // the clipboard tool, in the background
+  EXPECT_EQ(renderStatusBar(m_, render::ColorProfile::kNone), "Copied 1,234 characters");
+  Press(m_, testing::Rune("j"));
+  EXPECT_TRUE(renderStatusBar(m_, render::ColorProfile::kNone).starts_with("SCROLL"));
+}
+
 }  // namespace
 }  // namespace dozurazi::chat
