@@ -97,7 +97,7 @@ std::string_view FitColumns(std::string_view text, size_t width, int& columns) {
   while (end < text.size()) {
     TextUnit unit = NextTextUnit(text, end);
     const int step = UnitColumns(text, unit, end);
-    if (static_cast<size_t>(columns + step) > width) break;
+    if (static_cast<size_t>(columns) + static_cast<size_t>(step) > width) break;
     columns += step;
     end += unit.length;
   }

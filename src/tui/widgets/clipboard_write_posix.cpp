@@ -72,6 +72,7 @@ bool runCopyTool(const std::string& path, const std::vector<std::string>& args,
   std::vector<std::string> argv_text = {path};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_text.size() + 1);
   for (auto& arg : argv_text) argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
