@@ -30,7 +30,7 @@ cat > "$work/blocked.json" <<EOF2
 EOF2
 start_mock "$work/scenario.json"
 log_in "Acme"
-run_chat="$(env_of VEXLAR_ACCOUNT_UUID=acc-1) $bin chat start"
+run_chat="$(env_of VEXLAR_ACCOUNT_UUID=acc-1) $bin chat start --entity checkout-svc"
 # An idle session keeps the server up between the chat sessions: a new
 # session right after the server was killed can reach the dying one.
 t new-session -d -s keep "sleep 300"
@@ -64,6 +64,8 @@ pane_text | grep -q "You \[" || fail "the first label is cut while streaming"
 pane_text | grep -q "the first question" || fail "the question is cut while streaming"
 wait_for "Tab scroll"
 pane_text | grep -q "You \[" || fail "the first label is cut after the turn"
+grep '"path":"/cli/chat"' "$work/requests.jsonl" | grep -q 'entity_name\\":\\"checkout-svc' ||
+  fail "--entity was not sent"
 
 # --- copy: the raw Markdown through the terminal's clipboard sequence
 t send-keys -t chat Tab

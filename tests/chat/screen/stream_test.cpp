@@ -96,6 +96,16 @@ TEST_F(ChatTurn, TokensBecomeOneMessageAndTheThreadCarriesOver) {
   EXPECT_EQ(bodies[1]["thread_id"], "T1");
 }
 
+TEST_F(ChatTurn, TheEntityGoesWithEveryRequest) {
+  Serve({Turn({Ev("done", "{}")})});
+  m_.entityName = "checkout-service";
+  Say("one");
+  Say("two");
+  auto bodies = Bodies("/cli/chat");
+  ASSERT_EQ(bodies.size(), 2u);
+  for (const auto& body : bodies) EXPECT_EQ(body["entity_name"], "checkout-service");
+}
+
 TEST_F(ChatTurn, HowTheReplyIsStored) {
   struct Case {
     std::string name;
