@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The chat's screen and process table as a user meets them, in tmux against
 # the mock service: no terminal means no chat, the first question stays in
-# view beside the link line, copying, the wheel, suspending, and no local
-# command left behind after quitting. Exit 77 (skipped) without tmux.
+# view beside the link line, --entity sent, copying, the wheel, suspending,
+# and no local command left behind after quitting. Exit 77 (skipped)
+# without tmux.
 set -u
 bin="$1"
 mock_bin="$2"
