@@ -1,5 +1,7 @@
 #include "chat/screen/stream.h"
 
+#include <malloc.h>
+
 #include "chat/screen/transcript.h"
 #include "chat/turn/local_command.h"
 #include "chat/turn/request.h"
@@ -160,6 +162,9 @@ tui::Cmd OnDone(Model& m) {
   // transcript once the turn is over.
   m.streamState->Reset();
   RefreshAndFollow(m);
+  // The turn's drafts of the reply (every tick rendered it anew) are free
+  // now; hand their pages back rather than keep the turn's peak for good.
+  malloc_trim(0);
   return focus;
 }
 
