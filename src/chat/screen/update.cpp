@@ -1,19 +1,15 @@
 #include "chat/screen/update.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 
+#include "chat/screen/copy.h"
 #include "chat/screen/layout.h"
 #include "chat/screen/slash.h"
 #include "chat/screen/stream.h"
 #include "chat/screen/transcript.h"
 #include "core/unicode_text.h"
-#include "render/text_width.h"
 #include "render/theme.h"
-#include "tui/widgets/clipboard_write.h"
 #include "tui/widgets/spinner.h"
 
 namespace dozurazi::chat {
@@ -62,38 +58,6 @@ tui::Cmd FocusInput(Model& m) {
   return m.textarea.Focus();
 }
 
-// 1234567 as "1,234,567".
-std::string WithThousands(size_t n) {
-  std::string digits = std::to_string(n);
-  for (size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
-  return digits;
-}
-
-void WriteToTerminal(int fd, std::string_view bytes) {
-  while (fd >= 0 && !bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-// The newest reply, as raw Markdown, goes to the clipboard two ways: the
-// terminal's own clipboard sequence (it reaches the user's machine over SSH
-// too), written between frames on this thread, and a clipboard tool of this
-// machine, run in the background since it may take a moment.
-tui::Cmd CopyNewestAssistantMessage(Model& m) {
-  auto it = std::find_if(m.messages.rbegin(), m.messages.rend(),
-                         [](const Message& message) { return message.Role == "assistant"; });
-  if (it == m.messages.rend()) return {};
-  WriteToTerminal(m.terminalFd, tui::ClipboardSequence(it->Content));
-  m.statusNotice = "Copied " + WithThousands(render::CharCount(it->Content)) + " characters";
-  return [text = it->Content]() -> tui::Msg {
-    (void)copyToClipboard(text);
-    return {};
-  };
-}
-
 // Keys in transcript focus; every key is consumed.
 tui::Cmd TranscriptKey(Model& m, const tui::Key& key) {
   const std::string name = key.String();
@@ -112,7 +76,7 @@ tui::Cmd TranscriptKey(Model& m, const tui::Key& key) {
   } else if (name == "end" || IsRune(key, "G")) {
     view.GotoBottom();
   } else if (IsRune(key, "y") || IsRune(key, "c")) {
-    return CopyNewestAssistantMessage(m);
+    return CopyNewestReply(m);
   }
   return {};
 }
@@ -328,10 +292,6 @@ tui::Cmd Update(Model& m, const tui::Msg& msg) {
   // takes the rows they leave (or give up) instead of being cut at its top.
   FitTranscript(m, transcriptAllowance(m));
   return cmd;
-}
-
-core::Status copyToClipboard(const std::string& text) {
-  return tui::CopyWithTool(text);
 }
 
 }  // namespace dozurazi::chat

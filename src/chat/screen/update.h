@@ -25,9 +25,4 @@ tui::Cmd Init(Model& m);
 // One message of the update loop; changes the model in place.
 tui::Cmd Update(Model& m, const tui::Msg& msg);
 
-// Hands the text to this machine's clipboard tool (wl-copy, xclip, xsel);
-// fails when there is none. The chat also sends the terminal's own clipboard
-// sequence, so a failure here is not shown.
-core::Status copyToClipboard(const std::string& text);
-
 }  // namespace dozurazi::chat
