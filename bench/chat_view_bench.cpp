@@ -46,7 +46,20 @@ void BM_RefreshUnchanged(benchmark::State& state) {
   renderMessages(m, kPlain);
   for (auto _ : state) benchmark::DoNotOptimize(renderMessages(m, kPlain));
 }
-BENCHMARK(BM_RefreshUnchanged)->Arg(10)->Arg(100);
+BENCHMARK(BM_RefreshUnchanged)->Arg(10)->Arg(100)->Arg(1000);
+
+// A refresh as the chat makes it, into the transcript view: stored replies
+// are shared from their caches, not copied.
+void BM_RefreshIntoView(benchmark::State& state) {
+  Model m = transcript(static_cast<int>(state.range(0)));
+  m.viewport = dozurazi::tui::Viewport(120, 30);
+  m.viewport.SetContent(renderMessages(m, kPlain));
+  for (auto _ : state) {
+    m.viewport.SetContent(TranscriptBlocks(m, kPlain));
+    benchmark::DoNotOptimize(m.viewport.TotalLineCount());
+  }
+}
+BENCHMARK(BM_RefreshIntoView)->Arg(100)->Arg(1000);
 
 // A refresh after a token arrived: the streaming reply is rendered again.
 void BM_RefreshAfterToken(benchmark::State& state) {

@@ -1,7 +1,7 @@
 // Markdown with tables at random widths. Promises checked: the plain output is
 // the coloured output without its escape sequences (for text without italics); a titled section is
 // a box exactly as wide as promised; a table drawn as a grid fits its width (counted in
-// characters); the renderer never crashes or hangs.
+// display columns); the renderer never crashes or hangs.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view first_line = lines(table).front();
   if (table_lines.size() >= 2 && first_line.starts_with("┌") && first_line.ends_with("┐") &&
       first_line.find_first_not_of("┌┬┐─") == std::string_view::npos) {
-    for (std::string_view l : lines(table)) check(static_cast<int64_t>(CharCount(l)) <= w);
+    for (std::string_view l : lines(table)) check(DisplayWidth(l) <= w);
   }
   return 0;
 }

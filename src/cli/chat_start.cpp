@@ -26,6 +26,11 @@ core::Status runChatStart(const Invocation& inv) {
   core::Result<std::string> account = config::GetEffectiveAccountUUID(inv.options.account_uuid);
   if (!account) return core::Fail(account.error());
 
+  const int output_fd = inv.io.out != nullptr ? fileno(inv.io.out) : 1;
+  if (auto terminal = chat::RequireTerminal(inv.io.stdin_fd, output_fd); !terminal) {
+    return terminal;
+  }
+
   client::Client client = client::NewClient(endpoint, creds->APIToken);
 
   // A rejected token or an unreachable service still opens the chat; the
@@ -39,7 +44,7 @@ core::Status runChatStart(const Invocation& inv) {
 
   chat::RunOptions options;
   options.program.input_fd = inv.io.stdin_fd;
-  options.program.output_fd = inv.io.out != nullptr ? fileno(inv.io.out) : 1;
+  options.program.output_fd = output_fd;
   options.banner_out = inv.io.err;
   options.banner_is_terminal = inv.io.stderr_tty;
   options.profile = render::DetectColorProfile(core::IsTerminal(options.program.output_fd),
@@ -47,6 +52,7 @@ core::Status runChatStart(const Invocation& inv) {
   options.version = {std::string(core::kVersion), std::string(core::kCommit)};
   // The exit banner offers "--thread" to resume a conversation, so honour it.
   options.thread_id = inv.options.thread;
+  options.entity_name = inv.options.entity;
   return chat::Run(std::move(client), std::move(label), std::move(endpoint),
                    std::move(enabledTools), std::move(local), std::move(options));
 }

@@ -4,6 +4,7 @@
 
 #include "core/unicode_text.h"
 #include "render/style.h"
+#include "render/wrap.h"
 
 namespace dozurazi::render {
 namespace {
@@ -36,14 +37,21 @@ std::string_view getErrorHint(std::string_view message) {
   return kDefaultHint;
 }
 
-std::string FormatError(std::string_view message, ColorProfile profile) {
+std::string FormatError(std::string_view message, ColorProfile profile, int width) {
+  // Border and padding take two columns on each side.
+  const int inner = width - 4;
+  auto fit = [inner](std::string text) {
+    if (inner < 1) return text;
+    return HardWrap(WordWrap(text, inner), inner);
+  };
   std::string content = Style().Foreground("#FF6E6E").Bold().Render("✗ Error", profile);
   content += "\n";
-  content += Style().Foreground("#E6E6E6").Render(message, profile);
+  content += Style().Foreground("#E6E6E6").Render(fit(std::string(message)), profile);
   content += "\n\n";
   std::string_view hint = getErrorHint(message);
   if (!hint.empty()) {
-    content += Style().Foreground("#6B7280").Italic().Render("💡 " + std::string(hint), profile);
+    content +=
+        Style().Foreground("#6B7280").Italic().Render(fit("💡 " + std::string(hint)), profile);
   }
   return Style()
       .WithBorder(kRoundedBorder)

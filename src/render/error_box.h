@@ -8,8 +8,9 @@
 namespace dozurazi::render {
 
 // The bordered error box shown at the end of the transcript: title, message,
-// an empty line and a hint. As wide as its longest line; nothing is wrapped.
-std::string FormatError(std::string_view message, ColorProfile profile);
+// an empty line and a hint. As wide as its longest line; with a `width` above
+// 0 the message and the hint are wrapped so the box fits in that many columns.
+std::string FormatError(std::string_view message, ColorProfile profile, int width = 0);
 
 // The hint for an error message, from the first matching entry of a fixed table
 // (case-insensitive substring tests); never empty.

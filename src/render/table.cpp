@@ -73,21 +73,56 @@ void AppendRepeat(std::string& out, std::string_view s, size_t n) {
   }
 }
 
-// padCell appended to `out`; returns the cell's display width.
+// Columns of one step through a cell. A tab stays one character wide, as
+// the cell shows it unchanged.
+int UnitColumns(std::string_view text, const TextUnit& unit, size_t at) {
+  return text[at] == '\t' ? 1 : unit.columns;
+}
+
+// The display columns of a cell.
+size_t CellColumns(std::string_view text) {
+  size_t columns = 0;
+  for (size_t at = 0; at < text.size();) {
+    TextUnit unit = NextTextUnit(text, at);
+    columns += static_cast<size_t>(UnitColumns(text, unit, at));
+    at += unit.length;
+  }
+  return columns;
+}
+
+// The longest start of `text` that fits in `width` display columns.
+std::string_view FitColumns(std::string_view text, size_t width, int& columns) {
+  columns = 0;
+  size_t end = 0;
+  while (end < text.size()) {
+    TextUnit unit = NextTextUnit(text, end);
+    const int step = UnitColumns(text, unit, end);
+    if (static_cast<size_t>(columns) + static_cast<size_t>(step) > width) break;
+    columns += step;
+    end += unit.length;
+  }
+  return text.substr(0, end);
+}
+
+// padCell appended to `out`, in display columns, so that wide characters
+// (East Asian scripts, most emoji) keep the bars in line; returns the
+// cell's display width, which is `width`.
 int AppendPadded(std::string& out, std::string_view text, size_t width,
                  std::string_view alignment) {
-  size_t length = CharCount(text);
-  if (length >= width) {
-    std::string_view shown = FirstChars(text, width);
-    out += shown;
-    return DisplayWidth(shown);
+  const size_t columns = CellColumns(text);
+  if (columns >= width) {
+    int shown_columns = 0;
+    out += FitColumns(text, width, shown_columns);
+    // A wide character that would straddle the edge leaves a blank instead.
+    out.append(width - static_cast<size_t>(shown_columns), ' ');
+    return static_cast<int>(width);
   }
-  size_t p = width - length;
+  size_t p = width - columns;
   size_t before = alignment == "right" ? p : alignment == "center" ? p / 2 : 0;
   out.append(before, ' ');
   out += text;
   out.append(p - before, ' ');
-  return DisplayWidth(text) + static_cast<int>(p);
+  return static_cast<int>(width);
 }
 
 // buildBorderLine appended to `out`; `scratch` holds the line before styling.
@@ -180,8 +215,8 @@ std::string renderMarkdownTable(const std::vector<std::string_view>& lines, int6
 
   std::vector<size_t> widths(n);
   for (size_t j = 0; j < n; ++j) {
-    widths[j] = CharCount(header[j]);
-    for (const auto& row : rows) widths[j] = std::max(widths[j], CharCount(row[j]));
+    widths[j] = CellColumns(header[j]);
+    for (const auto& row : rows) widths[j] = std::max(widths[j], CellColumns(row[j]));
   }
   int64_t table_width = 1;
   for (size_t w : widths) table_width += static_cast<int64_t>(w) + 3;

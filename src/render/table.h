@@ -9,7 +9,8 @@
 namespace dozurazi::render {
 
 // Pipe tables: a header row, a separator row of dashes and colons, data rows.
-// Cell widths are counted in code points.
+// Cell widths are counted in display columns, as everything else on screen
+// is, so wide characters keep the bars in line.
 
 bool isTableRow(std::string_view line);
 bool isTableSeparator(std::string_view line);

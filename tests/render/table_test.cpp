@@ -46,7 +46,26 @@ TEST(PadCell, Alignments) {
   EXPECT_EQ(padCell("abc", 6, "left"), "abc   ");
   EXPECT_EQ(padCell("abc", 6, "other"), "abc   ");
   EXPECT_EQ(padCell("abc", 2, "left"), "ab");
-  EXPECT_EQ(padCell("héllo", 2, "left"), "hé");  // counted in characters
+  // Counted in display columns: an accent takes one, a wide character two,
+  // and one that would straddle the edge leaves a blank.
+  EXPECT_EQ(padCell("héllo", 2, "left"), "hé");
+  EXPECT_EQ(padCell("名前", 6, "center"), " 名前 ");
+  EXPECT_EQ(padCell("名前", 3, "left"), "名 ");
+}
+
+TEST(RenderMarkdownTable, WideCharactersKeepTheBarsInLine) {
+  const std::vector<std::string_view> table = {"| 名前 | ok |", "|---|---|", "| x | 🚀 |",
+                                               "| 東京都 | y |"};
+  const std::string grid = renderMarkdownTable(table, 80, kPlain);
+  EXPECT_EQ(grid,
+            "┌────────┬────┐\n"
+            "│ 名前   │ ok │\n"
+            "├────────┼────┤\n"
+            "│ x      │ 🚀 │\n"
+            "│ 東京都 │ y  │\n"
+            "└────────┴────┘\n");
+  // One column short of the grid's 15: the records instead.
+  EXPECT_TRUE(renderMarkdownTable(table, 14, kPlain).starts_with("名前: x\n"));
 }
 
 TEST(BorderLine, Positions) {
@@ -61,7 +80,7 @@ TEST(BorderLine, Positions) {
 TEST(DataLine, HeaderStyleAndMissingCells) {
   EXPECT_EQ(buildDataLine({"a"}, {2, 3}, {"right"}, false, kPlain), "│  a │     │");
   EXPECT_EQ(buildDataLine({"a", "b", "c"}, {1, 1}, {}, false, kPlain), "│ a │ b │");
-  // A tab in a header cell stays one character, as the column width counted it.
+  // A tab in a header cell stays one column wide, as the column width counted it.
   EXPECT_EQ(buildDataLine({"a\tb"}, {3}, {}, true, kPlain), "│ a\tb │");
   const std::string bar = "\x1b[38;2;95;255;210m│\x1b[0m";
   EXPECT_EQ(buildDataLine({"h"}, {2}, {"left"}, true, ColorProfile::kTrueColor),

@@ -96,6 +96,11 @@ const Case kCases[] = {
     // Bracketed paste: one message, control keys inside are text.
     {"\x1b[200~a\rb\x1b[A\x1b[201~x", "paste(a\rb\x1b[A) x"},
     {"\x1b[200~\x1b[201~", "paste()"},
+    // SGR mouse reports: the wheel (with or without modifiers) becomes a key;
+    // clicks, releases, motion and broken reports are dropped.
+    {"\x1b[<64;10;5M\x1b[<65;1;1M", "wheelup wheeldown"},
+    {"\x1b[<80;3;3M", "wheelup"},
+    {"\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<35;4;4M\x1b[<64;1M\x1b[<64;1;1m", ""},
     // Replies and sequences that are not keys are dropped whole.
     {"\x1b[?1;2c\x1b[12;40R", ""},
     {"\x1b[1;5X", ""},

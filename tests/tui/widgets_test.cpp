@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tui/widgets/clipboard_write.h"
 #include "tui/widgets/spinner.h"
 #include "tui/widgets/viewport.h"
 
@@ -72,6 +77,33 @@ TEST(ViewportTest, ViewHasExactlyHeightRowsCutToWidth) {
   EXPECT_EQ(view.View(), "one\n\n");
 }
 
+TEST(ViewportTest, BlocksReadAsTheirConcatenation) {
+  auto block = [](const char* text) { return std::make_shared<const std::string>(text); };
+  // Lines inside one block, across two and three blocks, empty blocks, and
+  // texts that end with and without a line feed.
+  const std::vector<std::vector<const char*>> cases = {
+      {"a\nb", "c\nd\n"}, {"ab", "", "cd", "e\nf"}, {"\n", "\n", "x"}, {"", ""}, {"one\ntwo\n"}};
+  for (const auto& texts : cases) {
+    std::vector<std::shared_ptr<const std::string>> blocks;
+    std::string whole;
+    for (const char* text : texts) {
+      blocks.push_back(block(text));
+      whole += text;
+    }
+    Viewport shared(20, 10), copied(20, 10);
+    shared.SetContent(blocks);
+    copied.SetContent(whole);
+    SCOPED_TRACE(whole);
+    EXPECT_EQ(shared.TotalLineCount(), copied.TotalLineCount());
+    EXPECT_EQ(shared.View(), copied.View());
+  }
+  // The view holds the blocks themselves.
+  auto held = block("kept\n");
+  Viewport view(20, 2);
+  view.SetContent({held});
+  EXPECT_EQ(held.use_count(), 2);
+}
+
 TEST(SpinnerTest, AdvancesOnlyOnItsOwnTicks) {
   Spinner spinner = Spinner::Dot();
   Spinner other = Spinner::Dot();
@@ -88,6 +120,20 @@ TEST(SpinnerTest, AdvancesOnlyOnItsOwnTicks) {
   EXPECT_FALSE(spinner.Update(msg));  // that tick was used: no double speed
   for (int i = 0; i < 7; ++i) spinner.Update(spinner.Tick().node()->tick(Clock::now()));
   EXPECT_EQ(spinner.frame(), 0u);
+}
+
+TEST(ClipboardTest, SequenceCarriesTheTextInBase64) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"a", "YQ=="},
+      {"ab", "YWI="},
+      {"abc", "YWJj"},
+      {"**hi**\n", "KipoaSoqCg=="},
+      {"\xc3\xa9\x1b", "w6kb"},  // any byte, escapes included, travels encoded
+  };
+  for (const auto& [text, encoded] : cases) {
+    EXPECT_EQ(ClipboardSequence(text), "\x1b]52;c;" + encoded + "\a") << text;
+  }
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 #include "render/error_box.h"
 #include "render/logo.h"
 #include "render/style.h"
+#include "render/text_width.h"
 #include "render/theme.h"
+#include "render/wrap.h"
+#include "tui/runtime/text_width.h"
 
 namespace dozurazi::chat {
 namespace {
@@ -34,19 +37,90 @@ std::string KeyHint(std::string_view key, std::string_view words, ColorProfile p
   return Style().Foreground(render::accentColor).Render(key, profile) + std::string(words);
 }
 
+// The visible rows of the transcript with the scrollbar beside them. Every
+// row is cut and padded to the same width, so the bar stays in the last
+// column whatever the widest row is.
 std::string TranscriptArea(const Model& m, ColorProfile profile) {
   std::string visible = m.viewport.View();
   std::string bar = RenderScrollbar(m.viewport.height(), m.viewport.TotalLineCount(),
                                     m.viewport.YOffset(), profile);
   if (bar.empty()) return visible + "\n";
-  return render::JoinHorizontal(render::Position::kTop, {visible, " ", bar}) + "\n";
+  const int textWidth = std::max(m.viewport.width() - 2, 1);
+  std::vector<std::string_view> bars = render::SplitLines(bar);
+  std::vector<std::string_view> rows = render::SplitLines(visible);
+  std::string out;
+  out.reserve(visible.size() + bar.size() + rows.size() * 4);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::string row = tui::CutToWidth(rows[i], textWidth);
+    out += row;
+    out.append(static_cast<size_t>(std::max(textWidth - render::DisplayWidth(row), 0)), ' ');
+    out += ' ';
+    if (i < bars.size()) out += bars[i];
+    out += '\n';
+  }
+  return out;
 }
 
-void AppendOneMessage(std::string& out, Message& message, int64_t width, ColorProfile profile) {
+// Text broken into lines of at most `width` columns: at spaces where it can,
+// inside a word that is longer than a line.
+std::string WrapToWidth(std::string_view text, int64_t width) {
+  const int w = static_cast<int>(std::max<int64_t>(width, 1));
+  return render::HardWrap(render::WordWrap(text, w), w);
+}
+
+// The user's margin and padding take four columns beside the text.
+constexpr int64_t kUserMessageFrame = 4;
+
+// The line under a reply that did not finish.
+std::string EndingLine(std::string_view ending, ColorProfile profile) {
+  const std::string text = ending == kReplyCancelled ? "⊘ Reply cancelled" : "⊘ Reply failed";
+  return Style().Foreground(render::mutedColor).Italic().Render(text, profile) + "\n";
+}
+
+// The transcript as it is built: the messages' cached renderings are held as
+// they are (the view then shares them instead of keeping a copy), while what
+// is drawn anew collects in owned text between them.
+class TranscriptText {
+ public:
+  TranscriptText& operator+=(std::string_view text) {
+    pending_ += text;
+    return *this;
+  }
+  void Share(const tui::SharedText& text) {
+    if (text.empty()) return;
+    Flush();
+    blocks_.push_back(text.block());
+  }
+  std::vector<std::shared_ptr<const std::string>> TakeBlocks() {
+    Flush();
+    return std::move(blocks_);
+  }
+  std::string TakeString() {
+    Flush();
+    size_t size = 0;
+    for (const auto& block : blocks_) size += block->size();
+    std::string out;
+    out.reserve(size);
+    for (const auto& block : blocks_) out += *block;
+    return out;
+  }
+
+ private:
+  void Flush() {
+    if (pending_.empty()) return;
+    blocks_.push_back(std::make_shared<const std::string>(std::move(pending_)));
+    pending_.clear();
+  }
+  std::vector<std::shared_ptr<const std::string>> blocks_;
+  std::string pending_;
+};
+
+void AppendOneMessage(TranscriptText& out, Message& message, int64_t width, ColorProfile profile) {
   if (message.Role == "user") {
     out += FormatUserLabel(message.Timestamp, profile);
     out += "\n";
-    out += render::userMessageStyle.Render(ScreenText(message.Content), profile);
+    out += render::userMessageStyle.Render(
+        WrapToWidth(ScreenText(message.Content), width - kUserMessageFrame), profile);
     out += "\n\n";
     return;
   }
@@ -55,11 +129,17 @@ void AppendOneMessage(std::string& out, Message& message, int64_t width, ColorPr
     for (const auto& tool : message.Tools) r += FormatToolLine(tool.get(), width, profile);
     if (!message.Tools.empty()) r += "\n";
     r += FormatAssistantLabel(message.Timestamp, profile) + "\n";
-    r += render::RenderMarkdown(message.Content, width, profile);
+    if (message.drawNotice != nullptr) {
+      r += WrapToWidth(message.drawNotice(profile), width);
+      if (r.back() != '\n') r += '\n';
+    } else {
+      r += render::RenderMarkdown(message.Content, width, profile);
+    }
+    if (!message.Ending.empty()) r += EndingLine(message.Ending, profile);
     message.rendered = std::move(r);
     message.renderedWidth = width;
   }
-  out += message.rendered;
+  out.Share(message.rendered);
 }
 
 }  // namespace
@@ -90,11 +170,17 @@ int64_t LineCount(const std::string& text) {
 
 }  // namespace
 
-std::string RenderScreen(Model& m, ColorProfile profile) {
-  if (m.quitting) return "";
-  if (!m.ready) return "Initializing...";
+namespace {
+
+// The rows above the transcript: the header and, during a turn, the spinner.
+std::string ScreenTop(const Model& m) {
   std::string top = m.cachedHeader + "\n";
   if (m.streaming) top += m.spinner.View() + " Processing...\n";
+  return top;
+}
+
+// The rows below the transcript: divider, link, status bar, prompt and input.
+std::string ScreenBottom(const Model& m, ColorProfile profile) {
   std::string bottom = FormatDivider(m.width, profile) + "\n";
   if (!m.threadURL.empty()) {
     bottom += render::threadLinkStyle.Render(
@@ -108,24 +194,46 @@ std::string RenderScreen(Model& m, ColorProfile profile) {
   const Style& box =
       (m.streaming || m.focusViewport) ? render::inputBoxIdleStyle : render::inputBoxActiveStyle;
   bottom += box.Render(m.textarea.View(), profile);
+  return bottom;
+}
 
-  // The transcript's height is set from a fixed allowance for the other rows;
-  // when they need more (the link line, the spinner row) the transcript gives
-  // up its oldest visible rows, so the header never scrolls off the screen.
+}  // namespace
+
+int64_t TranscriptRows(const Model& m, int64_t allowance) {
+  const int64_t others =
+      (LineCount(ScreenTop(m)) - 1) + LineCount(ScreenBottom(m, render::ColorProfile::kNone));
+  return std::max(std::min(allowance, m.height - others), kMinTranscriptRows);
+}
+
+void FitTranscript(Model& m, int64_t allowance) {
+  if (!m.ready) return;
+  const int rows = static_cast<int>(TranscriptRows(m, allowance));
+  if (rows == m.viewport.height()) return;
+  // A view that showed its last line keeps showing it.
+  const bool atBottom = m.viewport.AtBottom();
+  m.viewport.SetHeight(rows);
+  if (atBottom) m.viewport.GotoBottom();
+}
+
+std::string RenderScreen(Model& m, ColorProfile profile) {
+  if (m.quitting) return "";
+  if (!m.ready) return "Initializing...";
+  std::string top = ScreenTop(m);
+  std::string bottom = ScreenBottom(m, profile);
+  // The update loop sizes the transcript to what the other rows leave
+  // (FitTranscript). Only a screen too small for the least transcript
+  // still overflows; the transcript then gives up its oldest visible rows
+  // so that the header stays.
   std::string transcript = TranscriptArea(m, profile);
   const int64_t room = m.height - (LineCount(top) - 1) - LineCount(bottom);
   if (room >= 1 && LineCount(transcript) - 1 > room) transcript = LastLines(transcript, room);
   return top + transcript + bottom;
 }
 
-std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now) {
+namespace {
+
+void BuildTranscript(Model& m, ColorProfile profile, Clock::time_point now, TranscriptText& out) {
   const int64_t width = ContentWidth(m.width);
-  // Reserved from the cached renderings so that a long transcript is built
-  // without the string moving many times over.
-  size_t expected = 0;
-  for (const auto& message : m.messages) expected += message.rendered.size() + 256;
-  std::string out;
-  out.reserve(expected);
   for (size_t i = 0; i < m.messages.size(); ++i) {
     if (i > 0) out += "\n";
     AppendOneMessage(out, m.messages[i], width, profile);
@@ -141,14 +249,31 @@ std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now
       out += m.streamState->RenderStreamingContent(width, profile) + "\n";
     }
   }
-  if (m.err) out += render::FormatError(ScreenText(m.err->message()), profile) + "\n";
-  return out;
+  if (m.err) {
+    out += render::FormatError(ScreenText(m.err->message()), profile, static_cast<int>(width));
+    out += "\n";
+  }
+}
+
+}  // namespace
+
+std::string renderMessages(Model& m, ColorProfile profile, Clock::time_point now) {
+  TranscriptText out;
+  BuildTranscript(m, profile, now, out);
+  return out.TakeString();
+}
+
+std::vector<std::shared_ptr<const std::string>> TranscriptBlocks(Model& m, ColorProfile profile,
+                                                                 Clock::time_point now) {
+  TranscriptText out;
+  BuildTranscript(m, profile, now, out);
+  return out.TakeBlocks();
 }
 
 std::string renderOneMessage(Message& message, int64_t width, ColorProfile profile) {
-  std::string out;
+  TranscriptText out;
   AppendOneMessage(out, message, width, profile);
-  return out;
+  return out.TakeString();
 }
 
 void invalidateMessageCache(Model& m) {
@@ -210,6 +335,9 @@ std::string renderStatusBar(const Model& m, ColorProfile profile) {
     if (!m.cmdHistory->Entries().empty())
       parts.push_back(KeyHint("\u2191\u2193", " history", profile));
   }
+  // A confirmation stands in for the hints until the next key, so it is
+  // never cut at the right edge.
+  if (!m.statusNotice.empty()) parts = {m.statusNotice};
   std::string line;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) line += "  \u2022  ";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,17 @@ namespace dozurazi::chat {
 // for fewer than 40.
 int64_t ContentWidth(int64_t terminal_width);
 
+// The transcript is never shorter than this many rows.
+inline constexpr int64_t kMinTranscriptRows = 5;
+
+// Rows for the transcript view: the terminal height less what the header,
+// the spinner, the divider, the link line, the status bar and the input
+// take now, but no more than `allowance` and at least kMinTranscriptRows.
+int64_t TranscriptRows(const Model& m, int64_t allowance);
+// Sets the transcript view to TranscriptRows, keeping it at its bottom when
+// it was there; for after every change of what the other rows show.
+void FitTranscript(Model& m, int64_t allowance);
+
 // The whole screen: the chat's View.
 std::string RenderScreen(Model& m);
 std::string RenderScreen(Model& m, render::ColorProfile profile);
@@ -25,6 +37,10 @@ std::string RenderScreen(Model& m, render::ColorProfile profile);
 // render caches.
 std::string renderMessages(Model& m, render::ColorProfile profile,
                            Clock::time_point now = Clock::now());
+// The same transcript as the texts it is made of, for the view to hold: the
+// messages' cached renderings are shared, not copied.
+std::vector<std::shared_ptr<const std::string>> TranscriptBlocks(
+    Model& m, render::ColorProfile profile, Clock::time_point now = Clock::now());
 std::string renderOneMessage(Message& message, int64_t width, render::ColorProfile profile);
 // Drops every message's rendering; for a change of terminal width.
 void invalidateMessageCache(Model& m);

@@ -6,9 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chat/screen/history.h"
+#include "chat/screen/local_commands.h"
 #include "chat/screen/streaming.h"
 #include "client/client.h"
 #include "client/event.h"
@@ -19,6 +21,7 @@
 #include "executor/executor.h"
 #include "executor/tool_context.h"
 #include "render/color_profile.h"
+#include "tui/widgets/shared_text.h"
 #include "tui/widgets/spinner.h"
 #include "tui/widgets/textarea.h"
 #include "tui/widgets/viewport.h"
@@ -34,7 +37,7 @@ struct VersionInfo {
 // One tool activity shown in the transcript.
 struct ToolStatus {
   std::string Tool{};        // the server's tool name, or the local tool type
-  std::string Status{};      // "running", then "done" or "error"
+  std::string Status{};      // "running", then "done", "error" or "cancelled"
   std::string ToolCallID{};  // empty for server-side tools
   std::string Error{};
   std::string Description{};
@@ -46,6 +49,9 @@ struct ToolStatus {
   nlohmann::json Input = nlohmann::json::object();
 };
 
+inline constexpr std::string_view kReplyCancelled = "cancelled";
+inline constexpr std::string_view kReplyFailed = "failed";
+
 using ToolStatusPtr = std::shared_ptr<ToolStatus>;
 
 // One transcript entry. Notices of the chat itself are "assistant" entries.
@@ -54,8 +60,17 @@ struct Message {
   std::string Content{};  // Markdown for the assistant
   std::vector<ToolStatusPtr> Tools{};
   Clock::time_point Timestamp{};
+  // How a reply that did not finish ended: kReplyCancelled or kReplyFailed;
+  // empty for a whole reply. Drawn under it, never part of the Content.
+  std::string Ending{};
+  // The program's own notices (help, login usage) are drawn by this instead
+  // of the Markdown renderer, which neutralises the style sequences that
+  // service text must not carry but our notices do. Content keeps the plain
+  // text for copying.
+  std::string (*drawNotice)(render::ColorProfile) = nullptr;
   // Render cache; it counts only at renderedWidth.
-  std::string rendered{};
+  // Shared with the transcript view, which shows it without a copy.
+  tui::SharedText rendered{};
   int64_t renderedWidth = 0;
 };
 
@@ -88,10 +103,14 @@ struct Model {
 
   std::shared_ptr<const client::Client> client{};
   std::shared_ptr<const executor::Executor> executor{};
+  // Ended, and waited for, when the chat ends.
+  std::shared_ptr<LocalCommands> localCommands = std::make_shared<LocalCommands>();
 
   std::string threadID{};
   std::string threadURL{};
   std::string threadTitle{};
+  // "chat start --entity": sent with every request of the chat; empty for none.
+  std::string entityName{};
   std::string accountName{};
   std::string endpoint{};
   std::vector<std::string> enabledCLITools{};
@@ -106,6 +125,11 @@ struct Model {
   std::string cachedHeader{};
   int64_t cachedHeaderWidth = 0;
 
+  // Where the screen goes, for what must reach the terminal itself (the
+  // clipboard sequence); -1 when there is no terminal.
+  int terminalFd = -1;
+  // A short confirmation shown in the status bar until the next key.
+  std::string statusNotice{};
   // How everything is drawn: the profile of the terminal the chat draws on,
   // chosen by its front end; plain until then.
   render::ColorProfile profile = render::ColorProfile::kNone;

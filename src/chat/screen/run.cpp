@@ -7,6 +7,13 @@
 
 namespace dozurazi::chat {
 
+core::Status RequireTerminal(int input_fd, int output_fd) {
+  if (core::IsTerminal(input_fd) && core::IsTerminal(output_fd)) return {};
+  return core::Fail(
+      "chat start needs a terminal: standard input and standard output must both be one "
+      "(for scripts and pipes, use 'dozurazi chat ask')");
+}
+
 core::Status Run(client::Client client, std::string accountName, std::string endpoint,
                  std::vector<std::string> enabledCLITools, executor::LocalToolContext localToolCtx,
                  RunOptions options) {
@@ -14,18 +21,25 @@ core::Status Run(client::Client client, std::string accountName, std::string end
                             std::move(enabledCLITools), std::move(localToolCtx)));
   Model& model = chat.model();
   model.threadID = options.thread_id;
+  model.entityName = options.entity_name;
+  if (options.program.output == nullptr && core::IsTerminal(options.program.output_fd)) {
+    model.terminalFd = options.program.output_fd;
+  }
   model.profile = options.profile;
   model.textarea.profile = options.profile;
   model.spinner.profile = options.profile;
   model.version = std::move(options.version);
   options.program.alt_screen = true;
+  options.program.mouse_wheel = true;
   tui::Program program(chat, options.program);
   core::Status status = program.Run();
 
   const Model& m = chat.model();
   // A turn still running ends with the chat, so its reader stops now and
-  // not at process exit.
+  // not at process exit; so do local commands, whose processes would
+  // otherwise outlive us.
   if (m.cancelFunc) (*m.cancelFunc)();
+  m.localCommands->CancelAndWait();
   if (!status) return status;
 
   if (options.banner_is_terminal && options.banner_out != nullptr) {

@@ -22,14 +22,22 @@ struct RunOptions {
   // A conversation to continue ("chat start --thread", as the exit banner
   // suggests); empty for a new one.
   std::string thread_id{};
+  // "chat start --entity": sent with every request of the chat; empty for none.
+  std::string entity_name{};
   // The profile of the terminal the chat draws on (program.output_fd).
   render::ColorProfile profile = render::ColorProfile::kNone;
   VersionInfo version{};
 };
 
+// The chat draws a full screen and reads keys one by one, so it needs a
+// terminal on both ends; this fails at once, before anything is drawn or
+// asked of the service, when standard input or output is not one.
+core::Status RequireTerminal(int input_fd, int output_fd);
+
 // The whole interactive chat on the alternate screen, until the user leaves.
 // A failure of the terminal runtime is returned as it is; otherwise the exit
-// banner goes to standard error when that is a terminal.
+// banner goes to standard error when that is a terminal. Local commands still
+// running are ended, and waited for, before it returns.
 core::Status Run(client::Client client, std::string accountName, std::string endpoint,
                  std::vector<std::string> enabledCLITools, executor::LocalToolContext localToolCtx,
                  RunOptions options = {});

@@ -68,10 +68,26 @@ std::string_view FirstCharacters(std::string_view text, size_t count) {
   return text.substr(0, end);
 }
 
-// Notices are drawn by the transcript's Markdown renderer, which drops every
-// control character (service text passes it too), so a style sequence of
-// ours would show as stray "[1;38;..m" text: notices are built without them.
+// The stored text of a notice is plain (it is what copying takes); the screen
+// draws the styled one through the notice's own drawing function.
 constexpr render::ColorProfile kNoticeProfile = render::ColorProfile::kNone;
+
+// A notice's Markdown-like text as the screen shows it: its first line, a
+// "**title**", in bold, the rest (already styled by the caller) as it is.
+std::string BoldTitle(std::string text, render::ColorProfile profile) {
+  if (!text.starts_with("**")) return text;
+  size_t end = text.find("**", 2);
+  if (end == std::string::npos) return text;
+  return render::Style().Bold().Render(text.substr(2, end - 2), profile) + text.substr(end + 2);
+}
+
+std::string DrawSlashHelp(render::ColorProfile profile) {
+  return BoldTitle(renderSlashHelp(profile), profile);
+}
+
+std::string DrawLoginUsage(render::ColorProfile profile) {
+  return BoldTitle(loginUsageMessage(profile), profile);
+}
 
 void ClearTranscript(Model& m) {
   m.messages.clear();
@@ -113,7 +129,7 @@ std::pair<bool, tui::Cmd> handleSlashCommand(Model& m, std::string_view text) {
     return {true, tui::Quit()};
   }
   if (word == "/help" || word == "/?") {
-    appendSystemMessage(m, renderSlashHelp(kNoticeProfile));
+    appendSystemMessage(m, renderSlashHelp(kNoticeProfile), DrawSlashHelp);
   } else if (word == "/clear") {
     ClearTranscript(m);
   } else if (word == "/login") {
@@ -128,7 +144,7 @@ std::pair<bool, tui::Cmd> handleSlashCommand(Model& m, std::string_view text) {
 tui::Cmd handleLogin(Model& m, std::string_view arguments) {
   std::string token(core::TrimSpace(arguments));
   if (token.empty()) {
-    appendSystemMessage(m, loginUsageMessage(kNoticeProfile));
+    appendSystemMessage(m, loginUsageMessage(kNoticeProfile), DrawLoginUsage);
     return {};
   }
   if (!token.starts_with(kTokenPrefix) || token.size() < 16) {
@@ -210,8 +226,9 @@ std::string renderSlashHelp(render::ColorProfile profile) {
   return out + "\nAny other input is sent to VEXlar AI.";
 }
 
-void appendSystemMessage(Model& m, std::string text) {
+void appendSystemMessage(Model& m, std::string text, NoticeDrawer draw) {
   m.messages.push_back(Message{"assistant", std::move(text), {}, Clock::now()});
+  m.messages.back().drawNotice = draw;
   if (!m.ready) return;
   RefreshTranscript(m);
   // A notice is always brought into view, even when the user scrolled away.

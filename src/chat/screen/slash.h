@@ -47,8 +47,11 @@ std::string loginUsageMessage(render::ColorProfile profile);
 std::string renderSlashHelp(render::ColorProfile profile);
 
 // Adds a notice of the chat to the transcript as an assistant message and,
-// once the window size is known, shows it at the bottom.
-void appendSystemMessage(Model& m, std::string text);
+// once the window size is known, shows it at the bottom. The text is
+// Markdown and drawn as service text is, unless the program's own `draw`
+// is given: that draws it in its colours (see Message::drawNotice).
+using NoticeDrawer = std::string (*)(render::ColorProfile);
+void appendSystemMessage(Model& m, std::string text, NoticeDrawer draw = nullptr);
 
 // How a validated login is stored; tests pass their own.
 using CredentialSaver = std::function<core::Status(const config::Credentials&)>;

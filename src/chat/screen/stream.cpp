@@ -1,5 +1,7 @@
 #include "chat/screen/stream.h"
 
+#include <malloc.h>
+
 #include "chat/screen/transcript.h"
 #include "chat/turn/local_command.h"
 #include "chat/turn/request.h"
@@ -110,8 +112,11 @@ tui::Cmd OnExecuteLocalTool(Model& m, const Event& event) {
   // The stream is not read while the command runs; its result resumes it.
   // The command has no deadline of its own beyond the executor's limit, so
   // cancelling the turn does not stop it.
-  return [executor = m.executor, turn = m.cancelFunc, local = *data]() -> tui::Msg {
-    executor::Result result = RunLocalCommand(*executor, core::Context::Background(), local);
+  // Leaving the chat ends it, though (LocalCommands).
+  return [executor = m.executor, commands = m.localCommands, turn = m.cancelFunc,
+          local = *data]() -> tui::Msg {
+    LocalCommands::Running running(*commands);
+    executor::Result result = RunLocalCommand(*executor, commands->context(), local);
     return TurnMsg{turn, toolResultMsg{local.ToolCallID, std::move(result)}};
   };
 }
@@ -121,16 +126,23 @@ void OnResponse(Model& m, const Event& event) {
   m.messages.push_back(Message{"assistant", response ? response->Content : std::string(),
                                std::move(m.currentTurnTools), Clock::now()});
   m.currentTurnTools.clear();
-  m.streamContent->clear();
+  std::string().swap(*m.streamContent);  // the text and its room
   m.streamState->Stop();
   RefreshAndFollow(m);
 }
 
+// The error box ends the transcript; it is brought into view at once, hint
+// and lower border included, rather than at the next resize or notice.
+void ShowFailure(Model& m) {
+  RefreshTranscript(m);
+  m.viewport.GotoBottom();
+}
+
 tui::Cmd OnError(Model& m, const Event& event) {
   if (auto message = event.ErrorData()) m.err = core::Error(*message);
+  KeepPartialReply(m, kReplyFailed);
   tui::Cmd focus = LeaveTurn(m);
-  // Shown at once rather than at the next resize or notice.
-  RefreshTranscript(m);
+  ShowFailure(m);
   return focus;
 }
 
@@ -140,15 +152,19 @@ tui::Cmd OnDone(Model& m) {
   m.streamState->Stop();
   m.typingIndicator->Stop();
   if (!m.streamContent->empty()) {
-    m.messages.push_back(
-        Message{"assistant", *m.streamContent, std::move(m.currentTurnTools), Clock::now()});
+    // Moved, not copied: the buffer becomes the message and leaves nothing.
+    m.messages.push_back(Message{"assistant", std::move(*m.streamContent),
+                                 std::move(m.currentTurnTools), Clock::now()});
     m.currentTurnTools.clear();
-    m.streamContent->clear();
   }
+  std::string().swap(*m.streamContent);
   // Always, also after a `response`: the streaming area must go from the
   // transcript once the turn is over.
   m.streamState->Reset();
   RefreshAndFollow(m);
+  // The turn's drafts of the reply (every tick rendered it anew) are free
+  // now; hand their pages back rather than keep the turn's peak for good.
+  malloc_trim(0);
   return focus;
 }
 
@@ -200,7 +216,8 @@ tui::Cmd sendMessage(Model& m) {
   m.cancelFunc = std::make_shared<core::CancelFunc>(std::move(cancel));
   m.stream.reset();
 
-  client::ChatRequest request = NewTurnRequest({text, m.localToolCtx.get(), m.threadID, ""});
+  client::ChatRequest request =
+      NewTurnRequest({text, m.localToolCtx.get(), m.threadID, m.entityName});
 
   return [client = m.client, ctx = ctx, request = std::move(request),
           turn = m.cancelFunc]() -> tui::Msg {
@@ -256,10 +273,31 @@ tui::Cmd handleToolResult(Model& m, const std::string& toolCallID, const executo
 }
 
 tui::Cmd HandleStreamError(Model& m, const core::Error& err) {
+  if (m.streaming) KeepPartialReply(m, kReplyFailed);
   m.streaming = false;
   m.err = err;
-  RefreshTranscript(m);
+  ShowFailure(m);
   return m.textarea.Focus();
+}
+
+void KeepPartialReply(Model& m, std::string_view ending) {
+  if (m.currentTool) {
+    if (m.currentTool->Status == "running") {
+      m.currentTool->Status = ending == kReplyCancelled ? "cancelled" : "error";
+      m.currentTool->Duration = Clock::now() - m.currentTool->StartTime;
+    }
+    FinishCurrentTool(m);
+  }
+  if (!m.streamContent->empty() || !m.currentTurnTools.empty()) {
+    Message reply{"assistant", std::move(*m.streamContent), std::move(m.currentTurnTools),
+                  Clock::now()};
+    reply.Ending = std::string(ending);
+    m.messages.push_back(std::move(reply));
+  }
+  m.currentTurnTools.clear();
+  std::string().swap(*m.streamContent);
+  m.streamState->Reset();
+  m.typingIndicator->Stop();
 }
 
 tui::Cmd HandleTurnMsg(Model& m, const TurnMsg& tagged) {

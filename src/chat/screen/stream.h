@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "chat/screen/model.h"
 #include "client/event.h"
@@ -52,5 +53,12 @@ tui::Cmd HandleTurnMsg(Model& m, const TurnMsg& tagged);
 // Update's handling of a stream failure: the turn ends and the error shows.
 // Returns the input's cursor blink, which stops while a turn runs.
 tui::Cmd HandleStreamError(Model& m, const core::Error& err);
+
+// A turn that ends without its reply (Esc, the service's `error`, a failed
+// stream) keeps what the user already saw: the text streamed so far and the
+// turn's tools become an assistant message marked with `ending`
+// (kReplyCancelled or kReplyFailed); a tool still running is marked too.
+// The streaming area and the typing dots go.
+void KeepPartialReply(Model& m, std::string_view ending);
 
 }  // namespace dozurazi::chat

@@ -44,12 +44,14 @@ void TrimTrailingNewlines(std::string& s) {
 StreamingState::StreamingState() : LastUpdate(Clock::now()) {}
 
 void StreamingState::Reset() {
-  Content.clear();
+  // Released, not only emptied: a long reply's buffers would otherwise stay
+  // at its size for the rest of the chat.
+  std::string().swap(Content);
   LastUpdate = Clock::now();
   IsActive = false;
   CursorVisible = true;
   lastRenderedLen = 0;
-  renderedCache.clear();
+  std::string().swap(renderedCache);
 }
 
 void StreamingState::Start() {

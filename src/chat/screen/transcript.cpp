@@ -5,7 +5,7 @@
 namespace dozurazi::chat {
 
 void RefreshTranscript(Model& m) {
-  m.viewport.SetContent(renderMessages(m, m.profile));
+  m.viewport.SetContent(TranscriptBlocks(m, m.profile));
 }
 
 void ScrollToBottomUnlessAway(Model& m) {

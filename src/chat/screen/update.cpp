@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "chat/screen/copy.h"
 #include "chat/screen/layout.h"
 #include "chat/screen/slash.h"
 #include "chat/screen/stream.h"
@@ -20,7 +21,6 @@ constexpr auto kAnimationInterval = 200ms;
 constexpr auto kCommandLimit = std::chrono::seconds(60);
 // Rows of the screen besides the header and the transcript.
 constexpr int64_t kFixedRows = 10;
-constexpr int64_t kMinTranscriptRows = 5;
 
 tui::Cmd AnimationTick() {
   return tui::Tick(kAnimationInterval, [](tui::Clock::time_point) -> tui::Msg {
@@ -32,30 +32,30 @@ bool IsRune(const tui::Key& key, std::string_view text) {
   return key.type == tui::KeyType::kRunes && !key.alt && !key.ctrl && key.runes == text;
 }
 
-tui::Cmd quit(Model& m) {
+// Local commands still running end with the chat; Run waits for them.
+tui::Cmd Quit(Model& m) {
   m.quitting = true;
+  m.localCommands->Cancel();
   return tui::Quit();
 }
 
-// Returns the input's cursor blink, which stopped while the turn ran.
+// Returns the input's cursor blink, which stopped while the turn ran. What
+// streamed so far stays, marked as cancelled, and the screen is redrawn at
+// once: the running tool line, the dots and the cursor must not stay frozen.
 tui::Cmd CancelTurn(Model& m) {
   if (!m.cancelFunc) return {};
   (*m.cancelFunc)();
   m.streaming = false;
   m.streamState->Stop();
-  m.typingIndicator->Stop();
+  KeepPartialReply(m, kReplyCancelled);
+  RefreshTranscript(m);
+  m.viewport.GotoBottom();
   return m.textarea.Focus();
 }
 
 tui::Cmd FocusInput(Model& m) {
   m.focusViewport = false;
   return m.textarea.Focus();
-}
-
-void CopyNewestAssistantMessage(const Model& m) {
-  auto it = std::find_if(m.messages.rbegin(), m.messages.rend(),
-                         [](const Message& message) { return message.Role == "assistant"; });
-  if (it != m.messages.rend()) (void)copyToClipboard(it->Content);
 }
 
 // Keys in transcript focus; every key is consumed.
@@ -76,7 +76,7 @@ tui::Cmd TranscriptKey(Model& m, const tui::Key& key) {
   } else if (name == "end" || IsRune(key, "G")) {
     view.GotoBottom();
   } else if (IsRune(key, "y") || IsRune(key, "c")) {
-    CopyNewestAssistantMessage(m);
+    return CopyNewestReply(m);
   }
   return {};
 }
@@ -101,7 +101,7 @@ bool OneLineInput(const Model& m) {
 tui::Cmd InputKey(Model& m, const tui::Key& key, bool& consumed) {
   const std::string name = key.String();
   consumed = true;
-  if (name == "esc") return quit(m);
+  if (name == "esc") return Quit(m);
   if (name == "tab") {
     m.focusViewport = true;
     m.textarea.Blur();
@@ -121,19 +121,51 @@ tui::Cmd InputKey(Model& m, const tui::Key& key, bool& consumed) {
       return {};
     }
   } else if (name == "down" && OneLineInput(m)) {
-    m.textarea.SetValue(m.cmdHistory->Next().first);
+    // Only a walk through the history has somewhere to go; without one the
+    // draft stays as it is.
+    if (m.cmdHistory->IsNavigating() && !m.cmdHistory->Entries().empty()) {
+      m.textarea.SetValue(m.cmdHistory->Next().first);
+    }
     return {};
   }
   consumed = false;
   return {};
 }
 
+// The wheel scrolls the transcript in every mode, during a turn too, and
+// never reaches the input: the draft and the history walk stay as they are.
+constexpr int kWheelLines = 3;
+
+// The auto-follow bookkeeping after the transcript may have moved: during a
+// turn, leaving the bottom stops the following and coming back resumes it.
+void NoteScroll(Model& m, bool wasNear) {
+  if (!m.streaming) return;
+  const bool nowNear = isNearBottom(m);
+  if (wasNear && !nowNear) m.userScrolledAway = true;
+  if (nowNear) m.userScrolledAway = false;
+}
+
+void Wheel(Model& m, const tui::Key& key) {
+  const bool near = isNearBottom(m);
+  if (key.type == tui::KeyType::kWheelUp) {
+    m.viewport.LineUp(kWheelLines);
+  } else {
+    m.viewport.LineDown(kWheelLines);
+  }
+  NoteScroll(m, near);
+}
+
 // Returns true when the key was consumed; its command goes to `cmds`.
 bool KeyMap(Model& m, const tui::Key& key, std::vector<tui::Cmd>& cmds) {
+  m.statusNotice.clear();
+  if (key.type == tui::KeyType::kWheelUp || key.type == tui::KeyType::kWheelDown) {
+    Wheel(m, key);
+    return true;
+  }
   const std::string name = key.String();
   if (name == "ctrl+c") {
     if (m.streaming && m.cancelFunc) (*m.cancelFunc)();
-    cmds.push_back(quit(m));
+    cmds.push_back(Quit(m));
     return true;
   }
   if (m.streaming) {
@@ -150,6 +182,12 @@ bool KeyMap(Model& m, const tui::Key& key, std::vector<tui::Cmd>& cmds) {
   return consumed;
 }
 
+// The transcript's rows by the fixed allowance for the rest of the screen.
+int64_t transcriptAllowance(const Model& m) {
+  const int64_t headerLines = std::count(m.cachedHeader.begin(), m.cachedHeader.end(), '\n');
+  return m.height - headerLines - kFixedRows;
+}
+
 void resize(Model& m, const tui::WindowSizeMsg& size) {
   const int64_t previousWidth = m.width;
   m.width = size.width;
@@ -159,8 +197,7 @@ void resize(Model& m, const tui::WindowSizeMsg& size) {
   m.cachedHeaderWidth = m.width;
   if (m.width != previousWidth) invalidateMessageCache(m);
 
-  const int64_t headerLines = std::count(m.cachedHeader.begin(), m.cachedHeader.end(), '\n');
-  const int64_t transcriptRows = std::max(m.height - headerLines - kFixedRows, kMinTranscriptRows);
+  const int64_t transcriptRows = std::max(transcriptAllowance(m), kMinTranscriptRows);
   if (m.ready) {
     m.viewport.SetWidth(size.width);
     m.viewport.SetHeight(static_cast<int>(transcriptRows));
@@ -188,11 +225,7 @@ tui::Cmd tail(Model& m, const tui::Msg& msg, std::vector<tui::Cmd> cmds) {
   if (!msg.Is<tui::KeyMsg>()) {
     const bool near = isNearBottom(m);
     cmds.push_back(m.viewport.Update(msg));
-    if (m.streaming) {
-      const bool nowNear = isNearBottom(m);
-      if (near && !nowNear) m.userScrolledAway = true;
-      if (nowNear) m.userScrolledAway = false;
-    }
+    NoteScroll(m, near);
   }
   return tui::Batch(std::move(cmds));
 }
@@ -223,7 +256,9 @@ tui::Cmd Init(Model& m) {
   return tui::Batch({m.textarea.BlinkCmd(), m.spinner.Tick(), AnimationTick()});
 }
 
-tui::Cmd Update(Model& m, const tui::Msg& msg) {
+namespace {
+
+tui::Cmd Dispatch(Model& m, const tui::Msg& msg) {
   if (const auto* tagged = msg.As<TurnMsg>()) return HandleTurnMsg(m, *tagged);
   if (const auto* failed = msg.As<streamErrorMsg>()) return HandleStreamError(m, failed->err);
   if (const auto* event = msg.As<streamEventMsg>()) return handleStreamEvent(m, event->event);
@@ -249,8 +284,14 @@ tui::Cmd Update(Model& m, const tui::Msg& msg) {
   return tail(m, msg, std::move(cmds));
 }
 
-core::Status copyToClipboard(const std::string&) {
-  return {};
+}  // namespace
+
+tui::Cmd Update(Model& m, const tui::Msg& msg) {
+  tui::Cmd cmd = Dispatch(m, msg);
+  // The spinner and the link line come and go with the turn; the transcript
+  // takes the rows they leave (or give up) instead of being cut at its top.
+  FitTranscript(m, transcriptAllowance(m));
+  return cmd;
 }
 
 }  // namespace dozurazi::chat

@@ -25,8 +25,4 @@ tui::Cmd Init(Model& m);
 // One message of the update loop; changes the model in place.
 tui::Cmd Update(Model& m, const tui::Msg& msg);
 
-// Takes the text and reports success; the chat places nothing on the system
-// clipboard, so copying has no visible effect.
-core::Status copyToClipboard(const std::string& text);
-
 }  // namespace dozurazi::chat

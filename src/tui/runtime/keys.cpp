@@ -206,8 +206,21 @@ std::optional<Key> LetterKey(char final) {
   }
 }
 
+// An SGR mouse report, "CSI < button ; column ; row M" (or "m" on release):
+// the wheel becomes a key; clicks and motion are dropped, since the program
+// asks for mouse events only to have the wheel.
+Step DecodeMouse(size_t length, std::string_view params, char final) {
+  std::vector<int> p = SplitParams(params.substr(1));
+  if (final != 'M' || p.size() != 3 || p[0] < 0) return Consume(length);
+  const int button = p[0] & ~(4 | 8 | 16);  // without Shift, Alt, Ctrl
+  if (button == 64) return Emit(length, Named(KeyType::kWheelUp));
+  if (button == 65) return Emit(length, Named(KeyType::kWheelDown));
+  return Consume(length);
+}
+
 // Decodes a complete CSI sequence (without "ESC [").
 Step DecodeCSI(size_t length, std::string_view params, char final) {
+  if (params.starts_with('<')) return DecodeMouse(length, params, final);
   if (!params.empty() && (params[0] < '0' || params[0] > ';')) {
     return Consume(length);  // private replies (?, <, >, =) are not keys
   }
@@ -422,6 +435,10 @@ std::string Key::String() const {
       return name + "pgdown";
     case KeyType::kFunction:
       return name + "f" + runes;
+    case KeyType::kWheelUp:
+      return name + "wheelup";
+    case KeyType::kWheelDown:
+      return name + "wheeldown";
   }
   return name;
 }

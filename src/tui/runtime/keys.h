@@ -25,6 +25,9 @@ enum class KeyType {
   kPgUp,
   kPgDown,
   kFunction,  // F1..F12: `runes` holds the number
+  // The mouse wheel, reported once the program asked for mouse events.
+  kWheelUp,
+  kWheelDown,
 };
 
 // One key press. Named like the chat's key tables: "ctrl+c", "alt+enter",

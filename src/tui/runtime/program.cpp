@@ -156,6 +156,7 @@ core::Status Program::Impl::SetUpTerminal() {
   if (opts.alt_screen) modes->EnterAltScreen();
   modes->HideCursor();
   modes->EnableBracketedPaste();
+  if (opts.mouse_wheel) modes->EnableMouse();
   return {};
 }
 

@@ -32,6 +32,9 @@ struct ProgramOptions {
   bool setup_terminal = true;
   bool alt_screen = true;
   bool handle_signals = true;
+  // Mouse reports, for the wheel keys (kWheelUp, kWheelDown). Without them
+  // many terminals turn the wheel on the alternate screen into Up and Down.
+  bool mouse_wheel = false;
   // Ctrl+Z (and SIGTSTP) suspends the program instead of reaching the model.
   bool suspend_on_ctrl_z = true;
   // The size reported when the output is not a terminal.

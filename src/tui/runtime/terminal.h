@@ -28,6 +28,9 @@ class TerminalModes {
   void EnterAltScreen();
   void HideCursor();
   void EnableBracketedPaste();
+  // Button and wheel reports in the SGR encoding. Terminals then leave text
+  // selection to Shift with the mouse.
+  void EnableMouse();
 
   void Restore();
   void Reapply();

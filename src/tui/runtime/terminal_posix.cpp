@@ -76,6 +76,10 @@ void TerminalModes::EnableBracketedPaste() {
   PushSequence("\x1b[?2004h", "\x1b[?2004l");
 }
 
+void TerminalModes::EnableMouse() {
+  PushSequence("\x1b[?1000h\x1b[?1006h", "\x1b[?1006l\x1b[?1000l");
+}
+
 void TerminalModes::PublishEmergencyState() const {
   std::string bytes = "\x1b[0m";
   for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) bytes += it->undo_bytes;

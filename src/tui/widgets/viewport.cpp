@@ -10,14 +10,51 @@ Viewport::Viewport(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)) {}
 
 void Viewport::SetContent(std::string_view content) {
-  lines_.clear();
-  size_t start = 0;
-  while (true) {
-    size_t end = content.find('\n', start);
-    lines_.emplace_back(content.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
+  SetContent({std::make_shared<const std::string>(content)});
+}
+
+namespace {
+
+// One line made of pieces from consecutive blocks.
+std::string Join(const std::vector<std::string_view>& pieces) {
+  std::string out;
+  for (std::string_view piece : pieces) out += piece;
+  return out;
+}
+
+}  // namespace
+
+void Viewport::SetContent(std::vector<std::shared_ptr<const std::string>> blocks) {
+  std::vector<std::string_view> lines;
+  std::deque<std::string> joined;
+  // The pieces of the line not yet ended, from this block and earlier ones.
+  std::vector<std::string_view> open;
+  auto endLine = [&](std::string_view last) {
+    if (open.empty() || (open.size() == 1 && last.empty())) {
+      lines.push_back(open.empty() ? last : open.front());
+      open.clear();
+      return;
+    }
+    open.push_back(last);
+    lines.emplace_back(joined.emplace_back(Join(open)));
+    open.clear();
+  };
+  for (const auto& block : blocks) {
+    if (!block) continue;
+    std::string_view text = *block;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string_view::npos;
+         end = text.find('\n', start)) {
+      endLine(text.substr(start, end - start));
+      start = end + 1;
+    }
+    if (start < text.size()) open.push_back(text.substr(start));
   }
+  endLine({});
+  // The old blocks go only now: a block may be held by both.
+  blocks_ = std::move(blocks);
+  joined_ = std::move(joined);
+  lines_ = std::move(lines);
   SetYOffset(offset_);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,9 @@ class Viewport {
   Viewport(int width = 0, int height = 0);
 
   void SetContent(std::string_view content);
+  // The content as the concatenation of these texts, which the view holds
+  // instead of copying: a transcript's cached renderings are kept once.
+  void SetContent(std::vector<std::shared_ptr<const std::string>> blocks);
   void SetWidth(int width);
   void SetHeight(int height);
   int width() const { return width_; }
@@ -45,7 +50,11 @@ class Viewport {
   int MaxOffset() const;
   int HalfView() const { return std::max(1, height_ / 2); }
 
-  std::vector<std::string> lines_{""};
+  // The lines point into the held blocks; a line that runs across two
+  // blocks is joined into `joined_`, whose elements never move.
+  std::vector<std::shared_ptr<const std::string>> blocks_;
+  std::deque<std::string> joined_;
+  std::vector<std::string_view> lines_{""};
   int width_;
   int height_;
   int offset_ = 0;

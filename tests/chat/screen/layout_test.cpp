@@ -176,7 +176,7 @@ TEST(TranscriptTest, MessagesThenTurnToolsLabelStreamAndError) {
                          render::RenderMarkdown("A reply of **some** length.", 40, kPlain) +
                          "✓ search_logs\n⚙ query_metrics\n\n" + FormatAssistantLabel(now, kPlain) +
                          " \n" + m.streamState->RenderStreamingContent(40, kPlain) + "\n" +
-                         render::FormatError("connection refused", kPlain) + "\n";
+                         render::FormatError("connection refused", kPlain, 40) + "\n";
   EXPECT_EQ(t, expected);
   EXPECT_EQ(m.messages[1].renderedWidth, 40);
   EXPECT_TRUE(m.messages[0].rendered.empty());  // user messages are never cached

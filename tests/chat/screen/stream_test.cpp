@@ -96,6 +96,16 @@ TEST_F(ChatTurn, TokensBecomeOneMessageAndTheThreadCarriesOver) {
   EXPECT_EQ(bodies[1]["thread_id"], "T1");
 }
 
+TEST_F(ChatTurn, TheEntityGoesWithEveryRequest) {
+  Serve({Turn({Ev("done", "{}")})});
+  m_.entityName = "checkout-service";
+  Say("one");
+  Say("two");
+  auto bodies = Bodies("/cli/chat");
+  ASSERT_EQ(bodies.size(), 2u);
+  for (const auto& body : bodies) EXPECT_EQ(body["entity_name"], "checkout-service");
+}
+
 TEST_F(ChatTurn, HowTheReplyIsStored) {
   struct Case {
     std::string name;
@@ -148,9 +158,13 @@ TEST_F(ChatTurn, ServiceErrorEndsTheTurn) {
     if (c.err) {
       EXPECT_EQ(m_.err->message(), *c.err);
     }
-    // The text streamed before the failure is not stored.
-    EXPECT_EQ(m_.messages.size(), 1u);
-    EXPECT_EQ(*m_.streamContent, "half");
+    // The text streamed before the failure stays, marked as failed; the
+    // error box below it is in view.
+    ASSERT_EQ(m_.messages.size(), 2u);
+    EXPECT_EQ(m_.messages[1].Content, "half");
+    EXPECT_EQ(m_.messages[1].Ending, kReplyFailed);
+    EXPECT_EQ(*m_.streamContent, "");
+    EXPECT_TRUE(m_.viewport.AtBottom());
   }
 }
 

@@ -74,6 +74,8 @@ TEST_F(ChatUpdate, OnlyAWidthChangeDropsTheMessageCaches) {
   EXPECT_NE(m_.viewport.View().find("CACHED"), std::string::npos);
   Resize(100, 35);
   EXPECT_NE(m_.messages[0].rendered, "CACHED");
+  // The view shows the cached rendering itself, not a copy of it.
+  EXPECT_EQ(m_.messages[0].rendered.block().use_count(), 2);
 }
 
 TEST_F(ChatUpdate, DuringATurnOnlyEscAndCtrlCAct) {
