@@ -10,7 +10,14 @@ mock_bin="$2"
 # shellcheck source=chat_harness.sh
 source "$(dirname "$0")/chat_harness.sh"
 
-mkfifo "$work/fifo"
+# A stand-in kubectl that blocks on the one read the scenario asks for (the
+# policy refuses every real way of blocking: fifos, devices, following).
+cat > "$home/bin/kubectl" <<'STANDIN'
+#!/bin/bash
+[ "$*" = "get pods -n blocked-read" ] || exit 1
+while :; do sleep 1; done
+STANDIN
+chmod +x "$home/bin/kubectl"
 cat > "$work/scenario.json" <<EOF2
 {"validate": {"tokens": {"vxl_e2e_token_abcdef": {"user_email": "dev@example.com",
    "account_uuid": "acc-1", "account_name": "Acme", "enabled_cli_tools": []}}},
@@ -25,7 +32,7 @@ cat > "$work/blocked.json" <<EOF2
 {"validate": {"tokens": {"vxl_e2e_token_abcdef": {"user_email": "dev@example.com",
    "account_uuid": "acc-1", "account_name": "Acme", "enabled_cli_tools": []}}},
  "chat": [{"steps": [
-   {"event": "execute_local_tool", "data": {"tool_call_id": "c9", "command": "cat $work/fifo", "tool_type": "bash", "description": "Blocked read"}},
+   {"event": "execute_local_tool", "data": {"tool_call_id": "c9", "command": "kubectl get pods -n blocked-read", "tool_type": "kubectl", "description": "Blocked read"}},
    {"wait_tool_result": "c9", "timeout_ms": 60000},
    {"event": "done", "data": {}}]}]}
 EOF2
@@ -111,10 +118,10 @@ run_chat="$(env_of VEXLAR_ACCOUNT_UUID=acc-1) $bin chat start"
 t new-session -d -s chat -x 100 -y 40 "$run_chat; echo EXITED; sleep 30"
 wait_for "Tab scroll"
 t send-keys -t chat "read the pipe" Enter
-wait_for "cat $work/fifo"
-pgrep -f "cat $work/fifo" >/dev/null || fail "the local command never ran"
+wait_for "get pods -n blocked-read"
+pgrep -f "kubectl get pods -n blocked-read" >/dev/null || fail "the local command never ran"
 t send-keys -t chat C-c
 wait_for "EXITED"
-pgrep -f "cat $work/fifo" >/dev/null && fail "the local command outlived the chat"
+pgrep -f "kubectl get pods -n blocked-read" >/dev/null && fail "the local command outlived the chat"
 
 echo "chat screen tmux test: 1 passed, 0 failed"
