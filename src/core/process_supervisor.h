@@ -1,0 +1,31 @@
+#pragma once
+
+// The per-run supervisor of RunProcess.
+//
+// RunProcess starts the supervisor with clone(CLONE_VM | CLONE_VFORK): a
+// process of its own (so it can be the child subreaper of the command and
+// have its own descriptor table) that shares our memory while the calling
+// thread sleeps until it exits, exactly as a vfork child does. It therefore
+// may run ordinary code (allocate, lock, use errno) in the calling thread's
+// stead, without the cost of copying the client's page tables that fork
+// would have. Every other thread of the client keeps running meanwhile, so
+// the supervisor touches nothing but this record, the context and its own
+// descriptors.
+
+#include "core/context.h"
+#include "core/error.h"
+#include "core/process.h"
+
+namespace dozurazi::core::process_detail {
+
+struct SupervisedRun {
+  const Context* ctx = nullptr;
+  const ProcessOptions* options = nullptr;
+  int wake_fd = -1;  // becomes readable when `ctx` ends
+  Result<ProcessResult> result = Fail("the supervisor did not run");
+};
+
+// The supervisor's body: clone's entry point, with a SupervisedRun.
+int SuperviseRun(void* run);
+
+}  // namespace dozurazi::core::process_detail
