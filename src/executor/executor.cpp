@@ -7,8 +7,11 @@
 
 #include "core/process.h"
 #include "executor/child_environment.h"
+#include "executor/command_limits.h"
+#include "executor/command_output.h"
 #include "executor/duration.h"
 #include "executor/policy.h"
+#include "executor/private_temp_dir.h"
 #include "executor/shell_words.h"
 
 namespace dozurazi::executor {
@@ -52,11 +55,6 @@ std::string PathValue(const ExecutorOptions& options) {
   if (options.search_path) return *options.search_path;
   const char* path = std::getenv("PATH");
   return path ? path : "";
-}
-
-std::string Cut(const core::CapturedOutput& captured) {
-  if (!captured.Truncated()) return captured.data;
-  return captured.data + "\n... (truncated)";
 }
 
 // The direct route's arguments: the words of the text, whose first word must
@@ -114,12 +112,20 @@ Result Executor::ExecuteCommand(const core::Context& ctx, std::string_view comma
   if (!resolved) return Failure(1, "Tool not found: " + program + ". Please install it first.");
   argv[0] = *resolved;
 
+  return Run(ctx, std::move(argv));
+}
+
+Result Executor::Run(const core::Context& ctx, std::vector<std::string> argv) const {
+  auto temp = PrivateTempDir::Create();
+  if (!temp) return Failure(1, "Execution error: " + temp.error().message());
   auto [run_ctx, cancel] = core::WithTimeout(ctx, timeout_);
   core::ProcessOptions process;
   process.argv = std::move(argv);
-  process.env = CommandEnvironment(core::CurrentEnvironment(), options_.search_path);
-  process.keep_bytes = options_.output_limit;
+  process.env =
+      temp->Environment(CommandEnvironment(core::CurrentEnvironment(), options_.search_path));
+  process.keep_bytes = options_.output_limit + kScrubMargin;
   process.kill_after_bytes = options_.flood_limit;
+  process.limits = CommandLimits();
   auto run = core::RunProcess(run_ctx, process);
 
   auto timed_out = [&] { return run_ctx.Err().IsDeadlineExceeded(); };
@@ -134,9 +140,11 @@ Result Executor::ExecuteCommand(const core::Context& ctx, std::string_view comma
     return Failure(1, "Execution error: " + run_ctx.Err().message());
   }
   Result result;
-  result.Stdout = Cut(run->out);
-  result.Stderr = Cut(run->err);
+  result.Stdout = VisibleOutput(run->out, options_.output_limit, options_.secrets);
+  result.Stderr = VisibleOutput(run->err, options_.output_limit, options_.secrets);
   result.ExitCode = run->end == core::ProcessEnd::kExited ? run->exit_code : -1;
+  // Killed for its flood: no exit status, and the reason in place of one.
+  if (run->end == core::ProcessEnd::kFlood) result.Error = FloodError(options_.flood_limit);
   return result;
 }
 
