@@ -60,7 +60,7 @@ core::Status AskOnce(const Invocation& inv) {
 
   client::Client client =
       client::NewClient(config::GetEffectiveEndpoint(inv.options.endpoint), login->APIToken);
-  executor::Executor executor = executor::NewExecutor(kCommandLimit);
+  executor::Executor executor = executor::NewExecutor(kCommandLimit).WithSecret(login->APIToken);
 
   executor::LocalToolContext local;
   {

@@ -89,6 +89,12 @@ std::string Result::Combined() const {
 Executor::Executor(std::chrono::nanoseconds timeout, ExecutorOptions options)
     : timeout_(timeout), options_(std::move(options)) {}
 
+Executor Executor::WithSecret(std::string secret) const {
+  Executor copy = *this;
+  if (!secret.empty()) copy.options_.secrets.push_back(std::move(secret));
+  return copy;
+}
+
 Executor NewExecutor(std::chrono::nanoseconds timeout) {
   return Executor(timeout);
 }

@@ -46,6 +46,10 @@ class Executor {
 
   std::chrono::nanoseconds Timeout() const { return timeout_; }
 
+  // A copy that also scrubs `secret` (the user's API token) from every
+  // output; the front ends pass the stored token, and a new one at login.
+  Executor WithSecret(std::string secret) const;
+
   // Judges `command`, turns it into a program and arguments by `tool_type`
   // (the direct route for aws, gcloud, git, helm, kubectl and terraform,
   // bash -c for everything else) and runs it until it ends, `Timeout` passes
