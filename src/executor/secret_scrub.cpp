@@ -116,11 +116,9 @@ class Scrubber {
   bool PrivateKeyBlock() {
     constexpr std::string_view kBegin = "-----BEGIN ";
     if (text_.substr(pos_, kBegin.size()) != kBegin) return false;
-    size_t line_end = text_.find('\n', pos_);
-    std::string_view header =
-        text_.substr(pos_, std::min(kMaxPemHeader, line_end == std::string_view::npos
-                                                       ? text_.size() - pos_
-                                                       : line_end - pos_));
+    // Only the header's own line, and never further than a header can be.
+    std::string_view header = text_.substr(pos_, kMaxPemHeader);
+    header = header.substr(0, header.find('\n'));
     size_t close = header.find("-----", kBegin.size());
     if (close == std::string_view::npos) return false;
     if (header.substr(0, close).find("PRIVATE KEY") == std::string_view::npos) return false;
