@@ -87,8 +87,8 @@ Result<ProcessResult> RunProcess(const Context& ctx, const ProcessOptions& optio
   {
     AllSignalsBlocked blocked;
     // Returns once the supervisor has exited: the run is over by then.
-    supervisor = ::clone(process_detail::SuperviseRun, stack.top(),
-                         CLONE_VM | CLONE_VFORK | SIGCHLD, &run);
+    supervisor =
+        process_detail::CloneSharingMemory(process_detail::SuperviseRun, stack.top(), &run);
     clone_error = errno;
   }
   if (supervisor < 0) return Fail("starting supervisor: " + ErrnoText(clone_error));

@@ -28,4 +28,9 @@ struct SupervisedRun {
 // The supervisor's body: clone's entry point, with a SupervisedRun.
 int SuperviseRun(void* run);
 
+// clone(fn, stack_top, CLONE_VM | CLONE_VFORK | SIGCHLD, arg): a child that
+// shares our memory while the calling thread sleeps until it execs or
+// exits. Returns its pid, or -1 with errno.
+int CloneSharingMemory(int (*fn)(void*), char* stack_top, void* arg);
+
 }  // namespace dozurazi::core::process_detail

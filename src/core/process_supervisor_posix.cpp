@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +23,8 @@
 
 namespace dozurazi::core::process_detail {
 namespace {
+
+namespace raw = raw_io;
 
 std::string ErrnoText(int err) {
   return std::strerror(err);
@@ -37,11 +39,11 @@ struct Pipe {
 // descriptor on itself (which would keep its close-on-exec flag).
 Result<Pipe> MakePipe() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("creating pipe: " + ErrnoText(errno));
+  if (raw::Pipe(fds) != 0) return Fail("creating pipe: " + ErrnoText(errno));
   Pipe pipe{Fd(fds[0]), Fd(fds[1])};
   for (Fd* end : {&pipe.read, &pipe.write}) {
     if (end->get() > 2) continue;
-    int moved = ::fcntl(end->get(), F_DUPFD_CLOEXEC, 3);
+    int moved = static_cast<int>(raw::DupAbove(end->get(), 3));
     if (moved < 0) return Fail("creating pipe: " + ErrnoText(errno));
     end->reset(moved);
   }
@@ -155,7 +157,7 @@ Result<pid_t> StartCommand(const ProcessOptions& options, int out_fd, int err_fd
   launch.limits = &options.limits;
   ChildStack stack;
   if (!stack.top()) return Fail("starting " + options.argv[0] + ": " + ErrnoText(errno));
-  pid_t pid = ::clone(BecomeCommand, stack.top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &launch);
+  pid_t pid = CloneSharingMemory(BecomeCommand, stack.top(), &launch);
   if (pid < 0) return Fail("starting " + options.argv[0] + ": " + ErrnoText(errno));
   if (launch.error != 0) {
     int status = 0;
@@ -179,37 +181,71 @@ int PollTimeoutMs(const Context& ctx) {
   return left > 60'000 ? 60'000 : static_cast<int>(left);
 }
 
+// The whole of a small file (under /proc), or nothing.
+std::string ReadSmallFile(const std::string& path) {
+  std::string text;
+  Fd fd(raw::Open(path.c_str(), O_RDONLY));
+  if (!fd) return text;
+  std::array<char, 4096> buf;
+  for (long n; (n = raw::Read(fd.get(), buf.data(), buf.size())) > 0;) {
+    text.append(buf.data(), static_cast<size_t>(n));
+  }
+  return text;
+}
+
+std::vector<pid_t> ParsePids(std::string_view text) {
+  std::vector<pid_t> pids;
+  const char* at = text.data();
+  const char* end = text.data() + text.size();
+  while (at < end) {
+    pid_t pid = 0;
+    auto [next, ec] = std::from_chars(at, end, pid);
+    if (ec == std::errc{}) pids.push_back(pid);
+    at = next == at ? at + 1 : next;
+  }
+  return pids;
+}
+
+// The parent pid in the text of /proc/PID/stat (the field after the state).
+pid_t ParentInStat(std::string_view stat) {
+  auto close = stat.rfind(')');
+  if (close == std::string_view::npos || close + 4 > stat.size()) return 0;
+  std::string_view rest = stat.substr(close + 4);  // past ") S "
+  pid_t parent = 0;
+  std::from_chars(rest.data(), rest.data() + rest.size(), parent);
+  return parent;
+}
+
+// Kernels without the children file: every process whose stat names us.
+std::vector<pid_t> ChildrenFromStats(pid_t self) {
+  std::vector<pid_t> pids;
+  Fd dir(raw::Open("/proc", O_RDONLY | O_DIRECTORY));
+  if (!dir) return pids;
+  alignas(8) std::array<char, 16384> buf;
+  for (long n; (n = raw::GetDents(dir.get(), buf.data(), buf.size())) > 0;) {
+    for (long at = 0; at < n;) {
+      auto* entry = reinterpret_cast<const dirent64*>(buf.data() + at);
+      at += entry->d_reclen;
+      std::string_view name = entry->d_name;
+      pid_t pid = 0;
+      if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc{}) continue;
+      if (ParentInStat(ReadSmallFile("/proc/" + std::string(name) + "/stat")) == self) {
+        pids.push_back(pid);
+      }
+    }
+  }
+  return pids;
+}
+
 // The processes whose parent is this one: the command while it lives, and
 // every descendant orphaned since (a subreaper adopts them all).
 std::vector<pid_t> OwnChildren() {
-  std::vector<pid_t> pids;
   pid_t self = ::getpid();
-  std::ifstream list("/proc/" + std::to_string(self) + "/task/" + std::to_string(self) +
-                     "/children");
-  if (list) {
-    pid_t pid = 0;
-    while (list >> pid) pids.push_back(pid);
-    return pids;
-  }
-  // Kernels without that file: look for our pid as the parent in every stat.
-  DIR* proc = ::opendir("/proc");
-  if (!proc) return pids;
-  while (dirent* entry = ::readdir(proc)) {
-    pid_t pid = 0;
-    std::string_view name = entry->d_name;
-    if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc{}) continue;
-    std::ifstream stat("/proc/" + std::string(name) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    auto close = text.rfind(')');
-    if (close == std::string::npos || close + 4 > text.size()) continue;
-    std::string_view rest = std::string_view(text).substr(close + 4);  // past ") S "
-    pid_t parent = 0;
-    std::from_chars(rest.data(), rest.data() + rest.size(), parent);
-    if (parent == self) pids.push_back(pid);
-  }
-  ::closedir(proc);
-  return pids;
+  std::string path =
+      "/proc/" + std::to_string(self) + "/task/" + std::to_string(self) + "/children";
+  Fd probe(raw::Open(path.c_str(), O_RDONLY));
+  if (!probe) return ChildrenFromStats(self);
+  return ParsePids(ReadSmallFile(path));
 }
 
 // The command and what it started, watched by the supervisor.
@@ -285,7 +321,7 @@ void Supervision::KillEverything() {
 // Reads what is there; false (and the descriptor closed) at end of file.
 bool Supervision::ReadInto(Fd& fd, CapturedOutput& sink, size_t keep) {
   std::array<char, size_t{64} * 1024> buf;
-  ssize_t n = ::read(fd.get(), buf.data(), buf.size());
+  long n = raw::Read(fd.get(), buf.data(), buf.size());
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
   if (n <= 0) {
     fd.reset();
@@ -322,7 +358,7 @@ ProcessResult Supervision::Watch(const Context& ctx, const ProcessOptions& optio
     int timeout = PollTimeoutMs(ctx);
     // Without a pidfd, look at the command now and then.
     if (!pidfd_ && (timeout < 0 || timeout > 20)) timeout = 20;
-    int ready = ::poll(fds.data(), fds.size(), timeout);
+    int ready = static_cast<int>(raw::Poll(fds.data(), fds.size(), timeout));
     if (ready < 0 && errno != EINTR) break;
     if (fds[0].revents) ReadInto(out_, result.out, options.keep_bytes);
     if (fds[1].revents) ReadInto(err_, result.err, options.keep_bytes);
@@ -376,6 +412,20 @@ Result<ProcessResult> Supervise(const SupervisedRun& run) {
 }
 
 }  // namespace
+
+int CloneSharingMemory(int (*fn)(void*), char* stack_top, void* arg) {
+  using CloneFn = int (*)(int (*)(void*), void*, int, void*, ...);
+  CloneFn clone_fn = ::clone;
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's own clone treats a child sharing memory as a fork and
+  // marks the parent's runtime state (shared with it) as forked; the C
+  // library's clone runs the child as the thread it stands in for.
+  if (void* real = ::dlvsym(RTLD_NEXT, "clone", "GLIBC_2.2.5")) {
+    clone_fn = reinterpret_cast<CloneFn>(real);
+  }
+#endif
+  return clone_fn(fn, stack_top, CLONE_VM | CLONE_VFORK | SIGCHLD, arg);
+}
 
 int SuperviseRun(void* arg) {
   auto& run = *static_cast<SupervisedRun*>(arg);
