@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,11 +182,11 @@ int PollTimeoutMs(const Context& ctx) {
   return left > 60'000 ? 60'000 : static_cast<int>(left);
 }
 
-// The whole of a small file (under /proc), or nothing.
-std::string ReadSmallFile(const std::string& path) {
+// The whole of a small file (under /proc), or nothing when it cannot be opened.
+std::optional<std::string> ReadSmallFile(const std::string& path) {
   std::string text;
   Fd fd(raw::Open(path.c_str(), O_RDONLY));
-  if (!fd) return text;
+  if (!fd) return std::nullopt;
   std::array<char, 4096> buf;
   for (long n; (n = raw::Read(fd.get(), buf.data(), buf.size())) > 0;) {
     text.append(buf.data(), static_cast<size_t>(n));
@@ -229,7 +230,8 @@ std::vector<pid_t> ChildrenFromStats(pid_t self) {
       std::string_view name = entry->d_name;
       pid_t pid = 0;
       if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc{}) continue;
-      if (ParentInStat(ReadSmallFile("/proc/" + std::string(name) + "/stat")) == self) {
+      if (ParentInStat(ReadSmallFile("/proc/" + std::string(name) + "/stat").value_or("")) ==
+          self) {
         pids.push_back(pid);
       }
     }
@@ -243,9 +245,9 @@ std::vector<pid_t> OwnChildren() {
   pid_t self = ::getpid();
   std::string path =
       "/proc/" + std::to_string(self) + "/task/" + std::to_string(self) + "/children";
-  Fd probe(raw::Open(path.c_str(), O_RDONLY));
-  if (!probe) return ChildrenFromStats(self);
-  return ParsePids(ReadSmallFile(path));
+  auto list = ReadSmallFile(path);
+  if (!list) return ChildrenFromStats(self);
+  return ParsePids(*list);
 }
 
 // The command and what it started, watched by the supervisor.
