@@ -38,8 +38,7 @@ PrivateTempDir::~PrivateTempDir() {
 
 std::vector<std::string> PrivateTempDir::Environment(std::vector<std::string> env) const {
   std::erase_if(env, [](const std::string& entry) {
-    return entry.starts_with("TMPDIR=") || entry.starts_with("TMP=") ||
-           entry.starts_with("TEMP=");
+    return entry.starts_with("TMPDIR=") || entry.starts_with("TMP=") || entry.starts_with("TEMP=");
   });
   env.push_back("TMPDIR=" + path_);
   env.push_back("TMP=" + path_);

@@ -1,9 +1,8 @@
 #include "executor/secret_scrub.h"
 
-#include <string.h>  // memmem
-
 #include <algorithm>
 #include <array>
+#include <cstring>  // memmem, a GNU extension
 
 namespace dozurazi::executor {
 namespace {

@@ -166,7 +166,8 @@ TEST(RunProcessTest, EscapedDescendantsAreGoneWhenTheCallReturns) {
     std::filesystem::remove(pidfile);
     auto [ctx, cancel] = WithTimeout(Context::Background(), 20s);
     auto start = Clock::now();
-    auto r = RunProcess(ctx, Sh(c.script + "; while [ ! -s " + pidfile + " ]; do sleep 0.01; done"));
+    auto r =
+        RunProcess(ctx, Sh(c.script + "; while [ ! -s " + pidfile + " ]; do sleep 0.01; done"));
     auto took = Clock::now() - start;
     ASSERT_TRUE(r) << c.name;
     EXPECT_EQ(r->end, ProcessEnd::kExited) << c.name;

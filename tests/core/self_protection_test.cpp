@@ -40,7 +40,8 @@ TEST(ProtectThisProcessTest, NoDumpNoCoreAndProcSelfStillWorks) {
   ProcessOptions options;
   options.argv = {"/bin/sh", "-c",
                   "grep -c . /proc/self/status >/dev/null && echo own; "
-                  "cat /proc/" + pid + "/environ >/dev/null 2>&1 && echo parent"};
+                  "cat /proc/" +
+                      pid + "/environ >/dev/null 2>&1 && echo parent"};
   auto r = RunProcess(Context::Background(), options);
   ASSERT_TRUE(r) << r.error().message();
   if (::geteuid() == 0) {

@@ -217,8 +217,8 @@ TEST_F(ExecutorTest, OutputIsScrubbedBeforeItIsCut) {
   AddProgram("kubectl",
              "printf '%090d' 0; echo ' token: eyJhbGciOiJSUzI1NiIsImtpZCI6IjEyMyJ9.payload'\n"
              "echo 'api vx_acct_0123456789abcdef' >&2\n");
-  auto r = Executor(60s, o).ExecuteCommand(core::Context::Background(), "kubectl get pods",
-                                           "kubectl");
+  auto r =
+      Executor(60s, o).ExecuteCommand(core::Context::Background(), "kubectl get pods", "kubectl");
   ASSERT_TRUE(r.Success()) << r.Combined();
   EXPECT_EQ(r.Stdout, std::string(90, '0') + " token: [r\n... (truncated)");
   EXPECT_EQ(r.Stderr, "api [redacted]\n");

@@ -18,34 +18,41 @@ void ExpectScrubbed(const std::vector<Case>& cases, const std::vector<std::strin
 
 TEST(ScrubSecretsTest, SecretShapesLoseTheirValueAndKeepTheirKey) {
   ExpectScrubbed({
-      {"aws credentials file", "[default]\naws_access_key_id = AKIAIOSFODNN7EXAMPLE\n"
-                               "aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY\n"
-                               "aws_session_token=FwoGZXIvYXdzEJr//////////wEaDH\n",
+      {"aws credentials file",
+       "[default]\naws_access_key_id = AKIAIOSFODNN7EXAMPLE\n"
+       "aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY\n"
+       "aws_session_token=FwoGZXIvYXdzEJr//////////wEaDH\n",
        "[default]\naws_access_key_id = AKIAIOSFODNN7EXAMPLE\n"
        "aws_secret_access_key = [redacted]\naws_session_token=[redacted]\n"},
-      {"environment dump", "HOME=/h\nAWS_SECRET_ACCESS_KEY=wJalrXUtnFEMI/K7MDENG\n"
-                           "export AWS_SESSION_TOKEN=\"FwoGZXIvYXdzEJr\"\n",
+      {"environment dump",
+       "HOME=/h\nAWS_SECRET_ACCESS_KEY=wJalrXUtnFEMI/K7MDENG\n"
+       "export AWS_SESSION_TOKEN=\"FwoGZXIvYXdzEJr\"\n",
        "HOME=/h\nAWS_SECRET_ACCESS_KEY=[redacted]\nexport AWS_SESSION_TOKEN=\"[redacted]\"\n"},
-      {"sts JSON", "{\"Credentials\": {\"AccessKeyId\": \"ASIA1234\", \"SecretAccessKey\": "
-                   "\"abc/def+ghi123456\", \"SessionToken\": \"IQoJb3JpZ2luX2Vj\\\"x\"}}",
+      {"sts JSON",
+       "{\"Credentials\": {\"AccessKeyId\": \"ASIA1234\", \"SecretAccessKey\": "
+       "\"abc/def+ghi123456\", \"SessionToken\": \"IQoJb3JpZ2luX2Vj\\\"x\"}}",
        "{\"Credentials\": {\"AccessKeyId\": \"ASIA1234\", \"SecretAccessKey\": \"[redacted]\", "
        "\"SessionToken\": \"[redacted]\"}}"},
-      {"kubeconfig user", "users:\n- name: admin\n  user:\n    token: eyJhbGciOiJSUzI1NiJ9.e30.sig\n"
-                          "    client-certificate-data: LS0tLS1CRUdJTg==\n"
-                          "    client-key-data: LS0tLS1CRUdJTiBSU0EgUFJJVkFURQ==\n"
-                          "    password: hunter2\n",
+      {"kubeconfig user",
+       "users:\n- name: admin\n  user:\n    token: eyJhbGciOiJSUzI1NiJ9.e30.sig\n"
+       "    client-certificate-data: LS0tLS1CRUdJTg==\n"
+       "    client-key-data: LS0tLS1CRUdJTiBSU0EgUFJJVkFURQ==\n"
+       "    password: hunter2\n",
        "users:\n- name: admin\n  user:\n    token: [redacted]\n"
        "    client-certificate-data: LS0tLS1CRUdJTg==\n"
        "    client-key-data: [redacted]\n    password: [redacted]\n"},
-      {"auth provider", "id-token: eyJraWQiOiJ4In0.e30\nrefresh-token: 1//0gAbCdEfGh\n"
-                        "client-secret: 'GOCSPX-abcdefgh'\n",
+      {"auth provider",
+       "id-token: eyJraWQiOiJ4In0.e30\nrefresh-token: 1//0gAbCdEfGh\n"
+       "client-secret: 'GOCSPX-abcdefgh'\n",
        "id-token: [redacted]\nrefresh-token: [redacted]\nclient-secret: '[redacted]'\n"},
-      {"docker config", "{\"auths\": {\"ghcr.io\": {\"auth\": \"dXNlcjpwYXNz\"}, \"x\": "
-                        "{\"identitytoken\": \"abcdefgh1234\"}}}",
+      {"docker config",
+       "{\"auths\": {\"ghcr.io\": {\"auth\": \"dXNlcjpwYXNz\"}, \"x\": "
+       "{\"identitytoken\": \"abcdefgh1234\"}}}",
        "{\"auths\": {\"ghcr.io\": {\"auth\": \"[redacted]\"}, \"x\": "
        "{\"identitytoken\": \"[redacted]\"}}}"},
-      {"gcloud credentials", "{\"access_token\": \"ya29.a0AfH6SMB\", \"refresh_token\": "
-                             "\"1//04abcdefg\"}",
+      {"gcloud credentials",
+       "{\"access_token\": \"ya29.a0AfH6SMB\", \"refresh_token\": "
+       "\"1//04abcdefg\"}",
        "{\"access_token\": \"[redacted]\", \"refresh_token\": \"[redacted]\"}"},
       {"bearer header", "> Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.abc\n< HTTP/1.1 200",
        "> Authorization: Bearer [redacted]\n< HTTP/1.1 200"},
@@ -60,8 +67,9 @@ TEST(ScrubSecretsTest, SecretShapesLoseTheirValueAndKeepTheirKey) {
 
 TEST(ScrubSecretsTest, PrivateKeyBlocks) {
   ExpectScrubbed({
-      {"rsa", "before\n-----BEGIN RSA PRIVATE KEY-----\nMIIEpAIBAAKCAQEA\nabc=\n"
-              "-----END RSA PRIVATE KEY-----\nafter",
+      {"rsa",
+       "before\n-----BEGIN RSA PRIVATE KEY-----\nMIIEpAIBAAKCAQEA\nabc=\n"
+       "-----END RSA PRIVATE KEY-----\nafter",
        "before\n-----BEGIN RSA PRIVATE KEY-----[redacted]-----END RSA PRIVATE KEY-----\nafter"},
       {"openssh, two blocks",
        "-----BEGIN OPENSSH PRIVATE KEY-----\nb3Blbn\n-----END OPENSSH PRIVATE KEY-----\n"
@@ -77,9 +85,10 @@ TEST(ScrubSecretsTest, PrivateKeyBlocks) {
 }
 
 TEST(ScrubSecretsTest, TheUsersOwnToken) {
-  ExpectScrubbed({{"everywhere", "a vx_abc_0123456789 b vx_abc_0123456789", "a [redacted] b [redacted]"},
-                  {"touching other text", "Xvx_abc_0123456789Y", "X[redacted]Y"}},
-                 {"vx_abc_0123456789", "", "short"});
+  ExpectScrubbed(
+      {{"everywhere", "a vx_abc_0123456789 b vx_abc_0123456789", "a [redacted] b [redacted]"},
+       {"touching other text", "Xvx_abc_0123456789Y", "X[redacted]Y"}},
+      {"vx_abc_0123456789", "", "short"});
 }
 
 TEST(ScrubSecretsTest, NearMissesStayAsTheyAre) {
