@@ -1,7 +1,6 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/eventfd.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,27 +24,6 @@ using process_detail::Fd;
 std::string ErrnoText(int err) {
   return std::strerror(err);
 }
-
-// The supervisor's stack: mapped on demand, so only the pages it touches
-// cost memory; unmapped on every way out (after the supervisor has exited).
-class SupervisorStack {
- public:
-  static constexpr size_t kSize = size_t{1} << 20;
-  SupervisorStack() {
-    void* p = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
-    base_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
-  }
-  ~SupervisorStack() {
-    if (base_) ::munmap(base_, kSize);
-  }
-  SupervisorStack(const SupervisorStack&) = delete;
-  SupervisorStack& operator=(const SupervisorStack&) = delete;
-  char* top() const { return base_ ? base_ + kSize : nullptr; }
-
- private:
-  char* base_ = nullptr;
-};
 
 // Every signal blocked in this thread while the supervisor is created, so
 // no handler of the client ever runs inside it; restored on every way out.
@@ -80,7 +58,8 @@ Result<ProcessResult> RunProcess(const Context& ctx, const ProcessOptions& optio
   run.ctx = &ctx;
   run.options = &options;
   run.wake_fd = wake.get();
-  SupervisorStack stack;
+  // Room for the supervisor's read buffer and ordinary C++ frames.
+  process_detail::CloneStack stack(size_t{1} << 20);
   if (!stack.top()) return Fail("starting supervisor: " + ErrnoText(errno));
   pid_t supervisor = -1;
   int clone_error = 0;

@@ -12,6 +12,8 @@
 // the supervisor touches nothing but this record, the context and its own
 // descriptors.
 
+#include <cstddef>
+
 #include "core/context.h"
 #include "core/error.h"
 #include "core/process.h"
@@ -27,6 +29,23 @@ struct SupervisedRun {
 
 // The supervisor's body: clone's entry point, with a SupervisedRun.
 int SuperviseRun(void* run);
+
+// A stack for a clone child, mapped on demand (only touched pages cost
+// memory) above a guard page, so an overflow faults instead of writing into
+// the client's memory; unmapped on every way out, after the child is gone.
+class CloneStack {
+ public:
+  explicit CloneStack(size_t size);
+  ~CloneStack();
+  CloneStack(const CloneStack&) = delete;
+  CloneStack& operator=(const CloneStack&) = delete;
+  // Null when the stack could not be mapped (errno tells why).
+  char* top() const { return base_ ? base_ + size_ : nullptr; }
+
+ private:
+  char* base_ = nullptr;
+  size_t size_ = 0;
+};
 
 // clone(fn, stack_top, CLONE_VM | CLONE_VFORK | SIGCHLD, arg): a child that
 // shares our memory while the calling thread sleeps until it execs or

@@ -115,26 +115,6 @@ int BecomeCommand(void* arg) {
   ::_exit(127);
 }
 
-// A small stack of its own for the command's child, unmapped on every way out.
-class ChildStack {
- public:
-  static constexpr size_t kSize = size_t{64} * 1024;
-  ChildStack() {
-    void* p = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    base_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
-  }
-  ~ChildStack() {
-    if (base_) ::munmap(base_, kSize);
-  }
-  ChildStack(const ChildStack&) = delete;
-  ChildStack& operator=(const ChildStack&) = delete;
-  char* top() const { return base_ ? base_ + kSize : nullptr; }
-
- private:
-  char* base_ = nullptr;
-};
-
 std::vector<char*> CStrings(const std::vector<std::string>& items) {
   std::vector<char*> out;
   out.reserve(items.size() + 1);
@@ -156,7 +136,7 @@ Result<pid_t> StartCommand(const ProcessOptions& options, int out_fd, int err_fd
   launch.out_fd = out_fd;
   launch.err_fd = err_fd;
   launch.limits = &options.limits;
-  ChildStack stack;
+  CloneStack stack(size_t{64} * 1024);
   if (!stack.top()) return Fail("starting " + options.argv[0] + ": " + ErrnoText(errno));
   pid_t pid = CloneSharingMemory(BecomeCommand, stack.top(), &launch);
   if (pid < 0) return Fail("starting " + options.argv[0] + ": " + ErrnoText(errno));
@@ -414,6 +394,25 @@ Result<ProcessResult> Supervise(const SupervisedRun& run) {
 }
 
 }  // namespace
+
+CloneStack::CloneStack(size_t size) {
+  const size_t guard = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  void* p = ::mmap(nullptr, size + guard, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return;
+  if (::mprotect(p, guard, PROT_NONE) != 0) {
+    ::munmap(p, size + guard);
+    return;
+  }
+  base_ = static_cast<char*>(p) + guard;
+  size_ = size;
+}
+
+CloneStack::~CloneStack() {
+  if (!base_) return;
+  const size_t guard = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  ::munmap(base_ - guard, size_ + guard);
+}
 
 int CloneSharingMemory(int (*fn)(void*), char* stack_top, void* arg) {
   using CloneFn = int (*)(int (*)(void*), void*, int, void*, ...);
