@@ -285,14 +285,21 @@ void Supervision::KillEverything() {
   if (swept_) return;
   swept_ = true;
   if (!reaped_) ::kill(-pid_, SIGKILL);
+  // Reaping what is already dead first spares the usual run (a command
+  // that left nothing behind) the look at the children list.
+  bool kill_first = false;
   for (;;) {
-    for (pid_t pid : OwnChildren()) ::kill(pid, SIGKILL);
+    if (kill_first) {
+      for (pid_t pid : OwnChildren()) ::kill(pid, SIGKILL);
+    }
     int status = 0;
-    pid_t got = ::waitpid(-1, &status, __WALL);
+    pid_t got = ::waitpid(-1, &status, __WALL | (kill_first ? 0 : WNOHANG));
     if (got < 0) {
       if (errno == EINTR) continue;
       break;  // no child left: nothing the command started remains
     }
+    // A live child (nothing to reap yet) or one reaped: kill what is left.
+    kill_first = true;
     if (got == pid_ && !reaped_) {
       reaped_ = true;
       status_ = status;

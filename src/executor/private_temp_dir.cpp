@@ -24,6 +24,8 @@ core::Result<PrivateTempDir> PrivateTempDir::Create() {
 
 PrivateTempDir::~PrivateTempDir() {
   if (path_.empty()) return;
+  // Most commands leave it empty.
+  if (::rmdir(path_.c_str()) == 0) return;
   std::error_code ec;
   if (fs::remove_all(path_, ec) != static_cast<std::uintmax_t>(-1) && !ec) return;
   // A folder the command made unreadable or unwritable: give ourselves the
