@@ -224,6 +224,19 @@ TEST_F(ExecutorTest, OutputIsScrubbedBeforeItIsCut) {
   EXPECT_EQ(r.Stderr, "api [redacted]\n");
 }
 
+// Redactions that shorten the kept text never pull the unfinished last line
+// of a stopped capture (a secret cut in two) into view.
+TEST(VisibleOutputTest, UnfinishedLastLineOfACaptureStaysOut) {
+  std::string key =
+      "-----BEGIN PRIVATE KEY-----\n" + std::string(200, 'K') + "\n-----END PRIVATE KEY-----\n";
+  core::CapturedOutput captured;
+  captured.data = key + std::string(50, 'x') + "\nvx_own_token_12";  // the token is cut
+  captured.total = captured.data.size() + 100;
+  std::string shown = VisibleOutput(captured, 120, {"vx_own_token_1234"});
+  EXPECT_EQ(shown.find("vx_own"), std::string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with(std::string(50, 'x') + "\n... (truncated)")) << shown;
+}
+
 TEST_F(ExecutorTest, TimeoutKillsChildAndGrandchild) {
   auto pidfile = (dir_ / "grandchild.pid").string();
   AddProgram("kubectl", "echo partial; /bin/sleep 30 & echo $! > " + pidfile + "; /bin/sleep 30\n");
