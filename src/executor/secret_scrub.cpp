@@ -155,17 +155,19 @@ class Scrubber {
     size_t at = word_end;
     if (at < text_.size() && text_[at] == '\\') ++at;
     if (at < text_.size() && (text_[at] == '"' || text_[at] == '\'')) ++at;
-    while (at < text_.size() && IsBlank(text_[at])) ++at;
-    if (at >= text_.size() || (text_[at] != ':' && text_[at] != '=')) return false;
-    ++at;
-    while (at < text_.size() && IsBlank(text_[at])) ++at;
+    at = PastSeparator(at);
+    if (at == std::string_view::npos) return false;
     if (kind == KeyKind::kAuthorization) return AuthorizationValue(at);
     return Value(at, kind == KeyKind::kPassword ? 1 : kMinTokenValue);
   }
 
+  struct Span {
+    size_t start, end, quote_size;
+  };
+
   // The value at `at`: a quoted string (also with escaped quotes, as in
   // JSON inside JSON) or the rest of the line.
-  bool Value(size_t at, size_t min_length) {
+  Span ValueSpan(size_t at) const {
     std::string_view quote;
     if (text_.substr(at, 2) == "\\\"") {
       quote = "\\\"";
@@ -183,10 +185,39 @@ class Scrubber {
       while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
       while (end > start && IsBlank(text_[end - 1])) --end;
     }
-    std::string_view value = text_.substr(start, end - start);
-    if (value.size() < min_length || IsPlaceholder(value)) return false;
-    Redact(start, end);
-    return true;
+    // A key block inside is left to the block rule, which takes it whole.
+    size_t block = text_.substr(start, end - start).find("-----BEGIN ");
+    if (block != std::string_view::npos) end = start + block;
+    return {start, end, quote.size()};
+  }
+
+  // Blanks, then ":" or "=", then blanks; npos when there is no separator.
+  size_t PastSeparator(size_t at) const {
+    while (at < text_.size() && IsBlank(text_[at])) ++at;
+    if (at >= text_.size() || (text_[at] != ':' && text_[at] != '=')) return std::string_view::npos;
+    ++at;
+    while (at < text_.size() && IsBlank(text_[at])) ++at;
+    return at;
+  }
+
+  // Redacts the value at `at`. A quoted value followed by another separator
+  // (`"password": "auth": "…"`) is ambiguous: the key or the value? Both go.
+  bool Value(size_t at, size_t min_length) {
+    bool redacted = false;
+    for (;;) {
+      Span span = ValueSpan(at);
+      std::string_view value = text_.substr(span.start, span.end - span.start);
+      if (value.size() < min_length || IsPlaceholder(value)) return redacted;
+      Redact(span.start, span.end);
+      redacted = true;
+      size_t next =
+          span.quote_size == 0 ? std::string_view::npos : PastSeparator(span.end + span.quote_size);
+      if (next == std::string_view::npos) return true;
+      out_.append(text_.substr(pos_, next - pos_));
+      pos_ = next;
+      at = next;
+      min_length = 1;
+    }
   }
 
   // "Basic <credential>" (and "Bearer", found by the word itself) or a bare
@@ -211,8 +242,12 @@ class Scrubber {
     auto token_char = [](char c) {
       return IsKeyChar(c) || c == '.' || c == '~' || c == '+' || c == '/' || c == '=';
     };
+    // Never a dash first: that is a key block's "-----BEGIN", for its own rule.
+    if (end < text_.size() && text_[end] == '-') return false;
     while (end < text_.size() && token_char(text_[end])) ++end;
     if (end - start < kMinTokenValue) return false;
+    // "Bearer Authorization: …" is a key after a stray word; its rule goes on.
+    if (KindOfKey(text_.substr(start, end - start)) != KeyKind::kNone) return false;
     Redact(start, end);
     return true;
   }

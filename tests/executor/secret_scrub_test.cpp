@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,44 @@ TEST(ScrubSecretsTest, NearMissesStayAsTheyAre) {
       "see password.txt and token.json\n",
   };
   for (const auto& text : texts) EXPECT_EQ(ScrubSecrets(text, {}), text) << text;
+}
+
+// Secret shapes mixed at random with ordinary text, near-misses and each
+// other: the secret value never survives, whatever comes before the shape's
+// word or after it.
+TEST(ScrubSecretsTest, PlantedSecretsNeverSurviveInAnyMix) {
+  const std::string secret = "S3cr3tV4lu3xyz";
+  const std::vector<std::string> shapes = {
+      "aws_secret_access_key = " + secret + "\n",
+      "AWS_SESSION_TOKEN=" + secret + "\n",
+      "\"SecretAccessKey\": \"" + secret + "\"",
+      "  token: " + secret + "\n",
+      "client-key-data: " + secret + "\n",
+      "Authorization: Bearer " + secret,
+      "Authorization: Basic " + secret,
+      "\"auth\": \"" + secret + "\"",
+      "-----BEGIN RSA PRIVATE KEY-----\n" + secret + "\n-----END RSA PRIVATE KEY-----",
+      "own:vx_0wn_t0ken_99:own",
+  };
+  const std::vector<std::string> filler = {
+      "",       " ",  "\n", "\t",    "x",           "token",           "tokens: 5\n", "\"",
+      "'",      "=",  ":",  "-----", "-----BEGIN ", "[redacted]",      "REDACTED",    "password:",
+      "Bearer", "\\", "{",  "}",     ",",           "auth-provider:\n"};
+  std::mt19937 random(12345);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    int pieces = 1 + static_cast<int>(random() % 8);
+    for (int i = 0; i < pieces; ++i) {
+      text += filler[random() % filler.size()];
+      // A shape starts a word, as in real output; what follows is anything.
+      if (random() % 3 == 0) text += (random() % 2 ? " " : "\n") + shapes[random() % shapes.size()];
+      text += filler[random() % filler.size()];
+    }
+    text += "\n" + shapes[random() % shapes.size()];
+    std::string out = ScrubSecrets(text, {"vx_0wn_t0ken_99"});
+    ASSERT_EQ(out.find(secret), std::string::npos) << "input:\n" << text << "\noutput:\n" << out;
+    ASSERT_EQ(out.find("0wn_t0ken"), std::string::npos) << text;
+  }
 }
 
 }  // namespace
