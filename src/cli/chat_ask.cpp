@@ -39,7 +39,7 @@ core::Status AskOnce(const Invocation& inv) {
   ThinkingSpinner spinner(inv.io.err, inv.io.stderr_tty);
 
   client::Client client = client::NewClient(EffectiveEndpoint(inv).endpoint, login->APIToken);
-  executor::Executor executor = executor::NewExecutor(kCommandLimit);
+  executor::Executor executor = executor::NewExecutor(kCommandLimit).WithSecret(login->APIToken);
 
   executor::LocalToolContext local;
   {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,13 @@ enum class ProcessEnd {
   kFlood,     // the output passed ProcessOptions::kill_after_bytes; the group was killed
 };
 
+// One resource limit for the child (a RLIMIT_* resource), set before it starts.
+struct ResourceLimit {
+  int resource = 0;
+  uint64_t soft = 0;
+  uint64_t hard = 0;
+};
+
 struct ProcessOptions {
   // argv[0] is the program's path; it is not searched for (see LookPath).
   std::vector<std::string> argv;
@@ -39,6 +47,8 @@ struct ProcessOptions {
   bool merge_output = false;
   // When the two streams together pass this many bytes the group is killed; 0 = never.
   size_t kill_after_bytes = 0;
+  // Limits the program starts with (its descendants inherit them).
+  std::vector<ResourceLimit> limits;
 };
 
 struct ProcessResult {
@@ -50,12 +60,15 @@ struct ProcessResult {
 };
 
 // Runs one program with an argument vector (no shell) in a session and process
-// group of its own, with no controlling terminal and standard input from the
-// null device, and captures both output streams concurrently. When `ctx` ends
-// the whole group is killed and the call returns at once, even when
-// grandchildren still hold the pipes; leftovers of the group are killed on
-// return in every case. Fails only when the program could not be started (or
-// `ctx` had already ended, with its error).
+// group of its own, with no controlling terminal, standard input from the
+// null device and no descriptor of ours but the two output pipes, and
+// captures both output streams concurrently. The run has a supervisor
+// process of its own that is the child subreaper of everything the program
+// starts: when the program ends, or `ctx` ends, or the output floods, every
+// process it left behind is killed and reaped, also one that called setsid
+// or left its group, so none outlives the call or holds the pipes open.
+// Fails only when the program could not be started (or `ctx` had already
+// ended, with its error).
 Result<ProcessResult> RunProcess(const Context& ctx, const ProcessOptions& options);
 
 // The full path of `program` on the search path `path_value` (a PATH value),

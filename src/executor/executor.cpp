@@ -7,8 +7,11 @@
 
 #include "core/process.h"
 #include "executor/child_environment.h"
+#include "executor/command_limits.h"
+#include "executor/command_output.h"
 #include "executor/duration.h"
 #include "executor/policy_internal.h"
+#include "executor/private_temp_dir.h"
 
 namespace dozurazi::executor {
 namespace {
@@ -53,11 +56,6 @@ std::string PathValue(const ExecutorOptions& options) {
   return path ? path : "";
 }
 
-std::string Cut(const core::CapturedOutput& captured) {
-  if (!captured.Truncated()) return captured.data;
-  return captured.data + "\n... (truncated)";
-}
-
 // The direct route's arguments: the judged words, whose first must be the
 // tool itself, so a text judged as one program never runs as another; git's
 // read commands get the flags that keep repository-configured diff helpers
@@ -96,6 +94,12 @@ std::string Result::Combined() const {
 Executor::Executor(std::chrono::nanoseconds timeout, ExecutorOptions options)
     : timeout_(timeout), options_(std::move(options)) {}
 
+Executor Executor::WithSecret(std::string secret) const {
+  Executor copy = *this;
+  if (!secret.empty()) copy.options_.secrets.push_back(std::move(secret));
+  return copy;
+}
+
 Executor NewExecutor(std::chrono::nanoseconds timeout) {
   return Executor(timeout);
 }
@@ -127,12 +131,20 @@ Result Executor::ExecuteCommand(const core::Context& ctx, std::string_view comma
   if (!resolved) return Failure(1, "Tool not found: " + program + ". Please install it first.");
   argv[0] = *resolved;
 
+  return Run(ctx, std::move(argv));
+}
+
+Result Executor::Run(const core::Context& ctx, std::vector<std::string> argv) const {
+  auto temp = PrivateTempDir::Create();
+  if (!temp) return Failure(1, "Execution error: " + temp.error().message());
   auto [run_ctx, cancel] = core::WithTimeout(ctx, timeout_);
   core::ProcessOptions process;
   process.argv = std::move(argv);
-  process.env = CommandEnvironment(core::CurrentEnvironment(), options_.search_path);
-  process.keep_bytes = options_.output_limit;
+  process.env =
+      temp->Environment(CommandEnvironment(core::CurrentEnvironment(), options_.search_path));
+  process.keep_bytes = options_.output_limit + kScrubMargin;
   process.kill_after_bytes = options_.flood_limit;
+  process.limits = CommandLimits();
   auto run = core::RunProcess(run_ctx, process);
 
   auto timed_out = [&] { return run_ctx.Err().IsDeadlineExceeded(); };
@@ -147,9 +159,11 @@ Result Executor::ExecuteCommand(const core::Context& ctx, std::string_view comma
     return Failure(1, "Execution error: " + run_ctx.Err().message());
   }
   Result result;
-  result.Stdout = Cut(run->out);
-  result.Stderr = Cut(run->err);
+  result.Stdout = VisibleOutput(run->out, options_.output_limit, options_.secrets);
+  result.Stderr = VisibleOutput(run->err, options_.output_limit, options_.secrets);
   result.ExitCode = run->end == core::ProcessEnd::kExited ? run->exit_code : -1;
+  // Killed for its flood: no exit status, and the reason in place of one.
+  if (run->end == core::ProcessEnd::kFlood) result.Error = FloodError(options_.flood_limit);
   return result;
 }
 

@@ -31,6 +31,10 @@ struct ExecutorOptions {
   // A child whose two streams pass this many bytes together is killed: a flood
   // such as `cat /dev/zero` then ends at once instead of at the time limit.
   size_t flood_limit = 256u << 20;
+  // Values never to be shown or sent back, such as the user's own API token:
+  // each occurrence in the output becomes "[redacted]", as do well-known
+  // secret shapes (see ScrubSecrets).
+  std::vector<std::string> secrets;
 };
 
 // Runs the commands the service asks for, under the safety policy, each with
@@ -42,14 +46,24 @@ class Executor {
 
   std::chrono::nanoseconds Timeout() const { return timeout_; }
 
+  // A copy that also scrubs `secret` (the user's API token) from every
+  // output; the front ends pass the stored token, and a new one at login.
+  Executor WithSecret(std::string secret) const;
+
   // Judges `command`, turns it into a program and arguments by `tool_type`
   // (the direct route for aws, gcloud, git, helm, kubectl and terraform,
   // bash -c for everything else) and runs it until it ends, `Timeout` passes
-  // or `ctx` ends.
+  // or `ctx` ends. The command runs contained: only descriptors 0-2, the
+  // limits of CommandLimits, a private TMPDIR removed afterwards, and no
+  // process of it left when the call returns; its output is scrubbed of
+  // secrets before it is cut.
   Result ExecuteCommand(const core::Context& ctx, std::string_view command,
                         std::string_view tool_type) const;
 
  private:
+  // The run step: a judged argument list, contained, under `Timeout`.
+  Result Run(const core::Context& ctx, std::vector<std::string> argv) const;
+
   std::chrono::nanoseconds timeout_;
   ExecutorOptions options_;
 };

@@ -1,13 +1,16 @@
 #include "core/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace dozurazi::core {
@@ -140,6 +143,87 @@ TEST(RunProcessTest, DeadlineKillsChildAndGrandchildHoldingThePipes) {
   for (int i = 0; i < 100 && !ProcessGone(grandchild); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(ProcessGone(grandchild));
   std::filesystem::remove_all(dir);
+}
+
+// Grandchildren that leave the command's group or session, or are orphaned
+// at once, are gone when the call returns, and the call does not wait for
+// them to close the pipes they hold.
+TEST(RunProcessTest, EscapedDescendantsAreGoneWhenTheCallReturns) {
+  auto dir = std::filesystem::temp_directory_path() / ("proc_escape_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  auto pidfile = (dir / "pid").string();
+  struct Case {
+    std::string name, script;
+  };
+  const std::vector<Case> cases = {
+      {"setsid", "setsid sleep 30 & echo $! > " + pidfile + "; echo started"},
+      {"double fork", "( sleep 30 & echo $! > " + pidfile + " ) ; echo started"},
+      {"setsid, double fork",
+       "setsid sh -c 'sleep 30 & echo $! > " + pidfile + "' & wait; echo started"},
+      {"own group", "set -m; sleep 30 & echo $! > " + pidfile + "; echo started"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(pidfile);
+    auto [ctx, cancel] = WithTimeout(Context::Background(), 20s);
+    auto start = Clock::now();
+    auto r =
+        RunProcess(ctx, Sh(c.script + "; while [ ! -s " + pidfile + " ]; do sleep 0.01; done"));
+    auto took = Clock::now() - start;
+    ASSERT_TRUE(r) << c.name;
+    EXPECT_EQ(r->end, ProcessEnd::kExited) << c.name;
+    EXPECT_EQ(r->out.data, "started\n") << c.name;
+    EXPECT_LT(took, 5s) << c.name << ": the call waited for the grandchild";
+    std::ifstream in(pidfile);
+    pid_t grandchild = 0;
+    in >> grandchild;
+    ASSERT_GT(grandchild, 0) << c.name;
+    EXPECT_TRUE(ProcessGone(grandchild)) << c.name << ": " << grandchild << " survived";
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(RunProcessTest, ChildSeesOnlyItsThreeStandardDescriptors) {
+  // Descriptors of ours without close-on-exec, as a library might leave them.
+  int leaked = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(leaked, 0);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  auto r = RunProcess(Context::Background(), Program({"/bin/ls", "/proc/self/fd"}));
+  ::close(leaked);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  ASSERT_TRUE(r);
+  // ls itself opens /proc/self/fd as 3 to list it.
+  EXPECT_EQ(r->out.data, "0\n1\n2\n3\n");
+}
+
+TEST(RunProcessTest, ChildStartsUnderTheGivenLimits) {
+  auto opts = Program({"/bin/cat", "/proc/self/limits"});
+  opts.limits = {{RLIMIT_DATA, 1u << 30, 1u << 30},
+                 {RLIMIT_FSIZE, 128u << 20, 128u << 20},
+                 {RLIMIT_CPU, 60, 65},
+                 {RLIMIT_CORE, 0, 0}};
+  auto r = RunProcess(Context::Background(), opts);
+  ASSERT_TRUE(r);
+  auto line = [&](const std::string& name) {
+    auto at = r->out.data.find(name);
+    if (at == std::string::npos) return std::string();
+    auto end = r->out.data.find('\n', at);
+    std::istringstream fields(r->out.data.substr(at + name.size(), end - at - name.size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    return soft + " " + hard;
+  };
+  EXPECT_EQ(line("Max data size"), "1073741824 1073741824") << r->out.data;
+  EXPECT_EQ(line("Max file size"), "134217728 134217728");
+  EXPECT_EQ(line("Max cpu time"), "60 65");
+  EXPECT_EQ(line("Max core file size"), "0 0");
+
+  // A limit the kernel refuses (soft above hard) is a failure to start.
+  opts.limits = {{RLIMIT_CPU, 10, 5}};
+  auto refused = RunProcess(Context::Background(), opts);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "starting /bin/cat: Invalid argument");
 }
 
 TEST(RunProcessTest, CancellationKillsPromptly) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "executor/child_environment.h"
+#include "executor/command_output.h"
 
 namespace dozurazi::executor {
 namespace fs = std::filesystem;
@@ -152,7 +153,7 @@ TEST_F(ExecutorTest, LongOutputIsCutAfterTheRun) {
   EXPECT_EQ(r.Stdout.size(), 1'048'576u);
 }
 
-TEST_F(ExecutorTest, FloodIsKilledWithTheVisibleCut) {
+TEST_F(ExecutorTest, FloodIsStoppedAndSaysSo) {
   AddProgram("kubectl", "exec /bin/cat /dev/zero\n");
   ExecutorOptions o;
   o.search_path = FakePath();
@@ -160,8 +161,87 @@ TEST_F(ExecutorTest, FloodIsKilledWithTheVisibleCut) {
   auto r =
       Executor(60s, o).ExecuteCommand(core::Context::Background(), "kubectl get pods", "kubectl");
   EXPECT_EQ(r.ExitCode, -1);
-  EXPECT_TRUE(r.Error.empty());
+  EXPECT_EQ(r.Error, "output exceeded 8 MiB; the command was stopped");
+  EXPECT_EQ(r.Combined(), r.Error);
   EXPECT_EQ(r.Stdout.size(), 1'048'592u);
+  EXPECT_EQ(FloodError(256u << 20), "output exceeded 256 MiB; the command was stopped");
+}
+
+// The command's TMPDIR (and TMP, TEMP) is a fresh 0700 folder of its own,
+// gone after the call however the command ended, even one it made hard to
+// remove.
+TEST_F(ExecutorTest, PrivateTemporaryFolderIsRemovedAfterEveryEnd) {
+  auto seen = dir_ / "tmp.seen";
+  AddProgram("kubectl", "echo \"$TMPDIR|$TMP|$TEMP|$(/usr/bin/stat -c %a \"$TMPDIR\")\" > " +
+                            seen.string() +
+                            "\n/bin/mkdir \"$TMPDIR/sub\"; echo x > \"$TMPDIR/sub/f\"; "
+                            "/bin/chmod 0 \"$TMPDIR/sub\"\n"
+                            "if [ \"$2\" = hang ]; then /bin/sleep 30; fi\n");
+  struct Case {
+    std::string command;
+    std::chrono::nanoseconds timeout;
+    int exit_code;
+  };
+  for (const Case& c : {Case{"kubectl get pods", 60s, 0}, Case{"kubectl get hang", 300ms, 124}}) {
+    fs::remove(seen);
+    auto r = Fake(c.timeout).ExecuteCommand(core::Context::Background(), c.command, "kubectl");
+    EXPECT_EQ(r.ExitCode, c.exit_code) << c.command << ": " << r.Combined();
+    std::string line = ReadFile(seen);
+    std::string tmp = line.substr(0, line.find('|'));
+    ASSERT_FALSE(tmp.empty()) << c.command;
+    EXPECT_EQ(line, tmp + "|" + tmp + "|" + tmp + "|700\n");
+    EXPECT_EQ(fs::path(tmp).parent_path(), fs::temp_directory_path());
+    EXPECT_TRUE(fs::path(tmp).filename().string().starts_with("dozurazi-run-"));
+    EXPECT_FALSE(fs::exists(tmp)) << c.command << ": " << tmp << " is left";
+  }
+}
+
+TEST_F(ExecutorTest, CommandsRunUnderTheLimits) {
+  AddProgram("kubectl", "/bin/cat /proc/self/limits; /bin/ls /proc/self/fd\n");
+  auto r = Fake().ExecuteCommand(core::Context::Background(), "kubectl get pods", "kubectl");
+  ASSERT_TRUE(r.Success()) << r.Combined();
+  auto limit = [&](const std::string& name) {
+    auto at = r.Stdout.find(name);
+    if (at == std::string::npos) return std::string("missing");
+    std::istringstream fields(r.Stdout.substr(at + name.size(), 60));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    return soft + " " + hard;
+  };
+  EXPECT_EQ(limit("Max data size"), "1073741824 1073741824");
+  EXPECT_EQ(limit("Max file size"), "134217728 134217728");
+  EXPECT_EQ(limit("Max cpu time"), "60 65");
+  EXPECT_EQ(limit("Max core file size"), "0 0");
+  EXPECT_TRUE(r.Stdout.ends_with("\n0\n1\n2\n3\n")) << r.Stdout;
+}
+
+TEST_F(ExecutorTest, OutputIsScrubbedBeforeItIsCut) {
+  ExecutorOptions o;
+  o.search_path = FakePath();
+  o.secrets = {"vx_acct_0123456789abcdef"};
+  o.output_limit = 100;
+  // A token that straddles the cut, the user's own token, on both streams.
+  AddProgram("kubectl",
+             "printf '%090d' 0; echo ' token: eyJhbGciOiJSUzI1NiIsImtpZCI6IjEyMyJ9.payload'\n"
+             "echo 'api vx_acct_0123456789abcdef' >&2\n");
+  auto r =
+      Executor(60s, o).ExecuteCommand(core::Context::Background(), "kubectl get pods", "kubectl");
+  ASSERT_TRUE(r.Success()) << r.Combined();
+  EXPECT_EQ(r.Stdout, std::string(90, '0') + " token: [r\n... (truncated)");
+  EXPECT_EQ(r.Stderr, "api [redacted]\n");
+}
+
+// Redactions that shorten the kept text never pull the unfinished last line
+// of a stopped capture (a secret cut in two) into view.
+TEST(VisibleOutputTest, UnfinishedLastLineOfACaptureStaysOut) {
+  std::string key =
+      "-----BEGIN PRIVATE KEY-----\n" + std::string(200, 'K') + "\n-----END PRIVATE KEY-----\n";
+  core::CapturedOutput captured;
+  captured.data = key + std::string(50, 'x') + "\nvx_own_token_12";  // the token is cut
+  captured.total = captured.data.size() + 100;
+  std::string shown = VisibleOutput(captured, 120, {"vx_own_token_1234"});
+  EXPECT_EQ(shown.find("vx_own"), std::string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with(std::string(50, 'x') + "\n... (truncated)")) << shown;
 }
 
 TEST_F(ExecutorTest, TimeoutKillsChildAndGrandchild) {

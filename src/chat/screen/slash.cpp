@@ -188,6 +188,11 @@ void handleLoginValidated(Model& m, const std::optional<config::Credentials>& cr
     return;
   }
   m.client = std::make_shared<const client::Client>(client::NewClient(m.endpoint, creds->APIToken));
+  // The new token is scrubbed from command output too.
+  if (m.executor) {
+    m.executor =
+        std::make_shared<const executor::Executor>(m.executor->WithSecret(creds->APIToken));
+  }
   m.accountName = creds->AccountName;
   if (m.width > 0) {
     m.cachedHeader =

@@ -1,0 +1,17 @@
+#include "executor/command_limits.h"
+
+#include <sys/resource.h>
+
+namespace dozurazi::executor {
+
+std::vector<core::ResourceLimit> CommandLimits() {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  return {
+      {RLIMIT_DATA, 1024 * kMiB, 1024 * kMiB},
+      {RLIMIT_FSIZE, 128 * kMiB, 128 * kMiB},
+      {RLIMIT_CPU, 60, 65},
+      {RLIMIT_CORE, 0, 0},
+  };
+}
+
+}  // namespace dozurazi::executor

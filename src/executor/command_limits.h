@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vector>
+
+#include "core/process.h"
+
+namespace dozurazi::executor {
+
+// The resource limits a service-requested command starts with, so that a
+// read that runs away (`sort /dev/zero`, a spill of temporary files) stops
+// by itself instead of taking the machine's memory or disk:
+// - data segment (RLIMIT_DATA) 1 GiB: the kubectl, terraform, aws and gcloud
+//   installed here peak at 46-67 MiB resident on their everyday reads. The
+//   address-space limit (RLIMIT_AS) is not used: Go programs reserve address
+//   space up front and kubectl and terraform die at start-up under 512 MiB of
+//   it, while the data limit counts only writable memory actually mapped;
+// - file size (RLIMIT_FSIZE) 128 MiB per file written;
+// - CPU time (RLIMIT_CPU) 60 s, the command's whole time limit, then 5 s
+//   more before the kernel kills it outright;
+// - core size (RLIMIT_CORE) 0: a crashing tool leaves no memory image behind.
+std::vector<core::ResourceLimit> CommandLimits();
+
+}  // namespace dozurazi::executor
