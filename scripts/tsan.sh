@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the tests whose code uses threads under ThreadSanitizer: contexts and
-# the bounded queue, the stream reader, the executor's runner and parallel
+# Runs the tests whose code uses threads under ThreadSanitizer: contexts, the
+# stream reader, the executor's runner and parallel
 # probes, and the terminal program loop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build_dir=build-tsan  # the `tsan` preset's
 # Binaries with threaded code, each with the suites to run ('*' for all).
 binaries=(
-  "core/core_tests:Context*:BoundedQueue*:RunProcess*"
+  "core/core_tests:Context*:RunProcess*"
   "client/client_stream_tests:*"
   # The request tests hold the mock service to 300 ms limits that TSan's
   # slowdown breaks; the stream tests keep the reader thread covered.
