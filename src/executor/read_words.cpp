@@ -89,6 +89,9 @@ class Reader {
       if (c == '{' || c == '}') return Refuse("unquoted braces and parentheses are not allowed.");
       if (c == '\\') {
         w.plain = false;
+        if (i_ + 1 < s_.size() && (s_[i_ + 1] == '\n' || s_[i_ + 1] == '\r')) {
+          return Refuse("multi-line commands are not allowed.");
+        }
         if (i_ + 1 >= s_.size()) {
           Add(w, '\\', true);  // bash keeps a final backslash as it is
           ++i_;
@@ -139,6 +142,8 @@ class Reader {
       if (c == '`') return Refuse("shell operators are not allowed.");
       if (c == '\\' && i_ + 1 < s_.size()) {
         char n = s_[i_ + 1];
+        // A backslash-newline is a line continuation that bash removes.
+        if (n == '\n' || n == '\r') return Refuse("multi-line commands are not allowed.");
         // Inside double quotes a backslash escapes only these; before any
         // other character both stay.
         if (n == '$' || n == '`' || n == '"' || n == '\\') {
