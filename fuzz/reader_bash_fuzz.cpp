@@ -144,6 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Report(text, judged.words, *words);
     std::abort();
   }
+  // Wildcards outside the fixture match folders that change between the two
+  // readings (/proc, /tmp while other programs run); compare only the rest.
+  for (const auto& w : *read) {
+    if (w.glob && (w.text.starts_with('/') || w.text.find("..") != std::string::npos)) return 0;
+  }
   auto bash = BashWords(text, fx);
   if (!bash) {
     std::fprintf(stderr, "bash could not read a text the reader takes: [%.*s]\n",
