@@ -69,6 +69,7 @@ struct Fixture {
     }
     fs::create_symlink("dir", root / "lnk");
     fs::create_symlink("nowhere", root / "dang");
+    fs::create_symlink("nowhere", root / "dir" / "dl");
     home = (root / "home").string();
     setenv("HOME", home.c_str(), 1);
   }
