@@ -41,6 +41,14 @@ class Reader {
   Reader(std::string_view text, std::string_view home) : s_(text), home_(home) {}
 
   std::expected<std::vector<ShellWord>, ReadError> Read() {
+    // bash keeps its own quoting marks in bytes 0x01 and 0x7f, and reads
+    // them back inconsistently; no control character but the tab is taken.
+    for (char c : s_) {
+      auto b = static_cast<unsigned char>(c);
+      if ((b < 0x20 && c != '\t' && c != '\n' && c != '\r') || b == 0x7f) {
+        return Refuse("control characters are not allowed.");
+      }
+    }
     while (i_ < s_.size()) {
       if (IsBlank(s_[i_])) {
         ++i_;

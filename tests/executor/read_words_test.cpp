@@ -127,6 +127,7 @@ TEST_F(ReaderTest, RefusesWhatItCannotReadWhole) {
       {"cat a|b", "Command blocked: shell operators"},
       {"cat \"`id`\"", "Command blocked: shell operators"},
       {"cat $'\\n'", "Command blocked: $'...' escapes"},
+      {"cat $'x\\\x01' a\x7f", "Command blocked: control characters"},
       {"cat [[:alpha:]]*", "Command blocked: this bracket form"},
       {"cat d//*", "Command blocked: wildcards in paths with '//'"},
   };
