@@ -42,10 +42,10 @@ class Executor {
 
   std::chrono::nanoseconds Timeout() const { return timeout_; }
 
-  // Judges `command`, turns it into a program and arguments by `tool_type`
-  // (the direct route for aws, gcloud, git, helm, kubectl and terraform,
-  // bash -c for everything else) and runs it until it ends, `Timeout` passes
-  // or `ctx` ends.
+  // Judges `command` once and runs exactly the judged words, by `tool_type`:
+  // the direct route for aws, gcloud, git, helm, kubectl and terraform, and
+  // `bash -c '"$@"' bash WORD...` for everything else, so bash never reads the
+  // text again. Runs until the program ends, `Timeout` passes or `ctx` ends.
   Result ExecuteCommand(const core::Context& ctx, std::string_view command,
                         std::string_view tool_type) const;
 
