@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <optional>
 
@@ -39,6 +40,7 @@ struct Fixture {
   std::string home;
 
   Fixture() {
+    RemoveLeftovers();
     root = fs::temp_directory_path() / ("reader_bash_fuzz_" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "dir" / "sub");
@@ -75,6 +77,18 @@ struct Fixture {
     home = (root / "home").string();
     setenv("HOME", home.c_str(), 1);
   }
+  // A run that stopped on a finding leaves its fixture behind; the folder
+  // of a process that is gone is removed.
+  static void RemoveLeftovers() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+      std::string name = entry.path().filename().string();
+      if (!name.starts_with("reader_bash_fuzz_")) continue;
+      pid_t pid = static_cast<pid_t>(std::atol(name.c_str() + 17));
+      if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+    }
+  }
+
   ~Fixture() {
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -188,11 +202,11 @@ class BashRecorder {
   std::string buffer_;
 };
 
-void Report(std::string_view text, const std::vector<std::string>& ours,
-            const std::vector<std::string>& theirs) {
+void Report(std::string_view text, const char* first_name, const std::vector<std::string>& first,
+            const char* second_name, const std::vector<std::string>& second) {
   std::fprintf(stderr, "text: [%.*s]\n", static_cast<int>(text.size()), text.data());
-  for (const auto& w : ours) std::fprintf(stderr, "  reader: [%s]\n", w.c_str());
-  for (const auto& w : theirs) std::fprintf(stderr, "  bash:   [%s]\n", w.c_str());
+  for (const auto& w : first) std::fprintf(stderr, "  %s: [%s]\n", first_name, w.c_str());
+  for (const auto& w : second) std::fprintf(stderr, "  %s: [%s]\n", second_name, w.c_str());
 }
 
 }  // namespace
@@ -207,15 +221,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!read) return 0;
   auto words = dozurazi::executor::ExpandWords(*read, fx.home);
   if (!words) return 0;
-  auto judged = dozurazi::executor::detail::JudgeCommand(text);
-  if (judged.verdict.safe && judged.words != *words) {
-    Report(text, judged.words, *words);
-    std::abort();
-  }
   // Wildcards outside the fixture match folders that change between the two
   // readings (/proc, /tmp while other programs run); compare only the rest.
   for (const auto& w : *read) {
     if (w.glob && (w.text.starts_with('/') || w.text.find("..") != std::string::npos)) return 0;
+  }
+  auto judged = dozurazi::executor::detail::JudgeCommand(text);
+  if (judged.verdict.safe && judged.words != *words) {
+    Report(text, "policy", judged.words, "reader", *words);
+    std::abort();
   }
   static BashRecorder recorder(fx);
   auto bash = recorder.Words(text);
@@ -225,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   if (*bash != *words) {
-    Report(text, *words, *bash);
+    Report(text, "reader", *words, "bash  ", *bash);
     std::abort();
   }
   return 0;
