@@ -20,7 +20,7 @@ bool IsGlobChar(char c) {
 // Characters that end a word or start another command to bash.
 bool IsOperatorChar(char c) {
   return c == '|' || c == '&' || c == ';' || c == '<' || c == '>' || c == '(' || c == ')' ||
-         c == '`' || c == '\n' || c == '\r';
+         c == '`';
 }
 
 std::unexpected<ReadError> Refuse(std::string what) {
@@ -41,11 +41,14 @@ class Reader {
   Reader(std::string_view text, std::string_view home) : s_(text), home_(home) {}
 
   std::expected<std::vector<ShellWord>, ReadError> Read() {
-    // bash keeps its own quoting marks in bytes 0x01 and 0x7f, and reads
-    // them back inconsistently; no control character but the tab is taken.
+    // One line only: bash reads a final backslash differently once the text
+    // has a line break anywhere, even inside quotes. It also keeps its own
+    // quoting marks in bytes 0x01 and 0x7f and reads them back
+    // inconsistently; no other control character but the tab is taken.
     for (char c : s_) {
       auto b = static_cast<unsigned char>(c);
-      if ((b < 0x20 && c != '\t' && c != '\n' && c != '\r') || b == 0x7f) {
+      if (c == '\n' || c == '\r') return Refuse("multi-line commands are not allowed.");
+      if ((b < 0x20 && c != '\t') || b == 0x7f) {
         return Refuse("control characters are not allowed.");
       }
     }
@@ -97,9 +100,6 @@ class Reader {
       if (c == '{' || c == '}') return Refuse("unquoted braces and parentheses are not allowed.");
       if (c == '\\') {
         w.plain = false;
-        if (i_ + 1 < s_.size() && (s_[i_ + 1] == '\n' || s_[i_ + 1] == '\r')) {
-          return Refuse("multi-line commands are not allowed.");
-        }
         if (i_ + 1 >= s_.size()) {
           Add(w, '\\', true);  // bash keeps a final backslash as it is
           ++i_;
@@ -150,8 +150,6 @@ class Reader {
       if (c == '`') return Refuse("shell operators are not allowed.");
       if (c == '\\' && i_ + 1 < s_.size()) {
         char n = s_[i_ + 1];
-        // A backslash-newline is a line continuation that bash removes.
-        if (n == '\n' || n == '\r') return Refuse("multi-line commands are not allowed.");
         // Inside double quotes a backslash escapes only these; before any
         // other character both stay.
         if (n == '$' || n == '`' || n == '"' || n == '\\') {
