@@ -12,9 +12,11 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <optional>
 
@@ -23,10 +25,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/context.h"
+#include "core/process.h"
 #include "executor/policy_internal.h"
 #include "executor/read_words.h"
 #include "executor/word_expansion.h"
@@ -113,6 +118,31 @@ class InFixture {
   fs::path back_;
 };
 
+// The words a fresh `bash -c` gives a command for `text`: the ground truth
+// when the long-lived bash below disagrees with the reader.
+std::optional<std::vector<std::string>> FreshBashWords(std::string_view text, const Fixture& fx) {
+  dozurazi::core::ProcessOptions p;
+  p.argv = {"/bin/bash", "-c", "printf '%s\\0' __first__ " + std::string(text)};
+  p.env = std::vector<std::string>{"HOME=" + fx.home, "LC_ALL=C", "PATH=/usr/bin:/bin"};
+  auto [ctx, cancel] =
+      dozurazi::core::WithTimeout(dozurazi::core::Context::Background(), std::chrono::seconds(10));
+  auto run = dozurazi::core::RunProcess(ctx, p);
+  if (!run || run->end != dozurazi::core::ProcessEnd::kExited || run->exit_code != 0) {
+    return std::nullopt;
+  }
+  std::vector<std::string> words;
+  std::string_view out = run->out.data;
+  while (!out.empty()) {
+    size_t nul = out.find('\0');
+    if (nul == std::string_view::npos) return std::nullopt;
+    words.emplace_back(out.substr(0, nul));
+    out.remove_prefix(nul + 1);
+  }
+  if (words.empty() || words.front() != "__first__") return std::nullopt;
+  words.erase(words.begin());
+  return words;
+}
+
 // One bash for the whole run, so an input costs a pipe round trip instead of
 // a process: each text arrives NUL-terminated and is read by `eval "set --
 // TEXT"`, which parses it exactly as `bash -c` parses a command line and
@@ -159,6 +189,15 @@ class BashRecorder {
     to_ = to_child[1];
     from_ = from_child[0];
   }
+
+  ~BashRecorder() {
+    close(to_);
+    close(from_);
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  BashRecorder(const BashRecorder&) = delete;
+  BashRecorder& operator=(const BashRecorder&) = delete;
 
   // The words bash gives a command for `text`, or nothing when bash fails.
   std::optional<std::vector<std::string>> Words(std::string_view text) {
@@ -231,8 +270,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Report(text, "policy", judged.words, "reader", *words);
     std::abort();
   }
-  static BashRecorder recorder(fx);
-  auto bash = recorder.Words(text);
+  static auto recorder = std::make_unique<BashRecorder>(fx);
+  auto bash = recorder->Words(text);
+  if (!bash || *bash != *words) {
+    // Confirm with a fresh bash before reporting; a long-lived bash that
+    // fell out of step is replaced.
+    bash = FreshBashWords(text, fx);
+    recorder = std::make_unique<BashRecorder>(fx);
+    std::fprintf(stderr, "long-lived bash replaced after: [%.*s]\n", static_cast<int>(text.size()),
+                 text.data());
+  }
   if (!bash) {
     std::fprintf(stderr, "bash could not read a text the reader takes: [%.*s]\n",
                  static_cast<int>(text.size()), text.data());
