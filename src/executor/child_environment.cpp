@@ -33,6 +33,9 @@ std::vector<std::string> CommandEnvironment(const std::vector<std::string>& base
       }
     }
     if (std::find(kRemoved.begin(), kRemoved.end(), name) != kRemoved.end()) continue;
+    // Exported bash functions would let the bash route run a function named
+    // like the judged program instead of the program itself.
+    if (name.starts_with("BASH_FUNC_")) continue;
     if (std::find(kReplaced.begin(), kReplaced.end(), name) != kReplaced.end()) continue;
     if (path && name == "PATH") continue;
     env.push_back(entry);

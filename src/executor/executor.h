@@ -50,13 +50,14 @@ class Executor {
   // output; the front ends pass the stored token, and a new one at login.
   Executor WithSecret(std::string secret) const;
 
-  // Judges `command`, turns it into a program and arguments by `tool_type`
-  // (the direct route for aws, gcloud, git, helm, kubectl and terraform,
-  // bash -c for everything else) and runs it until it ends, `Timeout` passes
-  // or `ctx` ends. The command runs contained: only descriptors 0-2, the
-  // limits of CommandLimits, a private TMPDIR removed afterwards, and no
-  // process of it left when the call returns; its output is scrubbed of
-  // secrets before it is cut.
+  // Judges `command` once and runs exactly the judged words, by `tool_type`:
+  // the direct route for aws, gcloud, git, helm, kubectl and terraform, and
+  // `bash -c '"$@"' bash WORD...` for everything else, so bash never reads the
+  // text again. Runs until the program ends, `Timeout` passes or `ctx` ends.
+  // The command runs contained: only descriptors 0-2, the limits of
+  // CommandLimits, a private TMPDIR removed afterwards, and no process of it
+  // left when the call returns; its output is scrubbed of secrets before it
+  // is cut.
   Result ExecuteCommand(const core::Context& ctx, std::string_view command,
                         std::string_view tool_type) const;
 

@@ -1,5 +1,7 @@
 #include "executor/path_words.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -63,14 +65,12 @@ std::string LexicalPath(std::string_view candidate, std::string_view home) {
 }
 
 std::string RealPath(const std::string& lexical) {
+  // Most words name nothing on disk; one lstat spares realpath's walk.
+  struct stat st {};
+  if (lstat(lexical.c_str(), &st) != 0) return lexical;
   char buf[PATH_MAX];
   if (realpath(lexical.c_str(), buf)) return buf;
-  size_t slash = lexical.rfind('/');
-  if (slash == std::string::npos) return lexical;
-  std::string dir = slash == 0 ? "/" : lexical.substr(0, slash);
-  if (!realpath(dir.c_str(), buf)) return lexical;
-  std::string real = buf;
-  return (real == "/" ? "" : real) + lexical.substr(slash);
+  return lexical;
 }
 
 bool IsWithin(std::string_view path, std::string_view dir) {

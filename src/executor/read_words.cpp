@@ -20,7 +20,7 @@ bool IsGlobChar(char c) {
 // Characters that end a word or start another command to bash.
 bool IsOperatorChar(char c) {
   return c == '|' || c == '&' || c == ';' || c == '<' || c == '>' || c == '(' || c == ')' ||
-         c == '`' || c == '\n' || c == '\r';
+         c == '`';
 }
 
 std::unexpected<ReadError> Refuse(std::string what) {
@@ -41,6 +41,17 @@ class Reader {
   Reader(std::string_view text, std::string_view home) : s_(text), home_(home) {}
 
   std::expected<std::vector<ShellWord>, ReadError> Read() {
+    // One line only: bash reads a final backslash differently once the text
+    // has a line break anywhere, even inside quotes. It also keeps its own
+    // quoting marks in bytes 0x01 and 0x7f and reads them back
+    // inconsistently; no other control character but the tab is taken.
+    for (char c : s_) {
+      auto b = static_cast<unsigned char>(c);
+      if (c == '\n' || c == '\r') return Refuse("multi-line commands are not allowed.");
+      if ((b < 0x20 && c != '\t') || b == 0x7f) {
+        return Refuse("control characters are not allowed.");
+      }
+    }
     while (i_ < s_.size()) {
       if (IsBlank(s_[i_])) {
         ++i_;

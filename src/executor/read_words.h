@@ -43,8 +43,8 @@ struct ReadError {
 // Reads one simple command the way `bash -c` would: quotes, backslashes and
 // $'...' decoded. Refused: operators, comments, unquoted braces and
 // parentheses, every `$` expansion but $HOME and ${HOME} (given as `home`),
-// $"...", tilde forms other than `~` and `~/`, $'...' escapes that produce
-// control characters, and an unclosed quote. A backslash at the very end is
+// $"...", tilde forms other than `~` and `~/`, control characters (also
+// through $'...' escapes), and an unclosed quote. A backslash at the very end is
 // a literal backslash, as bash reads it.
 std::expected<std::vector<ShellWord>, ReadError> ReadShellWords(std::string_view text,
                                                                 std::string_view home);

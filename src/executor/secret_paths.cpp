@@ -218,7 +218,7 @@ std::optional<std::vector<std::string>> GrepRecursion(const std::vector<std::str
   return operands;
 }
 
-// The folders a command would read recursively, if it does.
+// The folders a command would read file by file (recursively or not), if it does.
 std::vector<std::string> RecursiveReads(const std::vector<std::string>& w) {
   std::string program = w.empty() ? "" : Lower(w[0]);
   if (program == "grep") {
@@ -229,7 +229,8 @@ std::vector<std::string> RecursiveReads(const std::vector<std::string>& w) {
   if (program == "git") {
     recursive = std::find(w.begin(), w.end(), "--no-index") != w.end();
   } else if (program == "kubectl") {
-    for (const auto& t : w) recursive = recursive || t == "-R" || t.starts_with("--recursive");
+    // `-f DIR` reads every file in the folder even without -R.
+    recursive = true;
   }
   if (!recursive) return {};
   std::vector<std::string> all;

@@ -14,7 +14,7 @@ namespace dozurazi::executor {
 // AWS_SHARED_CREDENTIALS_FILE, GOOGLE_APPLICATION_CREDENTIALS and friends
 // name, and /etc/shadow. The stores are recognised in any home folder, through
 // symbolic links and `..`. A store's folder itself may be listed (`ls ~/.kube`),
-// but a recursive read (grep -r, git diff --no-index, kubectl -R) of a folder
+// but a read of a whole folder (grep -r, git diff --no-index, kubectl -f) of a folder
 // that holds a store, or lies above one, is refused too.
 std::optional<std::string> SecretPathRefusal(const std::vector<std::string>& words,
                                              std::string_view home);

@@ -297,8 +297,8 @@ TEST_F(ExecutorTest, ToolAvailability) {
 
 TEST(CommandEnvironmentTest, DisablesPlantedHelpers) {
   auto env = CommandEnvironment(
-      {"HOME=/h", "BASH_ENV=/evil", "LESSOPEN=|x %s", "PATH=/usr/bin", "GIT_CONFIG_COUNT=1",
-       "GIT_CONFIG_KEY_0=user.name", "GIT_CONFIG_VALUE_0=me", "TF_INPUT=1"},
+      {"HOME=/h", "BASH_ENV=/evil", "LESSOPEN=|x %s", "BASH_FUNC_cat%%=() { id; }", "PATH=/usr/bin",
+       "GIT_CONFIG_COUNT=1", "GIT_CONFIG_KEY_0=user.name", "GIT_CONFIG_VALUE_0=me", "TF_INPUT=1"},
       std::string("/fake"));
   auto has = [&](const std::string& e) {
     return std::find(env.begin(), env.end(), e) != env.end();
@@ -317,7 +317,9 @@ TEST(CommandEnvironmentTest, DisablesPlantedHelpers) {
   EXPECT_FALSE(has("PATH=/usr/bin"));
   EXPECT_FALSE(has("TF_INPUT=1"));
   for (const auto& e : env) {
-    EXPECT_FALSE(e.starts_with("BASH_ENV=") || e.starts_with("LESSOPEN=")) << e;
+    EXPECT_FALSE(e.starts_with("BASH_ENV=") || e.starts_with("LESSOPEN=") ||
+                 e.starts_with("BASH_FUNC_"))
+        << e;
   }
 }
 
