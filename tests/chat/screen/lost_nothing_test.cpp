@@ -45,9 +45,10 @@ class ChatKeepsWhatWasShown : public ::testing::Test {
   }
 
   std::vector<std::string> screenRows() {
+    // The screen text must outlive the views SplitLines hands out.
+    const std::string screen = RenderScreen(m_, render::ColorProfile::kNone);
     std::vector<std::string> rows;
-    for (std::string_view row : render::SplitLines(RenderScreen(m_, render::ColorProfile::kNone)))
-      rows.emplace_back(row);
+    for (std::string_view row : render::SplitLines(screen)) rows.emplace_back(row);
     return rows;
   }
 
