@@ -121,7 +121,7 @@ AskTurn::Next AskTurn::OnResponse(const client::Event& event) {
 
 void AskTurn::OnLocalTool(const client::LocalToolData& tool) {
   Show(chat::LocalCommandStarted(tool));
-  executor::Result result = chat::RunLocalCommand(executor_, ctx_, tool);
+  executor::CommandResult result = chat::RunLocalCommand(executor_, ctx_, tool);
   Show(chat::LocalCommandFinished(tool, result));
   if (auto warning = chat::PostLocalCommandResult(client_, ctx_, tool.ToolCallID, result)) {
     Show(*warning);

@@ -43,8 +43,8 @@ bool IsDirect(std::string_view tool_type) {
   return false;
 }
 
-Result Failure(int code, std::string error) {
-  Result r;
+CommandResult Failure(int code, std::string error) {
+  CommandResult r;
   r.ExitCode = code;
   r.Error = std::move(error);
   return r;
@@ -60,8 +60,8 @@ std::string PathValue(const ExecutorOptions& options) {
 // tool itself, so a text judged as one program never runs as another; git's
 // read commands get the flags that keep repository-configured diff helpers
 // from running.
-std::expected<std::vector<std::string>, Result> DirectArguments(std::vector<std::string> words,
-                                                                std::string_view tool_type) {
+std::expected<std::vector<std::string>, CommandResult> DirectArguments(
+    std::vector<std::string> words, std::string_view tool_type) {
   if (words.empty() || words[0] != tool_type) {
     return std::unexpected(Failure(1, "Command blocked: a " + std::string(tool_type) +
                                           " command must start with '" + std::string(tool_type) +
@@ -85,7 +85,7 @@ std::vector<std::string> BashArguments(std::vector<std::string> words) {
 
 }  // namespace
 
-std::string Result::Combined() const {
+std::string CommandResult::Combined() const {
   if (!Error.empty()) return Error;
   if (!Stderr.empty()) return Stdout + "\n" + Stderr;
   return Stdout;
@@ -104,8 +104,8 @@ Executor NewExecutor(std::chrono::nanoseconds timeout) {
   return Executor(timeout);
 }
 
-Result Executor::ExecuteCommand(const core::Context& ctx, std::string_view command,
-                                std::string_view tool_type) const {
+CommandResult Executor::ExecuteCommand(const core::Context& ctx, std::string_view command,
+                                       std::string_view tool_type) const {
   // Judged once; what runs is exactly the judged words.
   auto judgement = detail::JudgeCommand(command);
   const bool direct = IsDirect(tool_type);
@@ -134,7 +134,7 @@ Result Executor::ExecuteCommand(const core::Context& ctx, std::string_view comma
   return Run(ctx, std::move(argv));
 }
 
-Result Executor::Run(const core::Context& ctx, std::vector<std::string> argv) const {
+CommandResult Executor::Run(const core::Context& ctx, std::vector<std::string> argv) const {
   auto temp = PrivateTempDir::Create();
   if (!temp) return Failure(1, "Execution error: " + temp.error().message());
   auto [run_ctx, cancel] = core::WithTimeout(ctx, timeout_);
@@ -158,7 +158,7 @@ Result Executor::Run(const core::Context& ctx, std::vector<std::string> argv) co
   if (run->end == core::ProcessEnd::kCanceled) {
     return Failure(1, "Execution error: " + run_ctx.Err().message());
   }
-  Result result;
+  CommandResult result;
   result.Stdout = VisibleOutput(run->out, options_.output_limit, options_.secrets);
   result.Stderr = VisibleOutput(run->err, options_.output_limit, options_.secrets);
   result.ExitCode = run->end == core::ProcessEnd::kExited ? run->exit_code : -1;

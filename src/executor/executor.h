@@ -12,7 +12,7 @@
 namespace dozurazi::executor {
 
 // The outcome of one command; every failure is one of these too.
-struct Result {
+struct CommandResult {
   std::string Stdout;
   std::string Stderr;
   int ExitCode = 0;   // 124 timed out, 1 could not run, -1 ended without an exit status
@@ -58,12 +58,12 @@ class Executor {
   // CommandLimits, a private TMPDIR removed afterwards, and no process of it
   // left when the call returns; its output is scrubbed of secrets before it
   // is cut.
-  Result ExecuteCommand(const core::Context& ctx, std::string_view command,
-                        std::string_view tool_type) const;
+  CommandResult ExecuteCommand(const core::Context& ctx, std::string_view command,
+                               std::string_view tool_type) const;
 
  private:
   // The run step: a judged argument list, contained, under `Timeout`.
-  Result Run(const core::Context& ctx, std::vector<std::string> argv) const;
+  CommandResult Run(const core::Context& ctx, std::vector<std::string> argv) const;
 
   std::chrono::nanoseconds timeout_;
   ExecutorOptions options_;

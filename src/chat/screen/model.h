@@ -155,7 +155,7 @@ struct streamErrorMsg {
 
 struct toolResultMsg {
   std::string toolCallID;
-  executor::Result result;
+  executor::CommandResult result;
 };
 
 // Exactly one of the two is set.

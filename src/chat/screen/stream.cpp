@@ -116,7 +116,7 @@ tui::Cmd OnExecuteLocalTool(Model& m, const Event& event) {
   return [executor = m.executor, commands = m.localCommands, turn = m.cancelFunc,
           local = *data]() -> tui::Msg {
     LocalCommands::Running running(*commands);
-    executor::Result result = RunLocalCommand(*executor, commands->context(), local);
+    executor::CommandResult result = RunLocalCommand(*executor, commands->context(), local);
     return TurnMsg{turn, toolResultMsg{local.ToolCallID, std::move(result)}};
   };
 }
@@ -171,14 +171,15 @@ tui::Cmd OnDone(Model& m) {
 // The outcome of a local command goes back to the service in its own task;
 // nothing waits for it and a failed post is not shown.
 tui::Cmd PostToolResult(const Model& m, const std::string& toolCallID,
-                        const executor::Result& result) {
+                        const executor::CommandResult& result) {
   return [client = m.client, toolCallID, result]() -> tui::Msg {
     (void)PostLocalCommandResult(*client, core::Context::Background(), toolCallID, result);
     return {};
   };
 }
 
-void RecordToolResult(Model& m, const std::string& toolCallID, const executor::Result& result) {
+void RecordToolResult(Model& m, const std::string& toolCallID,
+                      const executor::CommandResult& result) {
   if (!m.currentTool || m.currentTool->ToolCallID != toolCallID) return;
   if (result.Success()) {
     m.currentTool->Status = "done";
@@ -267,7 +268,8 @@ tui::Cmd handleStreamEvent(Model& m, const Event& event) {
   return readNextEvent(m);
 }
 
-tui::Cmd handleToolResult(Model& m, const std::string& toolCallID, const executor::Result& result) {
+tui::Cmd handleToolResult(Model& m, const std::string& toolCallID,
+                          const executor::CommandResult& result) {
   RecordToolResult(m, toolCallID, result);
   return tui::Batch({PostToolResult(m, toolCallID, result), readNextEvent(m)});
 }

@@ -42,7 +42,8 @@ tui::Cmd sendMessage(Model& m);
 tui::Cmd readNextEvent(const Model& m);
 
 tui::Cmd handleStreamEvent(Model& m, const client::Event& event);
-tui::Cmd handleToolResult(Model& m, const std::string& toolCallID, const executor::Result& result);
+tui::Cmd handleToolResult(Model& m, const std::string& toolCallID,
+                          const executor::CommandResult& result);
 
 // Update's handling of a tagged message: results of the current turn are
 // handled as usual (no further read once the turn was cancelled); results of

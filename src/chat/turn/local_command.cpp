@@ -8,15 +8,16 @@ std::string ShownToolType(const client::LocalToolData& tool) {
   return tool.ToolType.empty() ? "bash" : tool.ToolType;
 }
 
-executor::Result RunLocalCommand(const executor::Executor& executor, const core::Context& ctx,
-                                 const client::LocalToolData& tool) {
+executor::CommandResult RunLocalCommand(const executor::Executor& executor,
+                                        const core::Context& ctx,
+                                        const client::LocalToolData& tool) {
   return executor.ExecuteCommand(ctx, tool.Command, tool.ToolType);
 }
 
 std::optional<TurnNotice> PostLocalCommandResult(const client::Client& client,
                                                  const core::Context& ctx,
                                                  const std::string& tool_call_id,
-                                                 const executor::Result& result) {
+                                                 const executor::CommandResult& result) {
   client::ToolResultRequest request =
       client::NewToolResultRequest(tool_call_id, result.Combined(), result.ExitCode, result.Error);
   core::Status posted = client.SubmitToolResult(ctx, request);
@@ -28,7 +29,8 @@ TurnNotice LocalCommandStarted(const client::LocalToolData& tool) {
   return TurnNotice{TurnNotice::Kind::kLocalCommandStarted, ShownToolType(tool), tool.Command};
 }
 
-TurnNotice LocalCommandFinished(const client::LocalToolData& tool, const executor::Result& result) {
+TurnNotice LocalCommandFinished(const client::LocalToolData& tool,
+                                const executor::CommandResult& result) {
   if (!result.Success()) {
     return TurnNotice{TurnNotice::Kind::kLocalCommandFailed, ShownToolType(tool), result.Error};
   }

@@ -22,18 +22,20 @@ std::string ShownToolType(const client::LocalToolData& tool);
 
 // Runs the command under the executor's safety policy and time limit; an
 // unsafe or failed command is a result too, never a skipped step.
-executor::Result RunLocalCommand(const executor::Executor& executor, const core::Context& ctx,
-                                 const client::LocalToolData& tool);
+executor::CommandResult RunLocalCommand(const executor::Executor& executor,
+                                        const core::Context& ctx,
+                                        const client::LocalToolData& tool);
 
 // Posts the outcome to the service; the kResultNotPosted notice when that
 // failed, nothing when it arrived.
 std::optional<TurnNotice> PostLocalCommandResult(const client::Client& client,
                                                  const core::Context& ctx,
                                                  const std::string& tool_call_id,
-                                                 const executor::Result& result);
+                                                 const executor::CommandResult& result);
 
 // The notice before the command runs and the one after it.
 TurnNotice LocalCommandStarted(const client::LocalToolData& tool);
-TurnNotice LocalCommandFinished(const client::LocalToolData& tool, const executor::Result& result);
+TurnNotice LocalCommandFinished(const client::LocalToolData& tool,
+                                const executor::CommandResult& result);
 
 }  // namespace dozurazi::chat

@@ -279,7 +279,7 @@ TEST_F(ChatTurn, ResultsOfAnEarlierTurnAreKeptApart) {
   EXPECT_TRUE(m_.streaming);
   EXPECT_FALSE(m_.err);
 
-  executor::Result result;
+  executor::CommandResult result;
   result.Stdout = "late";
   tui::Cmd cmd = Update(m_, TurnMsg{first, toolResultMsg{"old-call", result}});
   auto parts = Parts(cmd);
@@ -326,7 +326,7 @@ TEST_F(ChatTurn, ToolResultForAnotherCallLeavesTheRecordAndReadsOn) {
       client::Event{"execute_local_tool",
                     client::JsonObject::FromJson({{"tool_call_id", "c1"}, {"command", "echo x"}})});
   ASSERT_TRUE(m_.currentTool);
-  executor::Result result;
+  executor::CommandResult result;
   auto parts = Parts(Update(m_, toolResultMsg{"c2", result}));
   EXPECT_EQ(parts.runs.size(), 2u);  // the post and the next read
   ASSERT_TRUE(m_.currentTool);

@@ -55,7 +55,7 @@ TEST(LocalCommandTest, NoticesNameTheToolTypeAndTheOutcome) {
     EXPECT_EQ(started.subject, c.subject);
     EXPECT_EQ(started.detail, c.tool.Command);
 
-    executor::Result result = RunLocalCommand(executor, core::Context::Background(), c.tool);
+    executor::CommandResult result = RunLocalCommand(executor, core::Context::Background(), c.tool);
     TurnNotice finished = LocalCommandFinished(c.tool, result);
     EXPECT_EQ(finished.kind, c.finished) << c.tool.Command;
     EXPECT_EQ(finished.subject, c.subject);
@@ -70,7 +70,7 @@ TEST(LocalCommandTest, TheOutcomeReachesTheServiceOrBecomesAWarning) {
   auto started = mock::MockService::Start(mock::Scenario{});
   ASSERT_TRUE(started) << started.error().message();
   std::unique_ptr<mock::MockService> service = std::move(*started);
-  executor::Result result{"out\n", "", 0, ""};
+  executor::CommandResult result{"out\n", "", 0, ""};
 
   client::Client reachable = client::NewClient(service->BaseURL(), "tok-1");
   EXPECT_FALSE(
