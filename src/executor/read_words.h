@@ -9,13 +9,13 @@ namespace dozurazi::executor {
 
 // One word of a command as the program receives it. Every expansion is done
 // (or the text refused) before any rule sees a word, so the rules judge `text`
-// alone; the flags stay at their defaults.
+// alone; `plain` (no quotes, escapes or expansions) and `glob` (an unquoted
+// wildcard before expansion) only tell the first word's checks how it was
+// written.
 struct ReadWord {
   std::string text;
   bool plain = true;
-  bool opaque = false;
   bool glob = false;
-  bool glob_risky = false;
 };
 
 // One word as bash reads it, before tilde and pathname expansion: the text
