@@ -10,6 +10,7 @@
 
 #include "chat/screen/history.h"
 #include "chat/screen/streaming.h"
+#include "chat/turn/thread_recorder.h"
 #include "client/client.h"
 #include "client/event.h"
 #include "client/event_stream.h"
@@ -92,6 +93,7 @@ struct Model {
   std::string threadID{};
   std::string threadURL{};
   std::string threadTitle{};
+  ThreadRecorder threadRecorder{};
   std::string accountName{};
   std::string endpoint{};
   std::vector<std::string> enabledCLITools{};

@@ -14,6 +14,7 @@ core::Status Run(client::Client client, std::string accountName, std::string end
                             std::move(enabledCLITools), std::move(localToolCtx)));
   Model& model = chat.model();
   model.threadID = options.thread_id;
+  model.threadRecorder = std::move(options.recorder);
   model.profile = options.profile;
   model.textarea.profile = options.profile;
   model.spinner.profile = options.profile;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chat/screen/model.h"
+#include "chat/turn/thread_recorder.h"
 #include "client/client.h"
 #include "core/error.h"
 #include "core/terminal.h"
@@ -22,6 +23,8 @@ struct RunOptions {
   // A conversation to continue ("chat start --thread", as the exit banner
   // suggests); empty for a new one.
   std::string thread_id{};
+  // Keeps each thread a turn names in the local history; records nothing by default.
+  ThreadRecorder recorder{};
   // The profile of the terminal the chat draws on (program.output_fd).
   render::ColorProfile profile = render::ColorProfile::kNone;
   VersionInfo version{};
