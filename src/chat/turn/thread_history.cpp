@@ -146,11 +146,19 @@ core::Status ThreadHistory::Trim() const {
   // Another process may have trimmed it while this one waited.
   if (text->size() <= kHistoryTrimBytes) return {};
   std::vector<ThreadRecord> threads = MergeThreadRecords(*text, kHistoryThreads);
-  std::string kept;
-  // Oldest first, as appends would have left them.
-  for (auto it = threads.rbegin(); it != threads.rend(); ++it) {
-    if (auto line = EncodeThreadRecord(*it)) kept += *line;
+  std::vector<std::string> lines;
+  size_t bytes = 0;
+  for (const ThreadRecord& thread : threads) {
+    std::optional<std::string> line = EncodeThreadRecord(thread);
+    if (!line) continue;
+    if (bytes + line->size() > kHistoryKeptBytes) break;
+    bytes += line->size();
+    lines.push_back(std::move(*line));
   }
+  std::string kept;
+  kept.reserve(bytes);
+  // Oldest first, as appends would have left them.
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) kept += *it;
   return core::WriteFileAtomic(path_, kept, 0600, 0600);
 }
 

@@ -19,8 +19,11 @@ namespace dozurazi::chat {
 
 // Threads kept when the file is trimmed.
 inline constexpr size_t kHistoryThreads = 1000;
-// Past this size an append trims the file to its last kHistoryThreads.
+// Past this size an append trims the file to its last kHistoryThreads, and
+// to at most kHistoryKeptBytes of them, so that many appends pass before the
+// next trim however long the titles are.
 inline constexpr size_t kHistoryTrimBytes = size_t{768} * 1024;
+inline constexpr size_t kHistoryKeptBytes = kHistoryTrimBytes / 2;
 // Only this much of the end of the file is read.
 inline constexpr size_t kHistoryReadBytes = size_t{1} << 20;
 
