@@ -6,6 +6,16 @@
 #include "core/environment.h"
 
 namespace dozurazi::cli {
+namespace {
+
+// A one-shot ask needs no account, so a thread may be recorded without one;
+// --continue looks for the same empty account then.
+std::string EffectiveAccountOrNone(const Invocation& inv) {
+  auto account = config::GetEffectiveAccountUUID(inv.options.account_uuid);
+  return account ? *account : std::string();
+}
+
+}  // namespace
 
 core::Result<std::string> ChooseThread(const Invocation& inv, std::string_view endpoint) {
   if (!inv.options.continue_thread) return inv.options.thread;
@@ -16,22 +26,20 @@ core::Result<std::string> ChooseThread(const Invocation& inv, std::string_view e
     return core::Fail(
         "--continue needs the thread history, which the setting 'history: false' turns off");
   }
-  auto account = config::GetEffectiveAccountUUID(inv.options.account_uuid);
-  if (!account) return core::Fail(account.error());
+  std::string account = EffectiveAccountOrNone(inv);
   auto path = chat::ThreadHistoryPath(core::ProcessEnvironment());
   if (!path) return core::Fail(path.error());
-  auto latest = chat::ThreadHistory(*path).Latest(endpoint, *account);
+  auto latest = chat::ThreadHistory(*path).Latest(endpoint, account);
   if (!latest) return core::Fail(core::Wrap("reading the thread history", latest.error()));
   if (!*latest) {
     return core::Fail("no earlier conversation to continue for " + std::string(endpoint) +
-                      " and account " + *account);
+                      (account.empty() ? std::string() : " and account " + account));
   }
   return (*latest)->thread_id;
 }
 
 chat::ThreadRecorder RecorderFor(const Invocation& inv, std::string endpoint) {
-  auto account = config::GetEffectiveAccountUUID(inv.options.account_uuid);
-  return chat::ThreadRecorder::ForProcess(std::move(endpoint), account ? *account : "");
+  return chat::ThreadRecorder::ForProcess(std::move(endpoint), EffectiveAccountOrNone(inv));
 }
 
 }  // namespace dozurazi::cli
