@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "config/endpoint_trust.h"
 #include "config/file_io.h"
@@ -34,6 +35,8 @@ class OpenFile {
     if (fd_ >= 0) close(fd_);
   }
   int get() const { return fd_; }
+  // Hands the descriptor to the caller, who closes it.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -68,7 +71,7 @@ core::Result<int> OpenLocked(const std::string& path, int flags, int lock_mode) 
     OpenFile file(fd);
     if (auto regular = CheckRegular(fd, path); !regular) return core::Fail(regular.error());
     if (flock(fd, lock_mode) != 0) return core::Fail(SystemError("locking", path));
-    if (StillAtPath(fd, path)) return dup(fd);
+    if (StillAtPath(fd, path)) return file.Release();
   }
   return core::Fail("opening " + path + ": it keeps being replaced");
 }
