@@ -51,7 +51,8 @@ std::string QuestionPreview(std::string_view question) {
     }
     if (StartsCharacter(c)) {
       if (space) {
-        if (chars == kQuestionChars) break;
+        // A space is kept only with a character after it.
+        if (chars + 2 > kQuestionChars) break;
         out += ' ';
         ++chars;
         space = false;

@@ -78,8 +78,9 @@ TEST(ThreadRecordTest, QuestionPreviewKeepsEightyCharactersOnOneLine) {
          for (int i = 0; i < 80; ++i) s += "é";
          return s;
        }()},
-      // A space at the cut is not kept as the 80th character's tail.
-      {std::string(79, 'a') + " b" + std::string(10, 'c'), std::string(79, 'a') + " "},
+      // No space is left hanging at the cut.
+      {std::string(79, 'a') + " b" + std::string(10, 'c'), std::string(79, 'a')},
+      {std::string(78, 'a') + " bc", std::string(78, 'a') + " b"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(QuestionPreview(c.question), c.preview) << c.question;
