@@ -77,9 +77,9 @@ core::Status AskOnce(const Invocation& inv) {
 }  // namespace
 
 // Error texts can carry the service's words; the command tree prints them
-// through the output layer, which neutralises them on a terminal.
-// With --json a failure is also the last line on stdout, so a program
-// reading only stdout learns why; the exit status stays the same.
+// through the output layer, which neutralises them on a terminal. With
+// --json a failure is also the last line on stdout, so a program reading
+// only stdout learns why; the exit status stays the same.
 core::Status runChatAsk(const Invocation& inv) {
   core::Status status = AskOnce(inv);
   if (!status && inv.options.json) WriteNow(inv.io.out, JsonErrorLine(status.error().message()));

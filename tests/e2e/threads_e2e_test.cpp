@@ -160,6 +160,21 @@ TEST_F(ThreadsE2E, EveryTurnIsRecordedWithItsFirstQuestion) {
   EXPECT_EQ(lines[0]["account"], "acc-1");
 }
 
+// The history is a convenience: a file that cannot be written is a warning,
+// and the answer and the exit status are those of any turn.
+TEST_F(ThreadsE2E, AnUnwritableHistoryOnlyWarns) {
+  LogIn();
+  std::filesystem::create_directories(HistoryPath());  // a folder where the file goes
+  Serve(ChatScenario({Connected("th-1"), Token("answer"), kDone}));
+  RunResult r = Dozurazi({"q"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "answer\n");
+  EXPECT_NE(r.err.find("[warning: thread not kept in the history: opening " + HistoryPath() +
+                       ": Is a directory]\n"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(ThreadsE2E, ContinuePicksTheNewestThreadOfTheEndpointAndAccount) {
   LogIn();
   Serve(ChatScenario({kDone}));
