@@ -207,6 +207,12 @@ TEST_F(ThreadsE2E, ContinuePicksTheNewestThreadOfTheEndpointAndAccount) {
   EXPECT_TRUE(none.err.ends_with("\nno earlier conversation to continue for " + endpoint_ +
                                  " and account acc-3\n"))
       << none.err;
+  // The full-screen chat makes the same choice before it takes the terminal.
+  RunResult chat = Dozurazi({"chat", "start", "-c", "--account-uuid", "acc-3"});
+  EXPECT_EQ(chat.status, 1);
+  EXPECT_TRUE(chat.err.ends_with("\nno earlier conversation to continue for " + endpoint_ +
+                                 " and account acc-3\n"))
+      << chat.err;
   RunResult both = Dozurazi({"chat", "ask", "-c", "--thread", "t", "q"});
   EXPECT_EQ(both.status, 1);
   EXPECT_TRUE(both.err.ends_with("\n--continue and --thread cannot be used together\n"))
