@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/auth_mask.h"
+#include "cli/auth_status_json.h"
 #include "cli/auth_token_override.h"
 #include "cli/cmdline/output.h"
 #include "cli/endpoint_choice.h"
@@ -71,6 +72,25 @@ core::Status removeUnusableLogin(const Invocation& inv) {
   return {};
 }
 
+// `auth status --json` for the stored login: the same fields, validated
+// the same way, as one object.
+core::Status StoredStatusJson(const Invocation& inv, const config::Credentials& credentials,
+                              const std::string& endpoint) {
+  client::Client service = client::NewClient(endpoint, credentials.APIToken);
+  auto [ctx, cancel] = core::WithTimeout(core::Context::Background(), kStatusValidateTimeout);
+  bool valid = static_cast<bool>(service.ValidateToken(ctx));
+  Write(inv.io.out, AuthStatusJson({.logged_in = true,
+                                    .source = "stored",
+                                    .user_email = credentials.UserEmail,
+                                    .account_name = credentials.AccountName,
+                                    .account_uuid = credentials.AccountUUID,
+                                    .masked_token = MaskToken(credentials.APIToken),
+                                    .storage = config::GetCredentialsStorageInfo(),
+                                    .endpoint = endpoint,
+                                    .token_valid = valid}));
+  return {};
+}
+
 }  // namespace
 
 core::Status runLogin(const Invocation& inv) {
@@ -128,13 +148,16 @@ core::Status runStatus(const Invocation& inv) {
     return runStatusWithTokenOverride(inv, *token);
   }
   if (!isLoggedIn()) {
-    Write(inv.io.out, "Not logged in.\n\nRun 'vexlarai auth login' to authenticate.\n");
+    Write(inv.io.out, inv.options.json
+                          ? AuthStatusJson({})
+                          : "Not logged in.\n\nRun 'vexlarai auth login' to authenticate.\n");
     return {};
   }
   core::Result<config::Credentials> credentials = config::LoadCredentials();
   if (!credentials) return core::Fail(core::Wrap("loading credentials", credentials.error()));
 
   std::string endpoint = EffectiveEndpoint(inv).endpoint;
+  if (inv.options.json) return StoredStatusJson(inv, *credentials, endpoint);
   Write(inv.io.out,
         "Authentication Status\n"
         "---------------------\n"

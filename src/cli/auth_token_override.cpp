@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "cli/auth_mask.h"
+#include "cli/auth_status_json.h"
 #include "cli/cmdline/output.h"
 #include "client/client.h"
 #include "config/settings.h"
@@ -24,6 +25,23 @@ std::string TokenOverrideNotice() {
 
 core::Status runStatusWithTokenOverride(const Invocation& inv, const std::string& token) {
   std::string endpoint = config::GetEffectiveEndpoint(inv.options.endpoint);
+  if (inv.options.json) {
+    client::Client service = client::NewClient(endpoint, token);
+    auto [ctx, cancel] = core::WithTimeout(core::Context::Background(), kValidateTimeout);
+    core::Result<client::AuthValidateResponse> account = service.ValidateToken(ctx);
+    AuthStatusFields fields{.logged_in = true,
+                            .source = "environment",
+                            .masked_token = MaskToken(token),
+                            .endpoint = endpoint,
+                            .token_valid = account.has_value()};
+    if (account) {
+      fields.user_email = account->UserEmail;
+      fields.account_name = account->AccountName;
+      fields.account_uuid = account->AccountUUID;
+    }
+    Write(inv.io.out, AuthStatusJson(fields));
+    return {};
+  }
   Write(inv.io.out,
         "Authentication Status\n"
         "---------------------\n"

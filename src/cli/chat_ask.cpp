@@ -1,6 +1,7 @@
 #include <chrono>
 
 #include "chat/turn/request.h"
+#include "cli/ask_json.h"
 #include "cli/chat_ask_message.h"
 #include "cli/chat_ask_turn.h"
 #include "cli/endpoint_choice.h"
@@ -9,6 +10,7 @@
 #include "cli/piped_input.h"
 #include "cli/terminal_text.h"
 #include "cli/thinking_spinner.h"
+#include "cli/thread_choice.h"
 #include "client/client.h"
 #include "config/settings.h"
 #include "core/environment.h"
@@ -38,7 +40,10 @@ core::Status AskOnce(const Invocation& inv) {
   // before the command tree reports an error.
   ThinkingSpinner spinner(inv.io.err, inv.io.stderr_tty);
 
-  client::Client client = client::NewClient(EffectiveEndpoint(inv).endpoint, login->APIToken);
+  std::string endpoint = EffectiveEndpoint(inv).endpoint;
+  core::Result<std::string> thread = ChooseThread(inv, endpoint);
+  if (!thread) return core::Fail(thread.error());
+  client::Client client = client::NewClient(endpoint, login->APIToken);
   executor::Executor executor = executor::NewExecutor(kCommandLimit).WithSecret(login->APIToken);
 
   executor::LocalToolContext local;
@@ -48,7 +53,7 @@ core::Status AskOnce(const Invocation& inv) {
   }
 
   client::ChatRequest request =
-      chat::NewTurnRequest({std::move(message), &local, inv.options.thread, inv.options.entity});
+      chat::NewTurnRequest({message, &local, *thread, inv.options.entity});
 
   auto [turn_ctx, end_turn] = core::WithTimeout(core::Context::Background(), kTurnLimit);
   auto stream = client.StreamChat(turn_ctx, request);
@@ -59,8 +64,10 @@ core::Status AskOnce(const Invocation& inv) {
                    inv.io.stdout_tty,
                    inv.io.stderr_tty,
                    render::DetectColorProfile(inv.io.stdout_tty, core::ProcessEnvironment()),
-                   &spinner};
+                   &spinner,
+                   inv.options.json};
   AskTurn turn(client, executor, output, turn_ctx);
+  turn.RecordThreadWith(RecorderFor(inv, endpoint), std::move(message));
   core::Status status = turn.Run(**stream);
   // Ending the turn first stops the reader at once, even mid-body.
   end_turn();
@@ -70,9 +77,13 @@ core::Status AskOnce(const Invocation& inv) {
 }  // namespace
 
 // Error texts can carry the service's words; the command tree prints them
-// through the output layer, which neutralises them on a terminal.
+// through the output layer, which neutralises them on a terminal. With
+// --json a failure is also the last line on stdout, so a program reading
+// only stdout learns why; the exit status stays the same.
 core::Status runChatAsk(const Invocation& inv) {
-  return AskOnce(inv);
+  core::Status status = AskOnce(inv);
+  if (!status && inv.options.json) WriteNow(inv.io.out, JsonErrorLine(status.error().message()));
+  return status;
 }
 
 }  // namespace dozurazi::cli

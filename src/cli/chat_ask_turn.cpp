@@ -1,6 +1,9 @@
 #include "cli/chat_ask_turn.h"
 
+#include <chrono>
+
 #include "chat/turn/local_command.h"
+#include "cli/ask_json.h"
 #include "cli/cmdline/output.h"
 #include "cli/terminal_text.h"
 #include "render/markdown.h"
@@ -47,7 +50,7 @@ core::Result<AskTurn::Next> AskTurn::Handle(const client::Event& event) {
   using client::EventKind;
   switch (event.Kind) {
     case EventKind::kConnected:
-      if (auto info = event.ConnectedData()) thread_id_ = info->ThreadID;
+      OnConnected(event);
       break;
     case EventKind::kToken:  // written in runs by OnTokens before Handle is reached
       break;
@@ -56,11 +59,19 @@ core::Result<AskTurn::Next> AskTurn::Handle(const client::Event& event) {
     case EventKind::kToolStart: {
       auto data = event.ToolStartData();
       Show({TurnNotice::Kind::kServerToolStarted, data ? data->Tool : ""});
+      if (output_.json && !WriteJson(JsonToolLine(data ? data->Tool : "", "started"))) {
+        return Next::kOutputClosed;
+      }
       break;
     }
     case EventKind::kToolEnd: {
       auto data = event.ToolEndData();
       Show({TurnNotice::Kind::kServerToolCompleted, data ? data->Tool : ""});
+      if (output_.json &&
+          !WriteJson(JsonToolLine(data ? data->Tool : "",
+                                  !data || data->Success ? "completed" : "failed"))) {
+        return Next::kOutputClosed;
+      }
       break;
     }
     case EventKind::kExecuteLocalTool:
@@ -103,6 +114,10 @@ AskTurn::Next AskTurn::OnTokens(const client::Event& first, client::EventStream&
 void AskTurn::AppendToken(const client::Event& event) {
   auto token = event.TokenData();
   if (!token) return;
+  if (output_.json) {
+    pending_ += JsonTokenLine(token->Content);
+    return;
+  }
   reply_.Append(token->Content);
   pending_ += answer_text_.Next(token->Content);
 }
@@ -110,6 +125,9 @@ void AskTurn::AppendToken(const client::Event& event) {
 AskTurn::Next AskTurn::OnResponse(const client::Event& event) {
   auto response = event.ResponseData();
   if (!response) return Next::kContinue;
+  if (output_.json) {
+    return WriteJson(JsonResponseLine(response->Content)) ? Next::kContinue : Next::kOutputClosed;
+  }
   // Our own style sequences are added by the renderer; the service's are
   // neutralised before it sees the text.
   std::string content = ForStream(response->Content, output_.out_tty);
@@ -123,12 +141,19 @@ void AskTurn::OnLocalTool(const client::LocalToolData& tool) {
   Show(chat::LocalCommandStarted(tool));
   executor::CommandResult result = chat::RunLocalCommand(executor_, ctx_, tool);
   Show(chat::LocalCommandFinished(tool, result));
+  if (output_.json) {
+    WriteJson(JsonLocalCommandLine(tool.Command, result.ExitCode, chat::WasRefused(tool, result)));
+  }
   if (auto warning = chat::PostLocalCommandResult(client_, ctx_, tool.ToolCallID, result)) {
     Show(*warning);
   }
 }
 
 core::Status AskTurn::Finish() {
+  if (output_.json) {
+    WriteJson(JsonDoneLine(thread_id_));
+    return {};
+  }
   WriteNow(output_.out, "\n");
   if (!thread_id_.empty()) Notice("\nThread ID: " + ForErr(thread_id_) + "\n");
   return {};
@@ -136,7 +161,12 @@ core::Status AskTurn::Finish() {
 
 core::Status AskTurn::EndedWithoutDone() {
   // A stream closed without `done` gets the whole reply once more, after the
-  // streamed copy, with the line end that `done` would have written.
+  // streamed copy, with the line end that `done` would have written. A
+  // program reading JSON lines has every token already: the end is its done.
+  if (output_.json) {
+    WriteJson(JsonDoneLine(thread_id_));
+    return {};
+  }
   if (!reply_.Text().empty()) Answer(reply_.Text() + "\n");
   if (reply_.Cut()) {
     Notice("[warning: repeated reply truncated to " + std::to_string(reply_.Limit()) + " bytes]\n");
@@ -178,6 +208,24 @@ void AskTurn::Show(const TurnNotice& notice) {
     case TurnNotice::Kind::kResultNotPosted:
       return Notice("[Warning: failed to submit tool result: " + detail + "]\n");
   }
+}
+
+void AskTurn::OnConnected(const client::Event& event) {
+  auto info = event.ConnectedData();
+  if (!info) return;
+  thread_id_ = info->ThreadID;
+  // The history is a convenience: a file that cannot be written costs the
+  // user nothing but the --continue of this thread, so the turn goes on.
+  if (auto recorded = recorder_.Record(*info, question_, std::chrono::system_clock::now());
+      !recorded) {
+    Notice("[warning: thread not kept in the history: " + ForErr(recorded.error().message()) +
+           "]\n");
+  }
+}
+
+bool AskTurn::WriteJson(const std::string& line) {
+  // The encoder escapes every control character, so the line is safe as it is.
+  return WriteNow(output_.out, line);
 }
 
 void AskTurn::Track(std::string_view written) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "chat/turn/notice.h"
+#include "chat/turn/thread_recorder.h"
 #include "cli/cmdline/invocation.h"
 #include "cli/reply_buffer.h"
 #include "cli/terminal_text.h"
@@ -28,6 +29,9 @@ struct AskOutput {
   render::ColorProfile profile = render::ColorProfile::kNone;
   // Stopped before the first thing the turn writes; may be null.
   ThinkingSpinner* spinner = nullptr;
+  // `--json`: the turn as JSON lines on `out` (ask_json.h) in place of the
+  // answer; the notices on `err` stay as they are.
+  bool json = false;
 };
 
 // Tokens already waiting are written together, up to about this many bytes a write.
@@ -52,6 +56,12 @@ class AskTurn {
 
   core::Status Run(client::EventStream& stream);
 
+  // Remembers the thread the turn names; `question` is the message sent.
+  void RecordThreadWith(chat::ThreadRecorder recorder, std::string question) {
+    recorder_ = std::move(recorder);
+    question_ = std::move(question);
+  }
+
  private:
   enum class Next { kContinue, kDone, kOutputClosed };
 
@@ -70,6 +80,8 @@ class AskTurn {
   void Show(const chat::TurnNotice& notice);
   std::string ForErr(std::string_view service_text) const;
   void Track(std::string_view written);
+  void OnConnected(const client::Event& event);
+  bool WriteJson(const std::string& line);
 
   const client::Client& client_;
   const executor::Executor& executor_;
@@ -79,6 +91,8 @@ class AskTurn {
   ReplyBuffer reply_;
   std::string pending_;  // tokens gathered for one write
   std::string thread_id_;
+  chat::ThreadRecorder recorder_;
+  std::string question_;
   // The last text written to either stream did not end its line.
   bool line_open_ = false;
 };

@@ -5,6 +5,7 @@
 #include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
 #include "cli/login.h"
+#include "cli/thread_choice.h"
 #include "client/client.h"
 #include "config/credentials.h"
 #include "config/settings.h"
@@ -26,6 +27,8 @@ core::Status runChatStart(const Invocation& inv) {
   core::Result<std::string> account = config::GetEffectiveAccountUUID(inv.options.account_uuid);
   if (!account) return core::Fail(account.error());
 
+  core::Result<std::string> thread = ChooseThread(inv, endpoint);
+  if (!thread) return core::Fail(thread.error());
   const int output_fd = inv.io.out != nullptr ? fileno(inv.io.out) : 1;
   if (auto terminal = chat::RequireTerminal(inv.io.stdin_fd, output_fd); !terminal) {
     return terminal;
@@ -51,8 +54,9 @@ core::Status runChatStart(const Invocation& inv) {
                                                core::ProcessEnvironment());
   options.version = {std::string(core::kVersion), std::string(core::kCommit)};
   // The exit banner offers "--thread" to resume a conversation, so honour it.
-  options.thread_id = inv.options.thread;
+  options.thread_id = *thread;
   options.entity_name = inv.options.entity;
+  options.recorder = chat::ThreadRecorder::ForProcess(endpoint, *account);
   return chat::Run(std::move(client), std::move(label), std::move(endpoint),
                    std::move(enabledTools), std::move(local), std::move(options));
 }

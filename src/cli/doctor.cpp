@@ -85,7 +85,7 @@ void AddToolChecks(std::vector<checkResult>& checks) {
 
 core::Status runDoctor(const Invocation& inv) {
   // Shown before the checks run, so it is there while the network is asked.
-  WriteNow(inv.io.out, "VEXlar AI CLI Doctor\n====================\n\n");
+  if (!inv.options.json) WriteNow(inv.io.out, "VEXlar AI CLI Doctor\n====================\n\n");
 
   std::vector<checkResult> checks;
   checks.push_back({"Version", "ok", std::string(core::kVersion) + " (" + core::kCommit + ")"});
@@ -96,7 +96,7 @@ core::Status runDoctor(const Invocation& inv) {
 
   // Messages can quote the service's answers; the output layer neutralises
   // them on a terminal.
-  WriteNow(inv.io.out, FormatReport(checks));
+  WriteNow(inv.io.out, inv.options.json ? FormatReportJson(checks) : FormatReport(checks));
 
   CheckCounts counts = CountChecks(checks);
   if (counts.errors > 0) return core::Fail(std::to_string(counts.errors) + " error(s) found");

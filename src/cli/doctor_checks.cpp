@@ -1,5 +1,7 @@
 #include "cli/doctor_checks.h"
 
+#include <nlohmann/json.hpp>
+
 namespace dozurazi::cli {
 namespace {
 
@@ -43,6 +45,22 @@ std::string FormatReport(const std::vector<checkResult>& checks) {
     out += "All checks passed!\n";
   }
   return out;
+}
+
+}  // namespace dozurazi::cli
+
+namespace dozurazi::cli {
+
+std::string FormatReportJson(const std::vector<checkResult>& checks) {
+  using nlohmann::ordered_json;
+  ordered_json list = ordered_json::array();
+  for (const checkResult& check : checks) {
+    list.push_back({{"name", check.name}, {"status", check.status}, {"message", check.message}});
+  }
+  CheckCounts counts = CountChecks(checks);
+  ordered_json report = {
+      {"checks", list}, {"errors", counts.errors}, {"warnings", counts.warnings}};
+  return report.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace dozurazi::cli

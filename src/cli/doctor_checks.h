@@ -27,4 +27,7 @@ CheckCounts CountChecks(const std::vector<checkResult>& checks);
 // The "Checks:" block, an empty line and the verdict.
 std::string FormatReport(const std::vector<checkResult>& checks);
 
+// `doctor --json`: one object with every check and the counts, on one line.
+std::string FormatReportJson(const std::vector<checkResult>& checks);
+
 }  // namespace dozurazi::cli

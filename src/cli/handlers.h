@@ -16,6 +16,7 @@ core::Status runRoot(const Invocation& inv);
 core::Status runRootWith(const Invocation& inv, const Handler& ask);
 core::Status runChatAsk(const Invocation& inv);
 core::Status runChatStart(const Invocation& inv);
+core::Status runChatHistory(const Invocation& inv);
 core::Status runLogin(const Invocation& inv);
 core::Status runLogout(const Invocation& inv);
 core::Status runStatus(const Invocation& inv);

@@ -75,6 +75,18 @@ constexpr const char* kChatStartLong =
     "\n"
     "Press Ctrl+C to exit.";
 
+constexpr const char* kChatHistoryLong =
+    "List the conversations of the local history, newest first: the time of the\n"
+    "last turn, the title or first question, and the thread ID to continue.\n"
+    "\n"
+    "The history is kept in ~/.local/state/dozurazi/threads.jsonl; the setting\n"
+    "'history: false' in the global settings turns it off.\n"
+    "\n"
+    "Examples:\n"
+    "  vexlarai chat history                       # Recent conversations\n"
+    "  vexlarai chat ask \"and now?\" --continue     # Continue the most recent one\n"
+    "  vexlarai chat history --clear               # Forget them all";
+
 constexpr const char* kDoctorLong =
     "Run diagnostic checks for the VEXlar AI CLI.\n"
     "\n"
@@ -92,7 +104,17 @@ std::unique_ptr<Command> NewCommand(std::string use, std::string short_text, std
   return command;
 }
 
+Flag ContinueFlag() {
+  return {"continue", 'c', "Continue the most recent conversation", nullptr,
+          &Options::continue_thread};
+}
+
+Flag JsonFlag(std::string help) {
+  return {"json", 0, std::move(help), nullptr, &Options::json};
+}
+
 void AddConversationFlags(Command& command) {
+  command.AddFlag(ContinueFlag());
   command.AddFlag({"thread", 0, "Continue an existing conversation thread", &Options::thread});
   command.AddFlag({"entity", 0, "Focus on a specific entity", &Options::entity});
 }
@@ -106,10 +128,11 @@ std::unique_ptr<Command> NewAuthCommand() {
   login.AddFlag({"token", 0, "API token (optional, will prompt if not provided)", &Options::token});
   auth->Add(NewCommand("logout", "Log out from VEXlar AI",
                        "Log out from VEXlar AI by removing stored credentials.", runLogout));
-  auth->Add(NewCommand(
+  Command& status = auth->Add(NewCommand(
       "status", "Show authentication status",
       "Show the current authentication status, including logged-in user and account information.",
       runStatus));
+  status.AddFlag(JsonFlag("Print the status as one JSON object"));
   return auth;
 }
 
@@ -117,8 +140,15 @@ std::unique_ptr<Command> NewChatCommand() {
   auto chat = NewCommand("chat", "Interactive chat with VEXlar AI", kChatLong, nullptr);
   AddConversationFlags(
       chat->Add(NewCommand("start", "Start interactive chat TUI", kChatStartLong, runChatStart)));
-  AddConversationFlags(
-      chat->Add(NewCommand("ask [message]", "Send a single message", kChatAskLong, runChatAsk)));
+  Command& ask =
+      chat->Add(NewCommand("ask [message]", "Send a single message", kChatAskLong, runChatAsk));
+  AddConversationFlags(ask);
+  ask.AddFlag(JsonFlag("Write the turn as JSON lines on stdout"));
+  Command& history = chat->Add(
+      NewCommand("history", "List recent conversations", kChatHistoryLong, runChatHistory));
+  history.AddFlag(JsonFlag("Print one JSON object per conversation"));
+  history.AddFlag(
+      {"clear", 0, "Forget every conversation of the local history", nullptr, &Options::clear});
   return chat;
 }
 
@@ -144,10 +174,12 @@ std::unique_ptr<Command> NewRootCommand() {
   root->AddFlag(
       {"prompt", 'p', "Send a one-shot prompt (alias for `dozurazi chat ask`)", &Options::prompt});
   root->AddFlag({"version", 'v', "version for dozurazi", nullptr, &Options::version});
+  root->AddFlag(ContinueFlag());
 
   root->Add(NewAuthCommand());
   root->Add(NewChatCommand());
-  root->Add(NewCommand("doctor", "Check CLI health and configuration", kDoctorLong, runDoctor));
+  root->Add(NewCommand("doctor", "Check CLI health and configuration", kDoctorLong, runDoctor))
+      .AddFlag(JsonFlag("Print every check as one JSON object"));
   root->Add(NewCommand("version", "Print the version number",
                        "Print the version number and build information for VEXlar AI CLI.",
                        runVersion));

@@ -7,6 +7,7 @@
 
 #include "config/endpoint_trust.h"
 #include "config/file_io.h"
+#include "config/history_setting.h"
 #include "config/settings_resolve.h"
 #include "core/paths.h"
 
@@ -115,12 +116,16 @@ core::Status SaveGlobalConfig(const Config& config) {
   }
   auto path = GetConfigPath();
   if (!path) return core::Fail(path.error());
-  // The trust list is the user's own: a rewrite keeps it as it was.
+  // The trust list and the history switch are the user's own: a rewrite keeps them.
   std::vector<std::string> trusted;
-  if (auto existing = ReadSettingsFile(*path)) trusted = TrustedEndpoints(*existing);
+  std::optional<bool> history;
+  if (auto existing = ReadSettingsFile(*path)) {
+    trusted = TrustedEndpoints(*existing);
+    history = HistorySetting(*existing);
+  }
   // Written to a temporary file and renamed, so a crash never leaves a
   // truncated settings file.
-  return core::WriteFileAtomic(*path, EncodeGlobalConfig(config, trusted), 0644);
+  return core::WriteFileAtomic(*path, EncodeGlobalConfig(config, trusted, history), 0644);
 }
 
 EndpointChoice ChooseEffectiveEndpoint(std::string_view override_value) {

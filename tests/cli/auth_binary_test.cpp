@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -311,6 +312,61 @@ TEST_F(AuthBinaryTest, StatusMasksTheTokenAndChecksIt) {
     if (c.endpoint != unreachable) {
       EXPECT_EQ(ValidateAuthorizations().back(), "Bearer " + c.token);
     }
+  }
+}
+
+// Every field the text form shows, as one object: stored, from the
+// environment, and logged out; the token only ever masked.
+TEST_F(AuthBinaryTest, StatusJsonHasTheTextFormsFields) {
+  using nlohmann::json;
+  const std::string env_token = "vxl_env-account_key_0123456789";
+  mock::Scenario scenario;
+  scenario.tokens = {{kToken, kAccount}, {env_token, kAccount}};
+  mock_->SetScenario(scenario);
+  const std::string endpoint = mock_->BaseURL();
+  const json stored = {{"logged_in", true},
+                       {"source", "stored"},
+                       {"user_email", "ops@example.com"},
+                       {"account_name", "Ops Team"},
+                       {"account_uuid", "acc-42"},
+                       {"token", "vxl_..."},
+                       {"storage", "File: " + CredentialsFile().string()},
+                       {"endpoint", endpoint},
+                       {"token_valid", true}};
+  json rejected = stored;
+  rejected["token"] = "vxl_revoked_...en_12345";
+  rejected["token_valid"] = false;
+  const json from_env = {{"logged_in", true},
+                         {"source", "environment"},
+                         {"user_email", "ops@example.com"},
+                         {"account_name", "Ops Team"},
+                         {"account_uuid", "acc-42"},
+                         {"token", "vxl_env-acco...23456789"},
+                         {"endpoint", endpoint},
+                         {"token_valid", true}};
+  struct Case {
+    const char* name;
+    std::string stored_token;  // empty: logged out
+    std::vector<std::string> env;
+    json expected;
+  } cases[] = {
+      {"stored", kToken, {}, stored},
+      {"stored, rejected", "vxl_revoked_token_12345", {}, rejected},
+      {"environment", kToken, {"VEXLAR_API_TOKEN=" + env_token}, from_env},
+      {"logged out", "", {}, json{{"logged_in", false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(CredentialsFile());
+    if (!c.stored_token.empty()) StoreCredentials(c.stored_token);
+    extra_env_ = c.env;
+    ProcessResult result = Dozurazi({"auth", "status", "--json", "--endpoint", endpoint});
+    EXPECT_EQ(result.status, 0) << result.err;
+    ASSERT_TRUE(result.out.ends_with("}\n")) << result.out;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
+    EXPECT_EQ(json::parse(result.out), c.expected);
+    EXPECT_EQ(result.out.find(c.stored_token.empty() ? "\x01" : c.stored_token), std::string::npos);
+    EXPECT_EQ(result.out.find(env_token), std::string::npos);
   }
 }
 

@@ -88,8 +88,10 @@ TEST_F(BinaryTest, UndeclaredOptionTakesTheErrorPath) {
             "  dozurazi chat ask [message] [flags]\n"
             "\n"
             "Flags:\n"
+            "  -c, --continue        Continue the most recent conversation\n"
             "      --entity string   Focus on a specific entity\n"
             "  -h, --help            help for ask\n"
+            "      --json            Write the turn as JSON lines on stdout\n"
             "      --thread string   Continue an existing conversation thread\n"
             "\n"
             "Global Flags:\n"
@@ -223,7 +225,7 @@ TEST_F(BinaryTest, BashCompletionScript) {
   } cases[] = {
       {"dozurazi ch", "chat"},
       {"dozurazi chat a", "ask"},
-      {"dozurazi chat ''", "ask start"},
+      {"dozurazi chat ''", "ask history start"},
       {"dozurazi ''", "auth chat completion doctor help version"},
       {"dozurazi chat ask --t", "--thread"},
       {"dozurazi --config f.yaml ch", "chat"},

@@ -1,5 +1,7 @@
 #include "config/settings_resolve.h"
 
+#include "config/history_setting.h"
+
 #include <gtest/gtest.h>
 
 namespace dozurazi::config {
@@ -334,6 +336,25 @@ TEST(SettingsResolve, ProjectConfigOutcomes) {
   ASSERT_FALSE(kind_error);
   EXPECT_EQ(kind_error.error().message(),
             "unmarshaling project config: key \"cluster\": a list cannot be read as text");
+}
+
+TEST(SettingsResolve, HistorySettingTakesTheUsualYesAndNoWords) {
+  struct Case {
+    const char* yaml;
+    std::optional<bool> value;
+  } cases[] = {
+      {"history: false\n", false},
+      {"history: NO\n", false},
+      {"history: off\n", false},
+      {"history: true\n", true},
+      {"history: yes\n", true},
+      {"history: On\n", true},
+      {"other: 1\n", std::nullopt},
+      {"history: maybe\n", std::nullopt},
+      {"history: [false]\n", std::nullopt},
+      {"history:\n", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HistorySetting(Parse(c.yaml)), c.value) << c.yaml;
 }
 
 TEST(SettingsResolve, EncodeGlobalConfig) {

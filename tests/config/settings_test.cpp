@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "config/history_setting.h"
 #include "temp_home.h"
 
 namespace dozurazi::config {
@@ -83,6 +84,14 @@ TEST_F(SettingsFiles, SaveKeepsTheUsersTrustListAndLinkAndMode) {
   EXPECT_EQ(ReadFile(target),
             "default_account_uuid: A\nendpoint: https://e\n"
             "trusted_endpoints:\n  - https://a.example\n  - https://b.example/v1\n");
+}
+
+TEST_F(SettingsFiles, SaveKeepsTheUsersHistorySwitch) {
+  WriteFile(ConfigDir() + "/config.yaml", "endpoint: https://old\nhistory: Off\n");
+  ASSERT_TRUE(SaveGlobalConfig({.Endpoint = "https://e", .DefaultAccountUUID = "A"}));
+  EXPECT_EQ(ReadFile(ConfigDir() + "/config.yaml"),
+            "default_account_uuid: A\nendpoint: https://e\nhistory: false\n");
+  EXPECT_FALSE(ThreadHistoryEnabled());
 }
 
 // A cloned repository's file may say where to go, but a login writes back only

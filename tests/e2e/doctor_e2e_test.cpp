@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "core/build_info.h"
 #include "e2e_fixture.h"
@@ -88,6 +89,37 @@ TEST_F(DoctorE2E, UnreachableServiceIsTwoErrors) {
   EXPECT_NE(r.out.find("✗ API connectivity:    Cannot reach API: "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Found 2 error(s) and "), std::string::npos) << r.out;
   EXPECT_TRUE(r.err.ends_with("\n2 error(s) found\n")) << r.err;
+}
+
+// The same checks as one object, and the same exit status.
+TEST_F(DoctorE2E, JsonHasEveryCheckAndTheCounts) {
+  Serve(R"({"validate":{"tokens":{"vxl_other":{"user_email":"x@example.com"}}}})");
+  struct Case {
+    bool logged_in;
+    int status;
+    int errors;
+    size_t checks;
+  } cases[] = {{false, 0, 0, 14}, {true, 1, 1, 16}};
+  for (const Case& c : cases) {
+    if (c.logged_in) LogIn("vxl_e2e_token");
+    RunResult r = Dozurazi({"doctor", "--json"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    ASSERT_TRUE(r.out.ends_with("}\n")) << r.out;
+    nlohmann::json report = nlohmann::json::parse(r.out);
+    EXPECT_EQ(report["errors"], c.errors);
+    ASSERT_EQ(report["checks"].size(), c.checks) << r.out;
+    EXPECT_EQ(
+        report["checks"][0],
+        nlohmann::json({{"name", "Version"},
+                        {"status", "ok"},
+                        {"message", std::string(core::kVersion) + " (" + core::kCommit + ")"}}));
+    for (const auto& check : report["checks"]) {
+      EXPECT_TRUE(check["status"] == "ok" || check["status"] == "warning" ||
+                  check["status"] == "error")
+          << check.dump();
+    }
+    EXPECT_EQ(r.out.find("vxl_e2e_token"), std::string::npos);
+  }
 }
 
 }  // namespace

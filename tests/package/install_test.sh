@@ -116,8 +116,9 @@ if command -v fish >/dev/null; then
       fish -c "complete -C '$1'" 2>&1 | cut -f1 | LC_ALL=C sort | tr '\n' ' '
   }
   for name in dozurazi vexlarai; do
-    for case in "ch|chat " "chat |ask start " "auth login --to|--token " \
-      "chat ask --th|--thread " "-|--account-uuid --config --endpoint --help --prompt --version -h -p -v "; do
+    for case in "ch|chat " "chat |ask history start " "auth login --to|--token " \
+      "chat ask --th|--thread " "chat history --|--account-uuid --clear --config --endpoint --help --json " \
+      "-|--account-uuid --config --continue --endpoint --help --prompt --version -c -h -p -v "; do
       got="$(fish_complete "$name ${case%%|*}")"
       [ "$got" = "${case#*|}" ] || fail "fish: '$name ${case%%|*}' completed to '$got'"
     done

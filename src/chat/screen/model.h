@@ -12,6 +12,7 @@
 #include "chat/screen/history.h"
 #include "chat/screen/local_commands.h"
 #include "chat/screen/streaming.h"
+#include "chat/turn/thread_recorder.h"
 #include "client/client.h"
 #include "client/event.h"
 #include "client/event_stream.h"
@@ -111,6 +112,7 @@ struct Model {
   std::string threadTitle{};
   // "chat start --entity": sent with every request of the chat; empty for none.
   std::string entityName{};
+  ThreadRecorder threadRecorder{};
   std::string accountName{};
   std::string endpoint{};
   std::vector<std::string> enabledCLITools{};

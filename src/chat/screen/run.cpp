@@ -25,6 +25,7 @@ core::Status Run(client::Client client, std::string accountName, std::string end
   if (options.program.output == nullptr && core::IsTerminal(options.program.output_fd)) {
     model.terminalFd = options.program.output_fd;
   }
+  model.threadRecorder = std::move(options.recorder);
   model.profile = options.profile;
   model.textarea.profile = options.profile;
   model.spinner.profile = options.profile;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chat/screen/model.h"
+#include "chat/turn/thread_recorder.h"
 #include "client/client.h"
 #include "core/error.h"
 #include "core/terminal.h"
@@ -24,6 +25,8 @@ struct RunOptions {
   std::string thread_id{};
   // "chat start --entity": sent with every request of the chat; empty for none.
   std::string entity_name{};
+  // Keeps each thread a turn names in the local history; records nothing by default.
+  ThreadRecorder recorder{};
   // The profile of the terminal the chat draws on (program.output_fd).
   render::ColorProfile profile = render::ColorProfile::kNone;
   VersionInfo version{};

@@ -6,6 +6,7 @@
 
 #include "chat/screen/layout.h"
 #include "chat/screen/transcript.h"
+#include "chat/screen/transcript_export.h"
 #include "client/client.h"
 #include "core/unicode_text.h"
 #include "core/utf8.h"
@@ -103,6 +104,7 @@ const std::vector<SlashCommand>& SlashCommands() {
       {"/help", "Show available commands and shortcuts"},
       {"/clear", "Clear the on-screen transcript"},
       {"/login", "Re-authenticate with an API token (usage: /login <token>)"},
+      {"/save", "Save the conversation as Markdown (usage: /save [file])"},
       {"/exit", "Exit the chat session"},
       {"/quit", "Alias for /exit"},
   };
@@ -134,6 +136,8 @@ std::pair<bool, tui::Cmd> handleSlashCommand(Model& m, std::string_view text) {
     ClearTranscript(m);
   } else if (word == "/login") {
     return {true, handleLogin(m, arguments)};
+  } else if (word == "/save") {
+    appendSystemMessage(m, SaveTranscript(m, arguments, Clock::now()));
   } else {
     appendSystemMessage(m, fmt::format("Unknown command {}. Type /help for the list of commands.",
                                        QuoteText(word)));

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include "chat/screen/thread_recording.h"
 #include "chat/screen/transcript.h"
 #include "chat/turn/local_command.h"
 #include "chat/turn/request.h"
@@ -53,6 +54,7 @@ void OnConnected(Model& m, const Event& event) {
   m.threadID = info->ThreadID;
   m.threadURL = info->ChatURL;
   m.threadTitle = info->ChatTitle;
+  RecordThread(m, *info);
 }
 
 void OnToken(Model& m, const Event& event) {

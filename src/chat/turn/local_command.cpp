@@ -1,6 +1,7 @@
 #include "chat/turn/local_command.h"
 
 #include "client/api_types.h"
+#include "executor/policy.h"
 
 namespace dozurazi::chat {
 
@@ -23,6 +24,13 @@ std::optional<TurnNotice> PostLocalCommandResult(const client::Client& client,
   core::Status posted = client.SubmitToolResult(ctx, request);
   if (posted) return std::nullopt;
   return TurnNotice{TurnNotice::Kind::kResultNotPosted, "", posted.error().message()};
+}
+
+bool WasRefused(const client::LocalToolData& tool, const executor::CommandResult& result) {
+  if (result.Success()) return false;
+  // The policy's own verdict, and the direct route's check that the words
+  // begin with the tool named.
+  return !executor::IsCommandSafe(tool.Command).safe || result.Error.starts_with("Command blocked");
 }
 
 TurnNotice LocalCommandStarted(const client::LocalToolData& tool) {

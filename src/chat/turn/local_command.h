@@ -33,6 +33,9 @@ std::optional<TurnNotice> PostLocalCommandResult(const client::Client& client,
                                                  const std::string& tool_call_id,
                                                  const executor::CommandResult& result);
 
+// True when the safety policy refused the command, so it never ran.
+bool WasRefused(const client::LocalToolData& tool, const executor::CommandResult& result);
+
 // The notice before the command runs and the one after it.
 TurnNotice LocalCommandStarted(const client::LocalToolData& tool);
 TurnNotice LocalCommandFinished(const client::LocalToolData& tool,

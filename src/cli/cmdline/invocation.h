@@ -20,6 +20,12 @@ struct Options {
   std::string entity;
   // The root command's `--version` switch.
   bool version = false;
+  // `-c/--continue`: the most recent thread of this endpoint and account.
+  bool continue_thread = false;
+  // `--json` of `chat ask`, `chat history`, `doctor` and `auth status`.
+  bool json = false;
+  // `chat history --clear`.
+  bool clear = false;
 };
 
 // The streams a handler talks to, so handlers can run against pipes or

@@ -1,6 +1,9 @@
 // Slash commands typed into the chat and the in-chat login.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "chat/screen/slash.h"
 #include "mock_service.h"
@@ -56,6 +59,7 @@ TEST(SlashHelp, ListsTheCommandsSorted) {
             "  /help  Show available commands and shortcuts\n"
             "  /login  Re-authenticate with an API token (usage: /login <token>)\n"
             "  /quit  Alias for /exit\n"
+            "  /save  Save the conversation as Markdown (usage: /save [file])\n"
             "\nAny other input is sent to VEXlar AI.");
 }
 
@@ -124,6 +128,22 @@ TEST(SlashCommands, ClearKeepsTheConversation) {
   EXPECT_FALSE(m.err);
   EXPECT_EQ(m.threadID, "T1");
   EXPECT_NE(m.viewport.View().find("Transcript cleared."), std::string::npos);
+}
+
+TEST(SlashCommands, SaveWritesTheTranscriptAndSaysWhere) {
+  Model m = NewTestModel();
+  Update(m, tui::WindowSizeMsg{80, 30});
+  m.messages.push_back(Message{"user", "q", {}, Clock::now()});
+  m.messages.push_back(Message{"assistant", "a", {}, Clock::now()});
+  char pattern[] = "/tmp/dozurazi-slash-save-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string path = std::string(pattern) + "/chat.md";
+  EXPECT_EQ(Submit(m, "/save " + path), "Transcript saved to `" + path + "`.");
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(m.messages.size(), 3u) << "the notice only; nothing is sent";
+  EXPECT_EQ(Submit(m, "/SAVE " + path),
+            "Transcript saved to `" + std::string(pattern) + "/chat-2.md`.");
+  std::filesystem::remove_all(pattern);
 }
 
 TEST(SlashLogin, TokenShapes) {

@@ -1,0 +1,32 @@
+#include "config/history_setting.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "config/file_io.h"
+
+namespace dozurazi::config {
+
+std::optional<bool> HistorySetting(const FileSettings& file) {
+  auto it = file.find(std::string(kHistoryKey));
+  if (it == file.end() || it->second.kind != FileValue::Kind::kText) return std::nullopt;
+  std::string text = it->second.text;
+  std::ranges::transform(text, text.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (text == "true" || text == "yes" || text == "on") return true;
+  if (text == "false" || text == "no" || text == "off") return false;
+  return std::nullopt;
+}
+
+bool ThreadHistoryEnabled() {
+  auto path = GetConfigPath();
+  if (!path) return true;
+  auto text = ReadWholeFile(*path);
+  if (!text) return true;
+  auto parsed = ParseSettingsYAML(*text);
+  if (!parsed) return true;
+  return HistorySetting(*parsed).value_or(true);
+}
+
+}  // namespace dozurazi::config

@@ -1,0 +1,23 @@
+#pragma once
+
+// The global setting `history`: whether threads are remembered locally. Only
+// the user's own global file decides it, never a project file from a cloned
+// repository.
+
+#include <optional>
+#include <string_view>
+
+#include "config/settings_resolve.h"
+
+namespace dozurazi::config {
+
+inline constexpr std::string_view kHistoryKey = "history";
+
+// The setting as written in a parsed settings file: nullopt when absent or
+// not one of true/false, yes/no, on/off (any case).
+std::optional<bool> HistorySetting(const FileSettings& file);
+
+// True unless the global settings file says `history: false`.
+bool ThreadHistoryEnabled();
+
+}  // namespace dozurazi::config
