@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "client/curl_api.h"
+#include "core/duration.h"
 
 namespace dozurazi::client {
 namespace {
@@ -49,18 +50,6 @@ std::string ErrnoText(long err) {
 }
 
 }  // namespace
-
-std::string FormatDuration(std::chrono::milliseconds d) {
-  auto ms = d.count();
-  if (ms < 1000) return std::to_string(ms) + "ms";
-  std::string out = std::to_string(ms / 1000);
-  if (auto frac = ms % 1000; frac != 0) {
-    std::string digits = std::to_string(frac + 1000).substr(1);
-    while (digits.back() == '0') digits.pop_back();
-    out += "." + digits;
-  }
-  return out + "s";
-}
 
 // Lets a context callback wake the transfer's wait; disarmed before the
 // multi handle goes, since a callback may still be running on another thread.
@@ -252,9 +241,9 @@ core::Error HttpTransfer::DescribeFailure(int code) const {
       cause = "connect: " + (os_errno != 0 ? ErrnoText(os_errno) : detail);
       break;
     case CURLE_OPERATION_TIMEDOUT:
-      cause = options_.total_limit.count() > 0
-                  ? "timeout: no complete response within " + FormatDuration(options_.total_limit)
-                  : "timeout: " + detail;
+      cause = options_.total_limit.count() > 0 ? "timeout: no complete response within " +
+                                                     core::FormatDuration(options_.total_limit)
+                                               : "timeout: " + detail;
       break;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:

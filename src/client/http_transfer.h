@@ -92,7 +92,4 @@ class HttpTransfer {
   char error_buffer_[256] = {};
 };
 
-// A duration as people read it: "30s", "1.5s", "250ms".
-std::string FormatDuration(std::chrono::milliseconds d);
-
 }  // namespace dozurazi::client

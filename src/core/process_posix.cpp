@@ -19,7 +19,6 @@ extern char** environ;
 namespace dozurazi::core {
 namespace {
 
-using process_detail::Fd;
 
 std::string ErrnoText(int err) {
   return std::strerror(err);
@@ -27,6 +26,25 @@ std::string ErrnoText(int err) {
 
 // Every signal blocked in this thread while the supervisor is created, so
 // no handler of the client ever runs inside it; restored on every way out.
+// The caller's own wake-up descriptor. Unlike the supervisor's descriptors
+// it is made and closed through the C library, so a sanitizer that tracks
+// descriptors sees both ends of its life (a close it missed would make the
+// next descriptor with the same number look like a race).
+class CallerFd {
+ public:
+  explicit CallerFd(int fd) : fd_(fd) {}
+  ~CallerFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  CallerFd(const CallerFd&) = delete;
+  CallerFd& operator=(const CallerFd&) = delete;
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
 class AllSignalsBlocked {
  public:
   AllSignalsBlocked() {
@@ -47,7 +65,7 @@ class AllSignalsBlocked {
 Result<ProcessResult> RunProcess(const Context& ctx, const ProcessOptions& options) {
   if (options.argv.empty()) return Fail("no program to run");
   if (ctx.Done()) return Fail(ctx.Err());
-  Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  CallerFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!wake) return Fail("creating event descriptor: " + ErrnoText(errno));
   auto on_done = ctx.OnDone([fd = wake.get()] {
     uint64_t one = 1;

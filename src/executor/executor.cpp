@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/duration.h"
 #include "core/process.h"
 #include "executor/child_environment.h"
 #include "executor/command_limits.h"
 #include "executor/command_output.h"
-#include "executor/duration.h"
 #include "executor/policy_internal.h"
 #include "executor/private_temp_dir.h"
 
@@ -149,11 +149,12 @@ CommandResult Executor::Run(const core::Context& ctx, std::vector<std::string> a
 
   auto timed_out = [&] { return run_ctx.Err().IsDeadlineExceeded(); };
   if (!run) {
-    if (timed_out()) return Failure(124, "Command timed out after " + FormatDuration(timeout_));
+    if (timed_out())
+      return Failure(124, "Command timed out after " + core::FormatDuration(timeout_));
     return Failure(1, "Execution error: " + run.error().message());
   }
   if (run->end == core::ProcessEnd::kDeadline) {
-    return Failure(124, "Command timed out after " + FormatDuration(timeout_));
+    return Failure(124, "Command timed out after " + core::FormatDuration(timeout_));
   }
   if (run->end == core::ProcessEnd::kCanceled) {
     return Failure(1, "Execution error: " + run_ctx.Err().message());

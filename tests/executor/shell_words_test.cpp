@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "executor/duration.h"
+#include "core/duration.h"
 
 namespace dozurazi::executor {
 namespace {
@@ -65,7 +65,7 @@ TEST(FormatDurationTest, CompactForm) {
       {seconds(3725), "1h2m5s"},
       {milliseconds(61001), "1m1.001s"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatDuration(c.d), c.text);
+  for (const auto& c : cases) EXPECT_EQ(core::FormatDuration(c.d), c.text);
 }
 
 }  // namespace

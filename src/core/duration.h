@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-namespace dozurazi::executor {
+namespace dozurazi::core {
 
 // The compact duration form people know from "1m0s", "30s", "1h0m0s", "1.5s"
 // and "500ms": hours, minutes and seconds from one second up, otherwise the
@@ -11,4 +11,4 @@ namespace dozurazi::executor {
 // trailing zeros.
 std::string FormatDuration(std::chrono::nanoseconds d);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::core

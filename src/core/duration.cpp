@@ -1,8 +1,8 @@
-#include "executor/duration.h"
+#include "core/duration.h"
 
 #include <cstdint>
 
-namespace dozurazi::executor {
+namespace dozurazi::core {
 namespace {
 
 // `value` in units of 10^`digits`, written with a fraction and no trailing zeros.
@@ -38,4 +38,4 @@ std::string FormatDuration(std::chrono::nanoseconds d) {
   return sign + secs;
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::core
