@@ -41,6 +41,8 @@ class Client {
 
   const std::string& BaseURL() const { return base_url_; }
   bool HasToken() const { return !api_token_.empty(); }
+  // The token the requests carry, so output of local commands can be scrubbed of it.
+  const std::string& APIToken() const { return api_token_; }
 
  private:
   HttpRequest Request(std::string method, std::string_view path, bool with_token) const;

@@ -8,7 +8,6 @@
 #include "chat/screen/slash.h"
 #include "chat/screen/stream.h"
 #include "chat/screen/transcript.h"
-#include "config/credentials.h"
 #include "core/unicode_text.h"
 #include "render/theme.h"
 #include "tui/widgets/spinner.h"
@@ -244,9 +243,10 @@ Model NewModel(client::Client client, std::string accountName, std::string endpo
   (void)m.textarea.Focus();
   m.spinner = tui::Spinner::Dot();
   m.spinner.style = render::spinnerStyle;
+  // The token in use (stored or from the environment) never reaches the
+  // service or the screen through a command's output.
   m.executor = std::make_shared<const executor::Executor>(
-      executor::NewExecutor(kCommandLimit)
-          .WithSecret(config::LoadCredentials().value_or(config::Credentials{}).APIToken));
+      executor::NewExecutor(kCommandLimit).WithSecret(client.APIToken()));
   m.client = std::make_shared<const client::Client>(std::move(client));
   m.accountName = std::move(accountName);
   m.endpoint = std::move(endpoint);
