@@ -6,7 +6,7 @@ extra_cleanup() {
   [ -n "$mock_pid" ] && kill "$mock_pid" 2>/dev/null && wait "$mock_pid" 2>/dev/null
 }
 pane=chat
-tries=150
+tries=400  # 20 s: only a failing wait takes that long; a loaded CI machine needs the room
 # shellcheck source=../tmux_harness.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../tmux_harness.sh"
 

@@ -5,7 +5,7 @@
 set -u
 demo="$1"
 pane=demo
-tries=100
+tries=400  # 20 s: only a failing wait takes that long; a loaded CI machine needs the room
 # shellcheck source=../tmux_harness.sh
 source "$(dirname "$0")/../tmux_harness.sh"
 
