@@ -19,7 +19,6 @@ extern char** environ;
 namespace dozurazi::core {
 namespace {
 
-
 std::string ErrnoText(int err) {
   return std::strerror(err);
 }
