@@ -34,14 +34,14 @@ struct Flag {
 };
 using Flags = std::vector<Flag>;
 
-Flags ParseFlags(std::string_view specs) {
+Flags ParseFlags(std::string_view entries) {
   Flags out;
-  for (size_t start = 0; start < specs.size();) {
-    size_t end = std::min(specs.find(' ', start), specs.size());
-    std::string_view spec = specs.substr(start, end - start);
-    if (!spec.empty()) {
-      bool value = spec.ends_with('=');
-      out.push_back({value ? spec.substr(0, spec.size() - 1) : spec, value});
+  for (size_t start = 0; start < entries.size();) {
+    size_t end = std::min(entries.find(' ', start), entries.size());
+    std::string_view entry = entries.substr(start, end - start);
+    if (!entry.empty()) {
+      bool value = entry.ends_with('=');
+      out.push_back({value ? entry.substr(0, entry.size() - 1) : entry, value});
     }
     start = end + 1;
   }

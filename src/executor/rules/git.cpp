@@ -403,7 +403,7 @@ Refusal Git(const Words& w) {
   }
   for (const auto& o : found->options) {
     bool listed = std::any_of(std::begin(kWriting), std::end(kWriting),
-                              [&](const OptionSpec& s) { return &s == o.spec; });
+                              [&](const OptionSpec& s) { return &s == o.known; });
     if (listed) return WritingOption();
   }
   return std::nullopt;

@@ -132,7 +132,7 @@ Refusal Helm(const Words& w) {
             "endpoint",
             "kube-as-user",
             "kube-as-group"},
-           o.spec->name)) {
+           o.known->name)) {
       return Blocked(
           "helm options that change the cluster, registry or repository configuration, "
           "credentials, certificates or the user acted as are not allowed.");

@@ -151,7 +151,7 @@ Refusal SecretData(const Words& w, const CommandPath& path, const ReadOptions& f
 
 Refusal JudgeOptions(const CommandPath& path, const ReadOptions& found) {
   for (const auto& o : found.options) {
-    std::string_view name = o.spec->name;
+    std::string_view name = o.known->name;
     if (In({"kubeconfig", "server", "token", "certificate-authority", "client-certificate",
             "client-key", "username", "password", "insecure-skip-tls-verify", "tls-server-name",
             "insecure-skip-tls-verify-backend"},

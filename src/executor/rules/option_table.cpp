@@ -7,8 +7,8 @@ namespace {
 
 const OptionSpec* ByName(const OptionTables& tables, std::string_view name) {
   for (auto table : tables) {
-    for (const auto& spec : table) {
-      if (!spec.name.empty() && spec.name == name) return &spec;
+    for (const auto& known : table) {
+      if (!known.name.empty() && known.name == name) return &known;
     }
   }
   return nullptr;
@@ -16,8 +16,8 @@ const OptionSpec* ByName(const OptionTables& tables, std::string_view name) {
 
 const OptionSpec* ByLetter(const OptionTables& tables, char letter) {
   for (auto table : tables) {
-    for (const auto& spec : table) {
-      if (spec.letter == letter) return &spec;
+    for (const auto& known : table) {
+      if (known.letter == letter) return &known;
     }
   }
   return nullptr;
@@ -52,13 +52,13 @@ class OptionReader {
  private:
   bool Long(std::string_view body) {
     size_t eq = body.find('=');
-    const OptionSpec* spec = ByName(tables_, body.substr(0, eq));
-    if (spec == nullptr) return Fail(words_[i_].text.substr(0, words_[i_].text.find('=')));
-    FoundOption found{spec, "", false, i_};
+    const OptionSpec* known = ByName(tables_, body.substr(0, eq));
+    if (known == nullptr) return Fail(words_[i_].text.substr(0, words_[i_].text.find('=')));
+    FoundOption found{known, "", false, i_};
     if (eq != std::string_view::npos) {
       found.has_value = true;
       found.value = std::string(body.substr(eq + 1));
-    } else if (spec->value == OptionValue::kRequired) {
+    } else if (known->value == OptionValue::kRequired) {
       if (!TakeNext(found)) return false;
     }
     out_.options.push_back(std::move(found));
@@ -69,18 +69,18 @@ class OptionReader {
   // word ("-nprod", "-n=prod") or, when nothing is left, the next word.
   bool Letters(std::string_view letters) {
     for (size_t j = 0; j < letters.size(); ++j) {
-      const OptionSpec* spec = ByLetter(tables_, letters[j]);
-      if (spec == nullptr) return Fail("-" + std::string(1, letters[j]));
-      FoundOption found{spec, "", false, i_};
+      const OptionSpec* known = ByLetter(tables_, letters[j]);
+      if (known == nullptr) return Fail("-" + std::string(1, letters[j]));
+      FoundOption found{known, "", false, i_};
       std::string_view rest = letters.substr(j + 1);
-      bool takes_rest = spec->value != OptionValue::kNone || rest.starts_with('=');
+      bool takes_rest = known->value != OptionValue::kNone || rest.starts_with('=');
       if (takes_rest && !rest.empty()) {
         found.has_value = true;
         found.value = std::string(rest.starts_with('=') ? rest.substr(1) : rest);
         out_.options.push_back(std::move(found));
         return true;
       }
-      if (spec->value == OptionValue::kRequired && !TakeNext(found)) return false;
+      if (known->value == OptionValue::kRequired && !TakeNext(found)) return false;
       out_.options.push_back(std::move(found));
     }
     return true;
@@ -132,7 +132,7 @@ bool Has(const ReadOptions& found, std::string_view name) {
 
 const FoundOption* Find(const ReadOptions& found, std::string_view name) {
   auto it = std::find_if(found.options.begin(), found.options.end(),
-                         [&](const FoundOption& o) { return o.spec->name == name; });
+                         [&](const FoundOption& o) { return o.known->name == name; });
   return it == found.options.end() ? nullptr : &*it;
 }
 

@@ -27,7 +27,7 @@ struct OptionSpec {
 
 // An option found in the words, matched exactly against a table.
 struct FoundOption {
-  const OptionSpec* spec = nullptr;
+  const OptionSpec* known = nullptr;
   std::string value;  // empty when it has none
   bool has_value = false;
   size_t word = 0;

@@ -81,7 +81,7 @@ Refusal Terraform(const Words& w) {
         "sensitive values.");
   }
   for (const auto& o : found->options) {
-    if (In({"out", "generate-config-out"}, o.spec->name)) {
+    if (In({"out", "generate-config-out"}, o.known->name)) {
       return Blocked(
           "terraform options that write files (-out, -generate-config-out) are not "
           "allowed.");
