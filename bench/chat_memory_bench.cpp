@@ -49,8 +49,8 @@ client::Event Token(const std::string& text) {
 }
 
 void StreamOneTurn(Model& m, int i) {
-  m.messages.push_back(
-      chat::Message{"user", "why is service " + std::to_string(i) + " slow?", {}, {}});
+  m.messages.push_back(chat::Message{
+      chat::MessageRole::kUser, "why is service " + std::to_string(i) + " slow?", {}, {}});
   m.streaming = true;
   m.streamContent->clear();
   m.streamState->Start();

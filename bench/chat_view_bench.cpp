@@ -25,11 +25,11 @@ Model transcript(int messages) {
   m.ready = true;
   for (int i = 0; i < messages; ++i) {
     Message user;
-    user.Role = "user";
+    user.Role = MessageRole::kUser;
     user.Content = "why is service " + std::to_string(i) + " slow?";
     m.messages.push_back(user);
     Message answer;
-    answer.Role = "assistant";
+    answer.Role = MessageRole::kAssistant;
     answer.Content = reply(i);
     m.messages.push_back(answer);
   }

@@ -116,7 +116,7 @@ class TranscriptText {
 };
 
 void AppendOneMessage(TranscriptText& out, Message& message, int64_t width, ColorProfile profile) {
-  if (message.Role == "user") {
+  if (message.Role == MessageRole::kUser) {
     out += FormatUserLabel(message.Timestamp, profile);
     out += "\n";
     out += render::userMessageStyle.Render(

@@ -12,6 +12,7 @@
 #include "chat/screen/history.h"
 #include "chat/screen/local_commands.h"
 #include "chat/screen/streaming.h"
+#include "chat/screen/tool_state.h"
 #include "chat/turn/thread_recorder.h"
 #include "client/client.h"
 #include "client/event.h"
@@ -37,9 +38,9 @@ struct VersionInfo {
 
 // One tool activity shown in the transcript.
 struct ToolStatus {
-  std::string Tool{};        // the server's tool name, or the local tool type
-  std::string Status{};      // "running", then "done", "error" or "cancelled"
-  std::string ToolCallID{};  // empty for server-side tools
+  std::string Tool{};                      // the server's tool name, or the local tool type
+  ToolState Status = ToolState::kUnknown;  // kRunning, then kDone, kError or kCancelled
+  std::string ToolCallID{};                // empty for server-side tools
   std::string Error{};
   std::string Description{};
   std::string Location{};  // "cli" for commands run here
@@ -48,6 +49,18 @@ struct ToolStatus {
   std::string Command{};  // empty for server-side tools
   std::string Output{};
   nlohmann::json Input = nlohmann::json::object();
+  // The text of a kUnknown status as it came, shown in its place.
+  std::string UnknownStatus{};
+
+  // Sets the status from its text, the one way text becomes a ToolState.
+  void SetStatus(std::string_view text) {
+    Status = ParseToolState(text);
+    UnknownStatus = Status == ToolState::kUnknown ? std::string(text) : std::string();
+  }
+  // The status as text: a known state's name, or an unknown one as it came.
+  std::string_view StatusText() const {
+    return Status == ToolState::kUnknown ? std::string_view(UnknownStatus) : ToolStateName(Status);
+  }
 };
 
 inline constexpr std::string_view kReplyCancelled = "cancelled";
@@ -55,9 +68,12 @@ inline constexpr std::string_view kReplyFailed = "failed";
 
 using ToolStatusPtr = std::shared_ptr<ToolStatus>;
 
-// One transcript entry. Notices of the chat itself are "assistant" entries.
+// Who wrote a transcript entry.
+enum class MessageRole { kUser, kAssistant };
+
+// One transcript entry. Notices of the chat itself are kAssistant entries.
 struct Message {
-  std::string Role{};     // "user" or "assistant"
+  MessageRole Role = MessageRole::kAssistant;
   std::string Content{};  // Markdown for the assistant
   std::vector<ToolStatusPtr> Tools{};
   Clock::time_point Timestamp{};

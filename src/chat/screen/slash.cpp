@@ -236,7 +236,7 @@ std::string renderSlashHelp(render::ColorProfile profile) {
 }
 
 void appendSystemMessage(Model& m, std::string text, NoticeDrawer draw) {
-  m.messages.push_back(Message{"assistant", std::move(text), {}, Clock::now()});
+  m.messages.push_back(Message{MessageRole::kAssistant, std::move(text), {}, Clock::now()});
   m.messages.back().drawNotice = draw;
   if (!m.ready) return;
   RefreshTranscript(m);

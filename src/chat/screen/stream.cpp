@@ -72,7 +72,7 @@ void OnToolStart(Model& m, const Event& event) {
   if (!data) return;
   auto tool = std::make_shared<ToolStatus>();
   tool->Tool = data->Tool;
-  tool->Status = "running";
+  tool->Status = ToolState::kRunning;
   tool->Description = data->Tool;
   if (!data->Description.empty()) tool->Description = data->Description;
   if (data->Input) {
@@ -92,7 +92,7 @@ void OnToolStart(Model& m, const Event& event) {
 void OnToolEnd(Model& m, const Event& event) {
   if (!m.currentTool) return;
   auto data = event.ToolEndData();
-  m.currentTool->Status = "done";
+  m.currentTool->Status = ToolState::kDone;
   m.currentTool->Duration = Clock::now() - m.currentTool->StartTime;
   m.currentTool->Output = data ? data->Output : std::string();
   FinishCurrentTool(m);
@@ -106,7 +106,7 @@ tui::Cmd OnExecuteLocalTool(Model& m, const Event& event) {
   tool->Tool = data->ToolType;
   tool->Command = data->Command;
   tool->Description = data->Description.empty() ? data->Command : data->Description;
-  tool->Status = "running";
+  tool->Status = ToolState::kRunning;
   tool->ToolCallID = data->ToolCallID;
   tool->Location = "cli";
   tool->StartTime = Clock::now();
@@ -125,7 +125,8 @@ tui::Cmd OnExecuteLocalTool(Model& m, const Event& event) {
 
 void OnResponse(Model& m, const Event& event) {
   auto response = event.ResponseData();
-  m.messages.push_back(Message{"assistant", response ? response->Content : std::string(),
+  m.messages.push_back(Message{MessageRole::kAssistant,
+                               response ? response->Content : std::string(),
                                std::move(m.currentTurnTools), Clock::now()});
   m.currentTurnTools.clear();
   std::string().swap(*m.streamContent);  // the text and its room
@@ -155,7 +156,7 @@ tui::Cmd OnDone(Model& m) {
   m.typingIndicator->Stop();
   if (!m.streamContent->empty()) {
     // Moved, not copied: the buffer becomes the message and leaves nothing.
-    m.messages.push_back(Message{"assistant", std::move(*m.streamContent),
+    m.messages.push_back(Message{MessageRole::kAssistant, std::move(*m.streamContent),
                                  std::move(m.currentTurnTools), Clock::now()});
     m.currentTurnTools.clear();
   }
@@ -184,9 +185,9 @@ void RecordToolResult(Model& m, const std::string& toolCallID,
                       const executor::CommandResult& result) {
   if (!m.currentTool || m.currentTool->ToolCallID != toolCallID) return;
   if (result.Success()) {
-    m.currentTool->Status = "done";
+    m.currentTool->Status = ToolState::kDone;
   } else {
-    m.currentTool->Status = "error";
+    m.currentTool->Status = ToolState::kError;
     m.currentTool->Error = result.Error;
   }
   m.currentTool->Duration = Clock::now() - m.currentTool->StartTime;
@@ -199,7 +200,7 @@ void RecordToolResult(Model& m, const std::string& toolCallID,
 tui::Cmd sendMessage(Model& m) {
   std::string text(core::TrimSpace(m.textarea.Value()));
   if (text.empty()) return {};
-  m.messages.push_back(Message{"user", text, {}, Clock::now()});
+  m.messages.push_back(Message{MessageRole::kUser, text, {}, Clock::now()});
   m.textarea.Reset();
 
   m.streaming = true;
@@ -286,15 +287,15 @@ tui::Cmd HandleStreamError(Model& m, const core::Error& err) {
 
 void KeepPartialReply(Model& m, std::string_view ending) {
   if (m.currentTool) {
-    if (m.currentTool->Status == "running") {
-      m.currentTool->Status = ending == kReplyCancelled ? "cancelled" : "error";
+    if (m.currentTool->Status == ToolState::kRunning) {
+      m.currentTool->Status = ending == kReplyCancelled ? ToolState::kCancelled : ToolState::kError;
       m.currentTool->Duration = Clock::now() - m.currentTool->StartTime;
     }
     FinishCurrentTool(m);
   }
   if (!m.streamContent->empty() || !m.currentTurnTools.empty()) {
-    Message reply{"assistant", std::move(*m.streamContent), std::move(m.currentTurnTools),
-                  Clock::now()};
+    Message reply{MessageRole::kAssistant, std::move(*m.streamContent),
+                  std::move(m.currentTurnTools), Clock::now()};
     reply.Ending = std::string(ending);
     m.messages.push_back(std::move(reply));
   }

@@ -62,7 +62,7 @@ std::string OutputPreview(std::string_view output) {
 
 std::string ToolSection(const ToolStatus& tool) {
   if (tool.Command.empty()) {
-    return "- " + Safe(tool.Tool) + " (" + Safe(tool.Status) + ")\n\n";
+    return "- " + Safe(tool.Tool) + " (" + Safe(tool.StatusText()) + ")\n\n";
   }
   std::string out = CodeBlock("sh", "$ " + Safe(tool.Command));
   if (!tool.Error.empty()) out += "Failed: " + Safe(tool.Error) + "\n\n";
@@ -111,7 +111,7 @@ std::string RenderTranscriptMarkdown(const std::vector<Message>& messages,
       "# " + (title.empty() ? std::string("VEXlar AI conversation") : Safe(title)) + "\n\n";
   if (!thread_id.empty()) out += "Thread: `" + Safe(thread_id) + "`\n\n";
   for (const Message& message : messages) {
-    bool user = message.Role == "user";
+    bool user = message.Role == MessageRole::kUser;
     out += "## " + std::string(user ? "You" : "VEXlar AI") + " — " +
            UtcTime(message.Timestamp, "%Y-%m-%d %H:%M:%S UTC") + "\n\n";
     for (const ToolStatusPtr& tool : message.Tools) {

@@ -57,7 +57,7 @@ class ChatKeepsWhatWasShown : public ::testing::Test {
 
 TEST_F(ChatKeepsWhatWasShown, TheLinkAndSpinnerRowsShortenTheTranscriptInsteadOfCuttingItsTop) {
   Resize(80, 40);
-  m_.messages.push_back(Message{"user", "my question", {}, Clock::now()});
+  m_.messages.push_back(Message{MessageRole::kUser, "my question", {}, Clock::now()});
   StartFakeTurn();
   Update(m_, animationTickMsg{Clock::now()});
   m_.threadURL = "https://app.example/t/1";
@@ -100,7 +100,7 @@ TEST_F(ChatKeepsWhatWasShown, EscKeepsThePartialReplyAndRedrawsAtOnce) {
   m_.currentTool = std::make_shared<ToolStatus>();
   m_.currentTool->Tool = "bash";
   m_.currentTool->Location = "cli";
-  m_.currentTool->Status = "running";
+  m_.currentTool->Status = ToolState::kRunning;
   m_.currentTool->Command = "sleep 100";
   m_.currentTool->StartTime = Clock::now();
   Update(m_, animationTickMsg{Clock::now()});
@@ -112,7 +112,7 @@ TEST_F(ChatKeepsWhatWasShown, EscKeepsThePartialReplyAndRedrawsAtOnce) {
   EXPECT_EQ(kept.Content, "The first half of a rep");
   EXPECT_EQ(kept.Ending, kReplyCancelled);
   ASSERT_EQ(kept.Tools.size(), 1u);
-  EXPECT_EQ(kept.Tools[0]->Status, "cancelled");
+  EXPECT_EQ(kept.Tools[0]->Status, ToolState::kCancelled);
   EXPECT_FALSE(m_.currentTool);
   EXPECT_TRUE(m_.streamContent->empty());
 
@@ -170,7 +170,7 @@ TEST_F(ChatKeepsWhatWasShown, LongUserMessagesAndErrorsWrapAndTheScrollbarKeepsT
   std::string longText;
   for (int i = 0; i < 30; ++i) longText += word;
   longText += "THE-END";
-  m_.messages.push_back(Message{"user", longText, {}, Clock::now()});
+  m_.messages.push_back(Message{MessageRole::kUser, longText, {}, Clock::now()});
   m_.err = core::Error("connection refused: " + longText + " ERR-END");
   FillTranscript();
 

@@ -31,17 +31,35 @@ TEST(ModelTest, CopiesShareTheLongLivedParts) {
   EXPECT_NE(other.cmdHistory, m.cmdHistory);
 }
 
+TEST(ModelTest, StatusTextKeepsAnUnknownStatusAsItCame) {
+  struct Case {
+    std::string_view text;
+    ToolState state;
+  };
+  const Case cases[] = {{"running", ToolState::kRunning}, {"done", ToolState::kDone},
+                        {"error", ToolState::kError},     {"cancelled", ToolState::kCancelled},
+                        {"queued", ToolState::kUnknown},  {"Done", ToolState::kUnknown},
+                        {"", ToolState::kUnknown}};
+  for (const Case& c : cases) {
+    ToolStatus tool;
+    tool.SetStatus("queued");  // an earlier unknown text never lingers
+    tool.SetStatus(c.text);
+    EXPECT_EQ(tool.Status, c.state) << c.text;
+    EXPECT_EQ(tool.StatusText(), c.text);
+  }
+}
+
 TEST(ModelTest, AFinishedToolIsListedAsACopy) {
   Model m;
   m.currentTool = std::make_shared<ToolStatus>();
   m.currentTool->Tool = "first";
-  m.currentTool->Status = "done";
+  m.currentTool->Status = ToolState::kDone;
   auto running = m.currentTool;
   FinishCurrentTool(m);
   EXPECT_EQ(m.currentTool, nullptr);
   ASSERT_EQ(m.currentTurnTools.size(), 1u);
-  running->Status = "changed later";
-  EXPECT_EQ(m.currentTurnTools[0]->Status, "done");
+  running->SetStatus("changed later");
+  EXPECT_EQ(m.currentTurnTools[0]->Status, ToolState::kDone);
   FinishCurrentTool(m);  // nothing in progress: nothing added
   EXPECT_EQ(m.currentTurnTools.size(), 1u);
 }
