@@ -34,9 +34,9 @@ Model transcript(int messages) {
     m.messages.push_back(answer);
   }
   m.streaming = true;
-  m.typingIndicator->Start();
-  m.streamState->Start();
-  m.streamState->Append(reply(-1));
+  m.typingIndicator.Start();
+  m.streamState.Start();
+  m.streamState.Append(reply(-1));
   return m;
 }
 
@@ -66,7 +66,7 @@ void BM_RefreshAfterToken(benchmark::State& state) {
   Model m = transcript(static_cast<int>(state.range(0)));
   renderMessages(m, kPlain);
   for (auto _ : state) {
-    m.streamState->Append(" more");
+    m.streamState.Append(" more");
     benchmark::DoNotOptimize(renderMessages(m, kPlain));
   }
 }

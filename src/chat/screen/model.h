@@ -91,24 +91,25 @@ struct Message {
   int64_t renderedWidth = 0;
 };
 
-// The whole state of one chat. The update loop copies it freely; the
-// shared_ptr members are the same instance in every copy, so a background
-// command holding an older copy still reaches them.
+// The whole state of one chat, updated in place by the update loop. What a
+// background command captures (the client, the executor, the running local
+// commands, the stream and its cancel function) is held by shared_ptr, so a
+// command started before a copy still reaches the same instance; the rest
+// are plain members.
 struct Model {
   tui::Viewport viewport{};  // 0x0 until the first window size
   tui::TextArea textarea{};
   tui::Spinner spinner = tui::Spinner::Dot();
-  std::shared_ptr<TypingIndicator> typingIndicator =
-      std::make_shared<TypingIndicator>(NewTypingIndicator());
-  std::shared_ptr<CommandHistory> cmdHistory = std::make_shared<CommandHistory>();
+  TypingIndicator typingIndicator = NewTypingIndicator();
+  CommandHistory cmdHistory{};
 
   std::vector<Message> messages{};
   ToolStatusPtr currentTool{};
   std::vector<ToolStatusPtr> currentTurnTools{};
 
   bool streaming = false;
-  std::shared_ptr<std::string> streamContent = std::make_shared<std::string>();
-  std::shared_ptr<StreamingState> streamState = std::make_shared<StreamingState>();
+  std::string streamContent{};
+  StreamingState streamState{};
 
   std::optional<core::Error> err{};
   bool ready = false;
@@ -132,7 +133,9 @@ struct Model {
   std::string accountName{};
   std::string endpoint{};
   std::vector<std::string> enabledCLITools{};
-  std::shared_ptr<const executor::LocalToolContext> localToolCtx{};
+  // What the request tells the service about this machine; none until the
+  // chat is set up.
+  std::optional<executor::LocalToolContext> localToolCtx{};
 
   // The current stream. Events and errors arrive in stream order on one
   // queue, so this one handle serves both.
@@ -153,6 +156,11 @@ struct Model {
   render::ColorProfile profile = render::ColorProfile::kNone;
   VersionInfo version{};
 };
+
+// The local tool context to send and show, or null before the chat is set up.
+inline const executor::LocalToolContext* LocalToolContextOf(const Model& m) {
+  return m.localToolCtx ? &*m.localToolCtx : nullptr;
+}
 
 // A finished tool activity moves into the turn's list as a copy, so a later
 // currentTool never reaches what is already listed; currentTool is cleared.

@@ -60,8 +60,8 @@ void OnConnected(Model& m, const Event& event) {
 void OnToken(Model& m, const Event& event) {
   auto token = event.TokenData();
   std::string text = token ? token->Content : std::string();
-  m.streamContent->append(text);
-  m.streamState->Append(text);
+  m.streamContent.append(text);
+  m.streamState.Append(text);
   // No refresh: the animation tick draws the new text, so rendering costs
   // do not grow with the token rate.
   ScrollToBottomUnlessAway(m);
@@ -129,8 +129,8 @@ void OnResponse(Model& m, const Event& event) {
                                response ? response->Content : std::string(),
                                std::move(m.currentTurnTools), Clock::now()});
   m.currentTurnTools.clear();
-  std::string().swap(*m.streamContent);  // the text and its room
-  m.streamState->Stop();
+  std::string().swap(m.streamContent);  // the text and its room
+  m.streamState.Stop();
   RefreshAndFollow(m);
 }
 
@@ -152,18 +152,18 @@ tui::Cmd OnError(Model& m, const Event& event) {
 tui::Cmd OnDone(Model& m) {
   tui::Cmd focus = LeaveTurn(m);
   m.currentTool.reset();
-  m.streamState->Stop();
-  m.typingIndicator->Stop();
-  if (!m.streamContent->empty()) {
+  m.streamState.Stop();
+  m.typingIndicator.Stop();
+  if (!m.streamContent.empty()) {
     // Moved, not copied: the buffer becomes the message and leaves nothing.
-    m.messages.push_back(Message{MessageRole::kAssistant, std::move(*m.streamContent),
+    m.messages.push_back(Message{MessageRole::kAssistant, std::move(m.streamContent),
                                  std::move(m.currentTurnTools), Clock::now()});
     m.currentTurnTools.clear();
   }
-  std::string().swap(*m.streamContent);
+  std::string().swap(m.streamContent);
   // Always, also after a `response`: the streaming area must go from the
   // transcript once the turn is over.
-  m.streamState->Reset();
+  m.streamState.Reset();
   RefreshAndFollow(m);
   // The turn's drafts of the reply (every tick rendered it anew) are free
   // now; hand their pages back rather than keep the turn's peak for good.
@@ -204,9 +204,9 @@ tui::Cmd sendMessage(Model& m) {
   m.textarea.Reset();
 
   m.streaming = true;
-  m.streamContent->clear();
-  m.streamState->Start();
-  m.typingIndicator->Start();
+  m.streamContent.clear();
+  m.streamState.Start();
+  m.typingIndicator.Start();
   m.userScrolledAway = false;
   m.err.reset();
   m.currentTurnTools.clear();
@@ -221,7 +221,7 @@ tui::Cmd sendMessage(Model& m) {
   m.stream.reset();
 
   client::ChatRequest request =
-      NewTurnRequest({text, m.localToolCtx.get(), m.threadID, m.entityName});
+      NewTurnRequest({text, LocalToolContextOf(m), m.threadID, m.entityName});
 
   return [client = m.client, ctx = ctx, request = std::move(request),
           turn = m.cancelFunc]() -> tui::Msg {
@@ -293,16 +293,16 @@ void KeepPartialReply(Model& m, std::string_view ending) {
     }
     FinishCurrentTool(m);
   }
-  if (!m.streamContent->empty() || !m.currentTurnTools.empty()) {
-    Message reply{MessageRole::kAssistant, std::move(*m.streamContent),
+  if (!m.streamContent.empty() || !m.currentTurnTools.empty()) {
+    Message reply{MessageRole::kAssistant, std::move(m.streamContent),
                   std::move(m.currentTurnTools), Clock::now()};
     reply.Ending = std::string(ending);
     m.messages.push_back(std::move(reply));
   }
   m.currentTurnTools.clear();
-  std::string().swap(*m.streamContent);
-  m.streamState->Reset();
-  m.typingIndicator->Stop();
+  std::string().swap(m.streamContent);
+  m.streamState.Reset();
+  m.typingIndicator.Stop();
 }
 
 tui::Cmd HandleTurnMsg(Model& m, const TurnMsg& tagged) {

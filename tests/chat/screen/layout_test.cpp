@@ -140,7 +140,7 @@ TEST(ScreenTest, TranscriptGivesUpRowsSoTheHeaderStaysOnScreen) {
 TEST(StatusBarTest, HintsByMode) {
   Model m = readyModel();
   EXPECT_EQ(renderStatusBar(m, kPlain), "Tab scroll");
-  m.cmdHistory->Add("hello");
+  m.cmdHistory.Add("hello");
   EXPECT_EQ(renderStatusBar(m, kPlain), "Tab scroll  •  ↑↓ history");
   m.focusViewport = true;
   EXPECT_EQ(renderStatusBar(m, kPlain),
@@ -164,8 +164,8 @@ TEST(TranscriptTest, MessagesThenTurnToolsLabelStreamAndError) {
   m.currentTool = std::make_shared<ToolStatus>();
   m.currentTool->Tool = "query_metrics";
   m.currentTool->Status = ToolState::kRunning;
-  m.streamState->Start();
-  m.streamState->Append("partial reply so far");
+  m.streamState.Start();
+  m.streamState.Append("partial reply so far");
   m.err = core::Error("connection refused");
 
   const auto now = Clock::now();
@@ -175,7 +175,7 @@ TEST(TranscriptTest, MessagesThenTurnToolsLabelStreamAndError) {
                          "\n" + FormatAssistantLabel(m.messages[1].Timestamp, kPlain) + "\n" +
                          render::RenderMarkdown("A reply of **some** length.", 40, kPlain) +
                          "✓ search_logs\n⚙ query_metrics\n\n" + FormatAssistantLabel(now, kPlain) +
-                         " \n" + m.streamState->RenderStreamingContent(40, kPlain) + "\n" +
+                         " \n" + m.streamState.RenderStreamingContent(40, kPlain) + "\n" +
                          render::FormatError("connection refused", kPlain, 40) + "\n";
   EXPECT_EQ(t, expected);
   EXPECT_EQ(m.messages[1].renderedWidth, 40);

@@ -29,13 +29,13 @@ class ChatKeepsWhatWasShown : public ::testing::Test {
     auto [ctx, cancel] = core::WithCancel(core::Context::Background());
     m_.cancelFunc = std::make_shared<core::CancelFunc>(std::move(cancel));
     m_.streaming = true;
-    m_.streamState->Start();
-    m_.typingIndicator->Start();
+    m_.streamState.Start();
+    m_.typingIndicator.Start();
   }
 
   void Stream(const std::string& text) {
-    m_.streamContent->append(text);
-    m_.streamState->Append(text);
+    m_.streamContent.append(text);
+    m_.streamState.Append(text);
   }
 
   // Plenty of earlier replies, so that the bottom of the transcript is far
@@ -83,7 +83,7 @@ TEST_F(ChatKeepsWhatWasShown, DownWithoutAWalkKeepsTheDraft) {
   m_.textarea.SetValue("a draft");
   Press(m_, KeyNamed(KeyType::kDown));
   EXPECT_EQ(m_.textarea.Value(), "a draft");
-  m_.cmdHistory->Add("sent before");
+  m_.cmdHistory.Add("sent before");
   Press(m_, KeyNamed(KeyType::kDown));
   EXPECT_EQ(m_.textarea.Value(), "a draft");
   Press(m_, KeyNamed(KeyType::kUp));
@@ -114,7 +114,7 @@ TEST_F(ChatKeepsWhatWasShown, EscKeepsThePartialReplyAndRedrawsAtOnce) {
   ASSERT_EQ(kept.Tools.size(), 1u);
   EXPECT_EQ(kept.Tools[0]->Status, ToolState::kCancelled);
   EXPECT_FALSE(m_.currentTool);
-  EXPECT_TRUE(m_.streamContent->empty());
+  EXPECT_TRUE(m_.streamContent.empty());
 
   // Drawn at once: the reply with its mark, no running tool, no dots.
   const std::string view = m_.viewport.View();
@@ -212,7 +212,7 @@ TEST_F(ChatKeepsWhatWasShown, HelpAndLoginNoticesKeepTheirColoursWhileServiceTex
 
 TEST_F(ChatKeepsWhatWasShown, TheWheelScrollsTheTranscriptAndLeavesTheDraft) {
   Resize(80, 30);
-  m_.cmdHistory->Add("older question");
+  m_.cmdHistory.Add("older question");
   FillTranscript();
   m_.textarea.SetValue("a draft");
   const int bottom = m_.viewport.YOffset();

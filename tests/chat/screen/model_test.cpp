@@ -5,30 +5,27 @@
 namespace dozurazi::chat {
 namespace {
 
-TEST(ModelTest, CopiesShareTheLongLivedParts) {
+TEST(ModelTest, CopiesShareWhatBackgroundCommandsCapture) {
   Model m;
   m.client = std::make_shared<client::Client>(client::NewClient("https://x.test", "t"));
   m.executor =
       std::make_shared<executor::Executor>(executor::NewExecutor(std::chrono::seconds(60)));
-  m.localToolCtx = std::make_shared<executor::LocalToolContext>();
   Model copy = m;
-  EXPECT_EQ(copy.typingIndicator, m.typingIndicator);
-  EXPECT_EQ(copy.cmdHistory, m.cmdHistory);
-  EXPECT_EQ(copy.streamState, m.streamState);
-  EXPECT_EQ(copy.streamContent, m.streamContent);
   EXPECT_EQ(copy.client, m.client);
   EXPECT_EQ(copy.executor, m.executor);
-  EXPECT_EQ(copy.localToolCtx, m.localToolCtx);
-  // A change made through the newer copy reaches a command holding the older.
-  copy.cmdHistory->Add("hello");
-  copy.streamState->Append("text");
-  *copy.streamContent += "reply";
-  EXPECT_EQ(m.cmdHistory->Entries().size(), 1u);
-  EXPECT_EQ(m.streamState->GetContent(), "text");
-  EXPECT_EQ(*m.streamContent, "reply");
+  EXPECT_EQ(copy.localCommands, m.localCommands);
+  // A command started from the older copy is still ended through the newer.
+  auto commands = m.localCommands;
+  {
+    LocalCommands::Running running(*commands);
+    EXPECT_EQ(copy.localCommands->running(), 1u);
+    copy.localCommands->Cancel();
+    EXPECT_TRUE(commands->context().Done());
+  }
+  EXPECT_EQ(copy.localCommands->running(), 0u);
   // Fresh models get their own instances.
   Model other;
-  EXPECT_NE(other.cmdHistory, m.cmdHistory);
+  EXPECT_NE(other.localCommands, m.localCommands);
 }
 
 TEST(ModelTest, StatusTextKeepsAnUnknownStatusAsItCame) {

@@ -96,7 +96,7 @@ TEST(SlashCommands, HistoryKeepsEverythingButLogin) {
   Submit(m, "/nope  x ");
   Submit(m, "/login vxl_short");
   Submit(m, "/LOGIN vxl_acct_0123456789abcdef");
-  EXPECT_EQ(m.cmdHistory->Entries(), (std::vector<std::string>{"/help", "/nope  x"}));
+  EXPECT_EQ(m.cmdHistory.Entries(), (std::vector<std::string>{"/help", "/nope  x"}));
   Press(m, KeyNamed(KeyType::kUp));
   EXPECT_EQ(m.textarea.Value(), "/nope  x");
 }

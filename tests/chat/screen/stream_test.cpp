@@ -76,7 +76,7 @@ TEST_F(ChatTurn, TokensBecomeOneMessageAndTheThreadCarriesOver) {
   EXPECT_EQ(m_.messages[1].Role, MessageRole::kAssistant);
   EXPECT_EQ(m_.messages[1].Content, "Hello there");
   EXPECT_FALSE(m_.streaming);
-  EXPECT_TRUE(m_.streamContent->empty());
+  EXPECT_TRUE(m_.streamContent.empty());
   EXPECT_EQ(m_.threadID, "T1");
   EXPECT_EQ(m_.threadURL, "https://x/T1");
   EXPECT_EQ(m_.threadTitle, "Pods");
@@ -163,7 +163,7 @@ TEST_F(ChatTurn, ServiceErrorEndsTheTurn) {
     ASSERT_EQ(m_.messages.size(), 2u);
     EXPECT_EQ(m_.messages[1].Content, "half");
     EXPECT_EQ(m_.messages[1].Ending, kReplyFailed);
-    EXPECT_EQ(*m_.streamContent, "");
+    EXPECT_EQ(m_.streamContent, "");
     EXPECT_TRUE(m_.viewport.AtBottom());
   }
 }
@@ -301,7 +301,7 @@ TEST_F(ChatTurn, EscCancelsTheReadThatIsOutstanding) {
   ASSERT_EQ(read.runs.size(), 1u);
   auto next = Parts(Update(m_, read.runs[0]()));  // the token: the next read
   ASSERT_EQ(next.runs.size(), 1u);
-  EXPECT_EQ(*m_.streamContent, "so far");
+  EXPECT_EQ(m_.streamContent, "so far");
 
   Press(m_, KeyNamed(KeyType::kEsc));
   EXPECT_FALSE(m_.streaming);
