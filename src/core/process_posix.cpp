@@ -14,11 +14,8 @@
 #include "core/process_fd.h"
 #include "core/process_supervisor.h"
 
-extern char** environ;
-
 namespace dozurazi::core {
 namespace {
-
 
 std::string ErrnoText(int err) {
   return std::strerror(err);
@@ -124,12 +121,6 @@ std::optional<std::string> LookPath(std::string_view program, std::string_view p
 std::optional<std::string> LookPath(std::string_view program) {
   const char* path = std::getenv("PATH");
   return LookPath(program, path ? path : "");
-}
-
-std::vector<std::string> CurrentEnvironment() {
-  std::vector<std::string> out;
-  for (char** e = environ; e && *e; ++e) out.emplace_back(*e);
-  return out;
 }
 
 }  // namespace dozurazi::core
