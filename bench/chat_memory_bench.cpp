@@ -49,12 +49,12 @@ client::Event Token(const std::string& text) {
 }
 
 void StreamOneTurn(Model& m, int i) {
-  m.messages.push_back(
-      chat::Message{"user", "why is service " + std::to_string(i) + " slow?", {}, {}});
+  m.messages.push_back(chat::Message{
+      chat::MessageRole::kUser, "why is service " + std::to_string(i) + " slow?", {}, {}});
   m.streaming = true;
-  m.streamContent->clear();
-  m.streamState->Start();
-  m.typingIndicator->Start();
+  m.streamContent.clear();
+  m.streamState.Start();
+  m.typingIndicator.Start();
   const std::string reply = Reply(i);
   int tokens = 0;
   for (size_t at = 0; at < reply.size(); at += 40) {

@@ -25,18 +25,18 @@ Model transcript(int messages) {
   m.ready = true;
   for (int i = 0; i < messages; ++i) {
     Message user;
-    user.Role = "user";
+    user.Role = MessageRole::kUser;
     user.Content = "why is service " + std::to_string(i) + " slow?";
     m.messages.push_back(user);
     Message answer;
-    answer.Role = "assistant";
+    answer.Role = MessageRole::kAssistant;
     answer.Content = reply(i);
     m.messages.push_back(answer);
   }
   m.streaming = true;
-  m.typingIndicator->Start();
-  m.streamState->Start();
-  m.streamState->Append(reply(-1));
+  m.typingIndicator.Start();
+  m.streamState.Start();
+  m.streamState.Append(reply(-1));
   return m;
 }
 
@@ -66,7 +66,7 @@ void BM_RefreshAfterToken(benchmark::State& state) {
   Model m = transcript(static_cast<int>(state.range(0)));
   renderMessages(m, kPlain);
   for (auto _ : state) {
-    m.streamState->Append(" more");
+    m.streamState.Append(" more");
     benchmark::DoNotOptimize(renderMessages(m, kPlain));
   }
 }

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   chat::ToolStatus t;
   t.Location = parts.size() % 2 == 0 ? "cli" : "service";
-  t.Status = parts.size() % 3 == 0 ? "running" : "done";
+  t.Status = parts.size() % 3 == 0 ? chat::ToolState::kRunning : chat::ToolState::kDone;
   t.Tool = std::string(parts[0]);
   if (parts.size() > 1) t.Description = std::string(parts[1]);
   if (parts.size() > 2) t.Command = std::string(parts[2]);

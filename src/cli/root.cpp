@@ -13,6 +13,7 @@
 #include "cli/init_config.h"
 #include "cli/tree.h"
 #include "core/terminal.h"
+#include "core/unique_fd.h"
 
 namespace dozurazi::cli {
 namespace {
@@ -30,11 +31,12 @@ int ReportError(const Command& command, const std::string& message, const Io& io
 void ReopenClosedStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) {
-      dup2(opened, fd);
-      close(opened);
+    core::UniqueFd opened(open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY));
+    if (opened.get() == fd) {
+      opened.release();  // it took the stream's number: it is the stream now
+      continue;
     }
+    if (opened) dup2(opened.get(), fd);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "config/file_io.h"
+#include "core/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,16 +48,14 @@ std::optional<std::string> Unreadable(const std::string& path, const struct stat
 core::Result<std::string> ReadWholeFile(const std::string& path) {
   // Non-blocking, so that opening a FIFO returns at once instead of waiting
   // for a writer; it is refused below before any read.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return core::Fail(ErrnoError("open", path, errno));
+  core::UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!file) return core::Fail(ErrnoError("open", path, errno));
+  const int fd = file.get();
   struct stat st {};
   if (fstat(fd, &st) != 0) {
-    int saved = errno;
-    close(fd);
-    return core::Fail(ErrnoError("stat", path, saved));
+    return core::Fail(ErrnoError("stat", path, errno));
   }
   if (auto problem = Unreadable(path, st)) {
-    close(fd);
     return core::Fail(*problem);
   }
   std::string data;
@@ -65,19 +64,15 @@ core::Result<std::string> ReadWholeFile(const std::string& path) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int saved = errno;
-      close(fd);
-      return core::Fail(ErrnoError("read", path, saved));
+      return core::Fail(ErrnoError("read", path, errno));
     }
     if (n == 0) break;
     // The size was checked, but a file can grow while it is read.
     if (data.size() + static_cast<size_t>(n) > kMaxReadFileBytes) {
-      close(fd);
       return core::Fail(TooLarge(path));
     }
     data.append(buf, static_cast<size_t>(n));
   }
-  close(fd);
   return data;
 }
 

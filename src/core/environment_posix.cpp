@@ -6,10 +6,18 @@ extern char** environ;
 
 namespace dozurazi::core {
 
+std::vector<std::string> CurrentEnvironment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    entries.emplace_back(*entry);
+  }
+  return entries;
+}
+
 EnvMap ProcessEnvironment() {
   EnvMap env;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view text(*entry);
+  for (const std::string& entry : CurrentEnvironment()) {
+    std::string_view text(entry);
     size_t eq = text.find('=');
     if (eq == std::string_view::npos) continue;
     env.emplace(text.substr(0, eq), text.substr(eq + 1));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "core/unique_fd.h"
 
 namespace dozurazi::core {
 
@@ -82,11 +83,12 @@ Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned 
     mode = static_cast<unsigned>(st.st_mode) & 07777 & max_mode;
   }
   std::string tmpl = target + ".tmp-XXXXXX";
-  int fd = mkstemp(tmpl.data());
-  if (fd < 0) return Fail("open " + path + ": " + std::strerror(errno));
+  UniqueFd file(mkstemp(tmpl.data()));
+  if (!file) return Fail("open " + path + ": " + std::strerror(errno));
+  const int fd = file.get();
   auto fail = [&](const char* what) {
     int saved = errno;
-    close(fd);
+    file.reset();
     unlink(tmpl.c_str());
     return Fail(std::string(what) + " " + path + ": " + std::strerror(saved));
   };
@@ -102,7 +104,7 @@ Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned 
     written += static_cast<size_t>(n);
   }
   if (fsync(fd) != 0) return fail("sync");
-  if (close(fd) != 0) {
+  if (!file.Close()) {
     int saved = errno;
     unlink(tmpl.c_str());
     return Fail("close " + path + ": " + std::strerror(saved));

@@ -80,7 +80,4 @@ std::optional<std::string> LookPath(std::string_view program, std::string_view p
 // LookPath with this process's PATH.
 std::optional<std::string> LookPath(std::string_view program);
 
-// This process's environment as "NAME=value" entries.
-std::vector<std::string> CurrentEnvironment();
-
 }  // namespace dozurazi::core

@@ -6,7 +6,10 @@
 // The supervisor has a descriptor table of its own but shares our memory,
 // so it uses these raw system calls rather than the C library's wrappers: a
 // sanitizer that interposes the wrappers keeps one table of descriptors per
-// address space and would take the supervisor's for the client's.
+// address space and would take the supervisor's for the client's. That is
+// why the runner keeps this Fd of its own; everything else, the runner's
+// caller side included, owns descriptors with core::UniqueFd
+// (core/unique_fd.h), which closes through the C library.
 
 #include <fcntl.h>
 #include <poll.h>

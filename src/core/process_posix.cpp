@@ -13,8 +13,7 @@
 #include "core/process.h"
 #include "core/process_fd.h"
 #include "core/process_supervisor.h"
-
-extern char** environ;
+#include "core/unique_fd.h"
 
 namespace dozurazi::core {
 namespace {
@@ -25,25 +24,6 @@ std::string ErrnoText(int err) {
 
 // Every signal blocked in this thread while the supervisor is created, so
 // no handler of the client ever runs inside it; restored on every way out.
-// The caller's own wake-up descriptor. Unlike the supervisor's descriptors
-// it is made and closed through the C library, so a sanitizer that tracks
-// descriptors sees both ends of its life (a close it missed would make the
-// next descriptor with the same number look like a race).
-class CallerFd {
- public:
-  explicit CallerFd(int fd) : fd_(fd) {}
-  ~CallerFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  CallerFd(const CallerFd&) = delete;
-  CallerFd& operator=(const CallerFd&) = delete;
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 class AllSignalsBlocked {
  public:
   AllSignalsBlocked() {
@@ -64,7 +44,11 @@ class AllSignalsBlocked {
 Result<ProcessResult> RunProcess(const Context& ctx, const ProcessOptions& options) {
   if (options.argv.empty()) return Fail("no program to run");
   if (ctx.Done()) return Fail(ctx.Err());
-  CallerFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  // The caller's own wake-up descriptor: unlike the supervisor's it is made
+  // and closed through the C library (UniqueFd), so a sanitizer that tracks
+  // descriptors sees both ends of its life (a close it missed would make the
+  // next descriptor with the same number look like a race).
+  UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!wake) return Fail("creating event descriptor: " + ErrnoText(errno));
   auto on_done = ctx.OnDone([fd = wake.get()] {
     uint64_t one = 1;
@@ -123,12 +107,6 @@ std::optional<std::string> LookPath(std::string_view program, std::string_view p
 std::optional<std::string> LookPath(std::string_view program) {
   const char* path = std::getenv("PATH");
   return LookPath(program, path ? path : "");
-}
-
-std::vector<std::string> CurrentEnvironment() {
-  std::vector<std::string> out;
-  for (char** e = environ; e && *e; ++e) out.emplace_back(*e);
-  return out;
 }
 
 }  // namespace dozurazi::core

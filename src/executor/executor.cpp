@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/duration.h"
+#include "core/environment.h"
 #include "core/process.h"
 #include "executor/child_environment.h"
 #include "executor/command_limits.h"

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/environment.h"
 #include "core/platform.h"
 #include "core/process.h"
 #include "core/unicode_text.h"

@@ -31,8 +31,9 @@ void WriteToTerminal(int fd, std::string_view bytes) {
 }  // namespace
 
 tui::Cmd CopyNewestReply(Model& m) {
-  auto it = std::find_if(m.messages.rbegin(), m.messages.rend(),
-                         [](const Message& message) { return message.Role == "assistant"; });
+  auto it = std::find_if(m.messages.rbegin(), m.messages.rend(), [](const Message& message) {
+    return message.Role == MessageRole::kAssistant;
+  });
   if (it == m.messages.rend()) return {};
   WriteToTerminal(m.terminalFd, tui::ClipboardSequence(it->Content));
   m.statusNotice = "Copied " + WithThousands(render::CharCount(it->Content)) + " characters";

@@ -116,7 +116,7 @@ class TranscriptText {
 };
 
 void AppendOneMessage(TranscriptText& out, Message& message, int64_t width, ColorProfile profile) {
-  if (message.Role == "user") {
+  if (message.Role == MessageRole::kUser) {
     out += FormatUserLabel(message.Timestamp, profile);
     out += "\n";
     out += render::userMessageStyle.Render(
@@ -244,9 +244,9 @@ void BuildTranscript(Model& m, ColorProfile profile, Clock::time_point now, Tran
       tools += FormatToolLine(tool.get(), width, profile, now);
     tools += FormatToolLine(m.currentTool.get(), width, profile, now);
     if (!tools.empty()) out += tools + "\n";
-    out += FormatAssistantLabel(now, profile) + " " + m.typingIndicator->View(profile) + "\n";
-    if (!m.streamState->GetContent().empty()) {
-      out += m.streamState->RenderStreamingContent(width, profile) + "\n";
+    out += FormatAssistantLabel(now, profile) + " " + m.typingIndicator.View(profile) + "\n";
+    if (!m.streamState.GetContent().empty()) {
+      out += m.streamState.RenderStreamingContent(width, profile) + "\n";
     }
   }
   if (m.err) {
@@ -332,7 +332,7 @@ std::string renderStatusBar(const Model& m, ColorProfile profile) {
     parts.push_back(KeyHint("Tab/Esc", " back to input", profile));
   } else {
     parts.push_back(KeyHint("Tab", " scroll", profile));
-    if (!m.cmdHistory->Entries().empty())
+    if (!m.cmdHistory.Entries().empty())
       parts.push_back(KeyHint("\u2191\u2193", " history", profile));
   }
   // A confirmation stands in for the hints until the next key, so it is

@@ -12,6 +12,7 @@
 #include "chat/screen/history.h"
 #include "chat/screen/local_commands.h"
 #include "chat/screen/streaming.h"
+#include "chat/screen/tool_state.h"
 #include "chat/turn/thread_recorder.h"
 #include "client/client.h"
 #include "client/event.h"
@@ -37,9 +38,9 @@ struct VersionInfo {
 
 // One tool activity shown in the transcript.
 struct ToolStatus {
-  std::string Tool{};        // the server's tool name, or the local tool type
-  std::string Status{};      // "running", then "done", "error" or "cancelled"
-  std::string ToolCallID{};  // empty for server-side tools
+  std::string Tool{};                      // the server's tool name, or the local tool type
+  ToolState Status = ToolState::kUnknown;  // kRunning, then kDone, kError or kCancelled
+  std::string ToolCallID{};                // empty for server-side tools
   std::string Error{};
   std::string Description{};
   std::string Location{};  // "cli" for commands run here
@@ -48,6 +49,18 @@ struct ToolStatus {
   std::string Command{};  // empty for server-side tools
   std::string Output{};
   nlohmann::json Input = nlohmann::json::object();
+  // The text of a kUnknown status as it came, shown in its place.
+  std::string UnknownStatus{};
+
+  // Sets the status from its text, the one way text becomes a ToolState.
+  void SetStatus(std::string_view text) {
+    Status = ParseToolState(text);
+    UnknownStatus = Status == ToolState::kUnknown ? std::string(text) : std::string();
+  }
+  // The status as text: a known state's name, or an unknown one as it came.
+  std::string_view StatusText() const {
+    return Status == ToolState::kUnknown ? std::string_view(UnknownStatus) : ToolStateName(Status);
+  }
 };
 
 inline constexpr std::string_view kReplyCancelled = "cancelled";
@@ -55,9 +68,12 @@ inline constexpr std::string_view kReplyFailed = "failed";
 
 using ToolStatusPtr = std::shared_ptr<ToolStatus>;
 
-// One transcript entry. Notices of the chat itself are "assistant" entries.
+// Who wrote a transcript entry.
+enum class MessageRole { kUser, kAssistant };
+
+// One transcript entry. Notices of the chat itself are kAssistant entries.
 struct Message {
-  std::string Role{};     // "user" or "assistant"
+  MessageRole Role = MessageRole::kAssistant;
   std::string Content{};  // Markdown for the assistant
   std::vector<ToolStatusPtr> Tools{};
   Clock::time_point Timestamp{};
@@ -75,24 +91,25 @@ struct Message {
   int64_t renderedWidth = 0;
 };
 
-// The whole state of one chat. The update loop copies it freely; the
-// shared_ptr members are the same instance in every copy, so a background
-// command holding an older copy still reaches them.
+// The whole state of one chat, updated in place by the update loop. What a
+// background command captures (the client, the executor, the running local
+// commands, the stream and its cancel function) is held by shared_ptr, so a
+// command started before a copy still reaches the same instance; the rest
+// are plain members.
 struct Model {
   tui::Viewport viewport{};  // 0x0 until the first window size
   tui::TextArea textarea{};
   tui::Spinner spinner = tui::Spinner::Dot();
-  std::shared_ptr<TypingIndicator> typingIndicator =
-      std::make_shared<TypingIndicator>(NewTypingIndicator());
-  std::shared_ptr<CommandHistory> cmdHistory = std::make_shared<CommandHistory>();
+  TypingIndicator typingIndicator = NewTypingIndicator();
+  CommandHistory cmdHistory{};
 
   std::vector<Message> messages{};
   ToolStatusPtr currentTool{};
   std::vector<ToolStatusPtr> currentTurnTools{};
 
   bool streaming = false;
-  std::shared_ptr<std::string> streamContent = std::make_shared<std::string>();
-  std::shared_ptr<StreamingState> streamState = std::make_shared<StreamingState>();
+  std::string streamContent{};
+  StreamingState streamState{};
 
   std::optional<core::Error> err{};
   bool ready = false;
@@ -116,7 +133,9 @@ struct Model {
   std::string accountName{};
   std::string endpoint{};
   std::vector<std::string> enabledCLITools{};
-  std::shared_ptr<const executor::LocalToolContext> localToolCtx{};
+  // What the request tells the service about this machine; none until the
+  // chat is set up.
+  std::optional<executor::LocalToolContext> localToolCtx{};
 
   // The current stream. Events and errors arrive in stream order on one
   // queue, so this one handle serves both.
@@ -137,6 +156,11 @@ struct Model {
   render::ColorProfile profile = render::ColorProfile::kNone;
   VersionInfo version{};
 };
+
+// The local tool context to send and show, or null before the chat is set up.
+inline const executor::LocalToolContext* LocalToolContextOf(const Model& m) {
+  return m.localToolCtx ? &*m.localToolCtx : nullptr;
+}
 
 // A finished tool activity moves into the turn's list as a copy, so a later
 // currentTool never reaches what is already listed; currentTool is cleared.

@@ -123,7 +123,7 @@ std::pair<bool, tui::Cmd> handleSlashCommand(Model& m, std::string_view text) {
   std::string_view t = core::TrimSpace(text);
   if (t.size() < 2 || t.front() != '/') return {false, {}};
   auto [word, arguments] = parseSlashCommand(t);
-  if (!IsUnrecorded(word)) m.cmdHistory->Add(t);
+  if (!IsUnrecorded(word)) m.cmdHistory.Add(t);
   m.textarea.Reset();
 
   if (word == "/exit" || word == "/quit") {
@@ -200,8 +200,8 @@ void handleLoginValidated(Model& m, const std::optional<config::Credentials>& cr
   m.accountName = creds->AccountName;
   if (m.width > 0) {
     m.cachedHeader =
-        FormatFullHeader(m.accountName, m.width, m.enabledCLITools, m.localToolCtx.get(), m.profile,
-                         SystemToolProbe(), m.version);
+        FormatFullHeader(m.accountName, m.width, m.enabledCLITools, LocalToolContextOf(m),
+                         m.profile, SystemToolProbe(), m.version);
     m.cachedHeaderWidth = m.width;
   }
   appendSystemMessage(m, fmt::format("✓ Logged in as **{}** — account: **{}**.", creds->UserEmail,
@@ -236,7 +236,7 @@ std::string renderSlashHelp(render::ColorProfile profile) {
 }
 
 void appendSystemMessage(Model& m, std::string text, NoticeDrawer draw) {
-  m.messages.push_back(Message{"assistant", std::move(text), {}, Clock::now()});
+  m.messages.push_back(Message{MessageRole::kAssistant, std::move(text), {}, Clock::now()});
   m.messages.back().drawNotice = draw;
   if (!m.ready) return;
   RefreshTranscript(m);

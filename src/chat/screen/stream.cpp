@@ -60,8 +60,8 @@ void OnConnected(Model& m, const Event& event) {
 void OnToken(Model& m, const Event& event) {
   auto token = event.TokenData();
   std::string text = token ? token->Content : std::string();
-  m.streamContent->append(text);
-  m.streamState->Append(text);
+  m.streamContent.append(text);
+  m.streamState.Append(text);
   // No refresh: the animation tick draws the new text, so rendering costs
   // do not grow with the token rate.
   ScrollToBottomUnlessAway(m);
@@ -72,7 +72,7 @@ void OnToolStart(Model& m, const Event& event) {
   if (!data) return;
   auto tool = std::make_shared<ToolStatus>();
   tool->Tool = data->Tool;
-  tool->Status = "running";
+  tool->Status = ToolState::kRunning;
   tool->Description = data->Tool;
   if (!data->Description.empty()) tool->Description = data->Description;
   if (data->Input) {
@@ -92,7 +92,7 @@ void OnToolStart(Model& m, const Event& event) {
 void OnToolEnd(Model& m, const Event& event) {
   if (!m.currentTool) return;
   auto data = event.ToolEndData();
-  m.currentTool->Status = "done";
+  m.currentTool->Status = ToolState::kDone;
   m.currentTool->Duration = Clock::now() - m.currentTool->StartTime;
   m.currentTool->Output = data ? data->Output : std::string();
   FinishCurrentTool(m);
@@ -106,7 +106,7 @@ tui::Cmd OnExecuteLocalTool(Model& m, const Event& event) {
   tool->Tool = data->ToolType;
   tool->Command = data->Command;
   tool->Description = data->Description.empty() ? data->Command : data->Description;
-  tool->Status = "running";
+  tool->Status = ToolState::kRunning;
   tool->ToolCallID = data->ToolCallID;
   tool->Location = "cli";
   tool->StartTime = Clock::now();
@@ -125,11 +125,12 @@ tui::Cmd OnExecuteLocalTool(Model& m, const Event& event) {
 
 void OnResponse(Model& m, const Event& event) {
   auto response = event.ResponseData();
-  m.messages.push_back(Message{"assistant", response ? response->Content : std::string(),
+  m.messages.push_back(Message{MessageRole::kAssistant,
+                               response ? response->Content : std::string(),
                                std::move(m.currentTurnTools), Clock::now()});
   m.currentTurnTools.clear();
-  std::string().swap(*m.streamContent);  // the text and its room
-  m.streamState->Stop();
+  std::string().swap(m.streamContent);  // the text and its room
+  m.streamState.Stop();
   RefreshAndFollow(m);
 }
 
@@ -151,18 +152,18 @@ tui::Cmd OnError(Model& m, const Event& event) {
 tui::Cmd OnDone(Model& m) {
   tui::Cmd focus = LeaveTurn(m);
   m.currentTool.reset();
-  m.streamState->Stop();
-  m.typingIndicator->Stop();
-  if (!m.streamContent->empty()) {
+  m.streamState.Stop();
+  m.typingIndicator.Stop();
+  if (!m.streamContent.empty()) {
     // Moved, not copied: the buffer becomes the message and leaves nothing.
-    m.messages.push_back(Message{"assistant", std::move(*m.streamContent),
+    m.messages.push_back(Message{MessageRole::kAssistant, std::move(m.streamContent),
                                  std::move(m.currentTurnTools), Clock::now()});
     m.currentTurnTools.clear();
   }
-  std::string().swap(*m.streamContent);
+  std::string().swap(m.streamContent);
   // Always, also after a `response`: the streaming area must go from the
   // transcript once the turn is over.
-  m.streamState->Reset();
+  m.streamState.Reset();
   RefreshAndFollow(m);
   // The turn's drafts of the reply (every tick rendered it anew) are free
   // now; hand their pages back rather than keep the turn's peak for good.
@@ -184,9 +185,9 @@ void RecordToolResult(Model& m, const std::string& toolCallID,
                       const executor::CommandResult& result) {
   if (!m.currentTool || m.currentTool->ToolCallID != toolCallID) return;
   if (result.Success()) {
-    m.currentTool->Status = "done";
+    m.currentTool->Status = ToolState::kDone;
   } else {
-    m.currentTool->Status = "error";
+    m.currentTool->Status = ToolState::kError;
     m.currentTool->Error = result.Error;
   }
   m.currentTool->Duration = Clock::now() - m.currentTool->StartTime;
@@ -199,13 +200,13 @@ void RecordToolResult(Model& m, const std::string& toolCallID,
 tui::Cmd sendMessage(Model& m) {
   std::string text(core::TrimSpace(m.textarea.Value()));
   if (text.empty()) return {};
-  m.messages.push_back(Message{"user", text, {}, Clock::now()});
+  m.messages.push_back(Message{MessageRole::kUser, text, {}, Clock::now()});
   m.textarea.Reset();
 
   m.streaming = true;
-  m.streamContent->clear();
-  m.streamState->Start();
-  m.typingIndicator->Start();
+  m.streamContent.clear();
+  m.streamState.Start();
+  m.typingIndicator.Start();
   m.userScrolledAway = false;
   m.err.reset();
   m.currentTurnTools.clear();
@@ -220,7 +221,7 @@ tui::Cmd sendMessage(Model& m) {
   m.stream.reset();
 
   client::ChatRequest request =
-      NewTurnRequest({text, m.localToolCtx.get(), m.threadID, m.entityName});
+      NewTurnRequest({text, LocalToolContextOf(m), m.threadID, m.entityName});
 
   return [client = m.client, ctx = ctx, request = std::move(request),
           turn = m.cancelFunc]() -> tui::Msg {
@@ -286,22 +287,22 @@ tui::Cmd HandleStreamError(Model& m, const core::Error& err) {
 
 void KeepPartialReply(Model& m, std::string_view ending) {
   if (m.currentTool) {
-    if (m.currentTool->Status == "running") {
-      m.currentTool->Status = ending == kReplyCancelled ? "cancelled" : "error";
+    if (m.currentTool->Status == ToolState::kRunning) {
+      m.currentTool->Status = ending == kReplyCancelled ? ToolState::kCancelled : ToolState::kError;
       m.currentTool->Duration = Clock::now() - m.currentTool->StartTime;
     }
     FinishCurrentTool(m);
   }
-  if (!m.streamContent->empty() || !m.currentTurnTools.empty()) {
-    Message reply{"assistant", std::move(*m.streamContent), std::move(m.currentTurnTools),
-                  Clock::now()};
+  if (!m.streamContent.empty() || !m.currentTurnTools.empty()) {
+    Message reply{MessageRole::kAssistant, std::move(m.streamContent),
+                  std::move(m.currentTurnTools), Clock::now()};
     reply.Ending = std::string(ending);
     m.messages.push_back(std::move(reply));
   }
   m.currentTurnTools.clear();
-  std::string().swap(*m.streamContent);
-  m.streamState->Reset();
-  m.typingIndicator->Stop();
+  std::string().swap(m.streamContent);
+  m.streamState.Reset();
+  m.typingIndicator.Stop();
 }
 
 tui::Cmd HandleTurnMsg(Model& m, const TurnMsg& tagged) {

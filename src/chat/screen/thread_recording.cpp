@@ -8,7 +8,7 @@ void RecordThread(const Model& m, const client::ConnectedInfo& info) {
   if (!m.threadRecorder.Enabled()) return;
   std::string_view question;
   for (const Message& message : m.messages) {
-    if (message.Role == "user") {
+    if (message.Role == MessageRole::kUser) {
       question = message.Content;
       break;
     }

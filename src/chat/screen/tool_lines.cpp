@@ -71,17 +71,25 @@ std::string QueryOf(const ToolStatus& tool) {
 
 std::string firstLine(const ToolStatus& tool, const std::string& text, bool local,
                       ColorProfile profile, Clock::time_point now) {
+  // A cancelled or unknown status gets the neutral bullet.
   std::string_view icon = "\u2022";
   std::string_view color = render::mutedColor;
-  if (tool.Status == "done") {
-    icon = "\u2713";
-    color = render::successColor;
-  } else if (tool.Status == "error") {
-    icon = "\u2717";
-    color = render::errorColor;
-  } else if (tool.Status == "running") {
-    icon = "\u2699";
-    color = render::primaryColor;
+  switch (tool.Status) {
+    case ToolState::kDone:
+      icon = "\u2713";
+      color = render::successColor;
+      break;
+    case ToolState::kError:
+      icon = "\u2717";
+      color = render::errorColor;
+      break;
+    case ToolState::kRunning:
+      icon = "\u2699";
+      color = render::primaryColor;
+      break;
+    case ToolState::kCancelled:
+    case ToolState::kUnknown:
+      break;
   }
   std::string line = fg(color, icon, profile) + " ";
   if (local && !tool.Tool.empty()) {
@@ -102,7 +110,7 @@ std::string firstLine(const ToolStatus& tool, const std::string& text, bool loca
 
 // A result line is shown only for a finished activity.
 bool finished(const ToolStatus& tool) {
-  return tool.Status == "done" || tool.Status == "error";
+  return tool.Status == ToolState::kDone || tool.Status == ToolState::kError;
 }
 
 }  // namespace
@@ -138,7 +146,7 @@ std::string FormatToolLine(const ToolStatus* tool, int64_t width, ColorProfile p
 }
 
 std::string formatDuration(const ToolStatus& tool, Clock::time_point now) {
-  if (tool.Status == "running" && tool.StartTime != Clock::time_point{}) {
+  if (tool.Status == ToolState::kRunning && tool.StartTime != Clock::time_point{}) {
     return formatElapsed(now - tool.StartTime);
   }
   if (tool.Duration > Clock::duration::zero()) return formatElapsed(tool.Duration);

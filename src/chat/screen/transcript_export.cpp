@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "core/control_text.h"
+#include "core/unique_fd.h"
 
 namespace dozurazi::chat {
 namespace {
@@ -62,7 +63,7 @@ std::string OutputPreview(std::string_view output) {
 
 std::string ToolSection(const ToolStatus& tool) {
   if (tool.Command.empty()) {
-    return "- " + Safe(tool.Tool) + " (" + Safe(tool.Status) + ")\n\n";
+    return "- " + Safe(tool.Tool) + " (" + Safe(tool.StatusText()) + ")\n\n";
   }
   std::string out = CodeBlock("sh", "$ " + Safe(tool.Command));
   if (!tool.Error.empty()) out += "Failed: " + Safe(tool.Error) + "\n\n";
@@ -111,7 +112,7 @@ std::string RenderTranscriptMarkdown(const std::vector<Message>& messages,
       "# " + (title.empty() ? std::string("VEXlar AI conversation") : Safe(title)) + "\n\n";
   if (!thread_id.empty()) out += "Thread: `" + Safe(thread_id) + "`\n\n";
   for (const Message& message : messages) {
-    bool user = message.Role == "user";
+    bool user = message.Role == MessageRole::kUser;
     out += "## " + std::string(user ? "You" : "VEXlar AI") + " — " +
            UtcTime(message.Timestamp, "%Y-%m-%d %H:%M:%S UTC") + "\n\n";
     for (const ToolStatusPtr& tool : message.Tools) {
@@ -133,11 +134,11 @@ core::Result<std::string> WriteNewFile(const std::string& path, std::string_view
   for (int attempt = 1; attempt <= 100; ++attempt) {
     std::string candidate = attempt == 1 ? path : Numbered(path, attempt);
     // O_EXCL: a file that appears meanwhile is never replaced either.
-    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return core::Fail("writing " + candidate + ": " + std::strerror(errno));
-    core::Status written = WriteAll(fd, text);
-    close(fd);
+    core::UniqueFd file(open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!file && errno == EEXIST) continue;
+    if (!file) return core::Fail("writing " + candidate + ": " + std::strerror(errno));
+    core::Status written = WriteAll(file.get(), text);
+    file.reset();
     if (!written) {
       unlink(candidate.c_str());
       return core::Fail(core::Wrap("writing " + candidate, written.error()));

@@ -46,7 +46,7 @@ tui::Cmd CancelTurn(Model& m) {
   if (!m.cancelFunc) return {};
   (*m.cancelFunc)();
   m.streaming = false;
-  m.streamState->Stop();
+  m.streamState.Stop();
   KeepPartialReply(m, kReplyCancelled);
   RefreshTranscript(m);
   m.viewport.GotoBottom();
@@ -88,7 +88,7 @@ tui::Cmd submit(Model& m) {
   auto [handled, cmd] = handleSlashCommand(m, trimmed);
   if (handled) return cmd;
   // The history keeps what was typed; the message is sent trimmed.
-  m.cmdHistory->Add(value);
+  m.cmdHistory.Add(value);
   return sendMessage(m);
 }
 
@@ -110,12 +110,12 @@ tui::Cmd InputKey(Model& m, const tui::Key& key, bool& consumed) {
   if (name == "enter") return submit(m);
   if (name == "ctrl+u") {
     m.textarea.Reset();
-    m.cmdHistory->Reset();
+    m.cmdHistory.Reset();
     return {};
   }
   if (name == "up" && OneLineInput(m)) {
-    m.cmdHistory->SetCurrent(m.textarea.Value());
-    auto [text, found] = m.cmdHistory->Previous();
+    m.cmdHistory.SetCurrent(m.textarea.Value());
+    auto [text, found] = m.cmdHistory.Previous();
     if (found) {
       m.textarea.SetValue(text);
       return {};
@@ -123,8 +123,8 @@ tui::Cmd InputKey(Model& m, const tui::Key& key, bool& consumed) {
   } else if (name == "down" && OneLineInput(m)) {
     // Only a walk through the history has somewhere to go; without one the
     // draft stays as it is.
-    if (m.cmdHistory->IsNavigating() && !m.cmdHistory->Entries().empty()) {
-      m.textarea.SetValue(m.cmdHistory->Next().first);
+    if (m.cmdHistory.IsNavigating() && !m.cmdHistory.Entries().empty()) {
+      m.textarea.SetValue(m.cmdHistory.Next().first);
     }
     return {};
   }
@@ -192,8 +192,8 @@ void resize(Model& m, const tui::WindowSizeMsg& size) {
   const int64_t previousWidth = m.width;
   m.width = size.width;
   m.height = size.height;
-  m.cachedHeader = FormatFullHeader(m.accountName, m.width, m.enabledCLITools, m.localToolCtx.get(),
-                                    m.profile, SystemToolProbe(), m.version);
+  m.cachedHeader = FormatFullHeader(m.accountName, m.width, m.enabledCLITools,
+                                    LocalToolContextOf(m), m.profile, SystemToolProbe(), m.version);
   m.cachedHeaderWidth = m.width;
   if (m.width != previousWidth) invalidateMessageCache(m);
 
@@ -211,8 +211,8 @@ void resize(Model& m, const tui::WindowSizeMsg& size) {
 
 void OnAnimationTick(Model& m) {
   if (!m.streaming) return;
-  m.typingIndicator->Tick();
-  m.streamState->ToggleCursor();
+  m.typingIndicator.Tick();
+  m.streamState.ToggleCursor();
   RefreshTranscript(m);
   ScrollToBottomUnlessAway(m);
 }
@@ -251,7 +251,7 @@ Model NewModel(client::Client client, std::string accountName, std::string endpo
   m.accountName = std::move(accountName);
   m.endpoint = std::move(endpoint);
   m.enabledCLITools = std::move(enabledCLITools);
-  m.localToolCtx = std::make_shared<const executor::LocalToolContext>(std::move(localToolCtx));
+  m.localToolCtx = std::move(localToolCtx);
   return m;
 }
 

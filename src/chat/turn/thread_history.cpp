@@ -12,6 +12,7 @@
 #include "config/endpoint_trust.h"
 #include "config/file_io.h"
 #include "core/paths.h"
+#include "core/unique_fd.h"
 
 namespace dozurazi::chat {
 namespace {
@@ -24,23 +25,6 @@ std::string ParentDir(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
-
-// An open descriptor of the history file that closes itself.
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-  // Hands the descriptor to the caller, who closes it.
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // True when `fd` is still the file at `path`: a trim renames a new file over
 // it, and a writer that waited for the lock must then open the new one.
@@ -64,14 +48,14 @@ core::Status CheckRegular(int fd, const std::string& path) {
 
 // Opens the file at `path` locked in `lock_mode`, opening again when a trim
 // replaced it while this process waited for the lock.
-core::Result<int> OpenLocked(const std::string& path, int flags, int lock_mode) {
+core::Result<core::UniqueFd> OpenLocked(const std::string& path, int flags, int lock_mode) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0) return core::Fail(SystemError("opening", path));
-    OpenFile file(fd);
+    core::UniqueFd file(open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0600));
+    if (!file) return core::Fail(SystemError("opening", path));
+    const int fd = file.get();
     if (auto regular = CheckRegular(fd, path); !regular) return core::Fail(regular.error());
     if (flock(fd, lock_mode) != 0) return core::Fail(SystemError("locking", path));
-    if (StillAtPath(fd, path)) return file.Release();
+    if (StillAtPath(fd, path)) return file;
   }
   return core::Fail("opening " + path + ": it keeps being replaced");
 }
@@ -127,7 +111,7 @@ core::Status ThreadHistory::Append(const ThreadRecord& record) const {
   if (auto made = config::MakeDirs(ParentDir(path_), 0700); !made) return made;
   auto fd = OpenLocked(path_, O_WRONLY | O_APPEND | O_CREAT, LOCK_SH);
   if (!fd) return core::Fail(fd.error());
-  OpenFile file(*fd);
+  core::UniqueFd file = std::move(*fd);
   ssize_t written = write(file.get(), line->data(), line->size());
   if (written != static_cast<ssize_t>(line->size())) {
     return core::Fail(SystemError("writing", path_));
@@ -143,7 +127,7 @@ core::Status ThreadHistory::Append(const ThreadRecord& record) const {
 core::Status ThreadHistory::Trim() const {
   auto fd = OpenLocked(path_, O_RDONLY, LOCK_EX);
   if (!fd) return core::Fail(fd.error());
-  OpenFile file(*fd);
+  core::UniqueFd file = std::move(*fd);
   auto text = ReadTail(file.get(), path_);
   if (!text) return core::Fail(text.error());
   // Another process may have trimmed it while this one waited.
@@ -169,7 +153,7 @@ core::Result<std::vector<ThreadRecord>> ThreadHistory::Load() const {
   if (!config::PathExists(path_)) return std::vector<ThreadRecord>{};
   auto fd = OpenLocked(path_, O_RDONLY, LOCK_SH);
   if (!fd) return core::Fail(fd.error());
-  OpenFile file(*fd);
+  core::UniqueFd file = std::move(*fd);
   auto text = ReadTail(file.get(), path_);
   if (!text) return core::Fail(text.error());
   return MergeThreadRecords(*text, kHistoryThreads);
@@ -192,7 +176,7 @@ core::Status ThreadHistory::Clear() const {
   if (!config::PathExists(path_)) return {};
   auto fd = OpenLocked(path_, O_RDONLY, LOCK_EX);
   if (!fd) return core::Fail(fd.error());
-  OpenFile file(*fd);
+  core::UniqueFd file = std::move(*fd);
   return core::WriteFileAtomic(path_, "", 0600, 0600);
 }
 

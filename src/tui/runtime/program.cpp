@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/unique_fd.h"
 #include "tui/runtime/keys.h"
 #include "tui/runtime/message_queue.h"
 #include "tui/runtime/renderer.h"
@@ -75,7 +76,9 @@ struct Program::Impl {
   std::unique_ptr<SignalRelay> relay;
   std::unique_ptr<TerminalModes> modes;
   std::thread input_thread;
-  int wake_pipe[2] = {-1, -1};
+  // Wakes the input thread to stop: its read end is polled with the input.
+  core::UniqueFd wake_read;
+  core::UniqueFd wake_write;
 
   std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers;
   uint64_t timer_seq = 0;
@@ -171,23 +174,24 @@ WindowSizeMsg Program::Impl::CurrentSize() const {
 }
 
 void Program::Impl::StartInput() {
+  int wake_pipe[2];
   if (pipe(wake_pipe) != 0) {
     throw std::runtime_error(std::string("creating a pipe: ") + std::strerror(errno));
   }
+  wake_read.reset(wake_pipe[0]);
+  wake_write.reset(wake_pipe[1]);
   input_thread = std::thread([this] { InputLoop(); });
 }
 
 void Program::Impl::StopInput() {
   if (input_thread.joinable()) {
     char byte = 0;
-    ssize_t ignored = ::write(wake_pipe[1], &byte, 1);
+    ssize_t ignored = ::write(wake_write.get(), &byte, 1);
     (void)ignored;
     input_thread.join();
   }
-  for (int& fd : wake_pipe) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  wake_read.reset();
+  wake_write.reset();
 }
 
 void Program::Impl::InputLoop() {
@@ -197,7 +201,7 @@ void Program::Impl::InputLoop() {
   while (true) {
     pollfd fds[3];
     nfds_t n = 0;
-    fds[n++] = {wake_pipe[0], POLLIN, 0};
+    fds[n++] = {wake_read.get(), POLLIN, 0};
     int relay_index = -1, input_index = -1;
     if (relay) {
       relay_index = static_cast<int>(n);

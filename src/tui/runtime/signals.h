@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/unique_fd.h"
 
 namespace dozurazi::tui {
 
@@ -23,7 +24,7 @@ class SignalRelay {
   SignalRelay& operator=(const SignalRelay&) = delete;
 
   // The end of the pipe to poll.
-  int fd() const { return read_fd_; }
+  int fd() const { return read_fd_.get(); }
   // The signals that arrived since the last call, in order.
   std::vector<int> Drain();
   // Stops the process the way the shell expects (the default SIGTSTP action)
@@ -32,8 +33,8 @@ class SignalRelay {
 
  private:
   SignalRelay(int read_fd, int write_fd) : read_fd_(read_fd), write_fd_(write_fd) {}
-  int read_fd_;
-  int write_fd_;
+  core::UniqueFd read_fd_;
+  core::UniqueFd write_fd_;
 };
 
 // The signal's name, e.g. "SIGTERM".

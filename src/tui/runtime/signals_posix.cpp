@@ -87,16 +87,15 @@ SignalRelay::~SignalRelay() {
   for (size_t i = 0; i < std::size(kRelayed); ++i)
     sigaction(kRelayed[i], &g_old_relayed[i], nullptr);
   for (size_t i = 0; i < std::size(kFatal); ++i) sigaction(kFatal[i], &g_old_fatal[i], nullptr);
+  // The handler stops writing before the pipe's ends close with the members.
   g_write_fd = -1;
-  close(read_fd_);
-  close(write_fd_);
 }
 
 std::vector<int> SignalRelay::Drain() {
   std::vector<int> out;
   unsigned char buf[64];
   while (true) {
-    ssize_t n = ::read(read_fd_, buf, sizeof buf);
+    ssize_t n = ::read(read_fd_.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i) out.push_back(buf[i]);

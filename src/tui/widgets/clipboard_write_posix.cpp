@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/process.h"
+#include "core/unique_fd.h"
 #include "tui/widgets/clipboard_write.h"
 
 extern char** environ;
@@ -59,9 +60,11 @@ bool runCopyTool(const std::string& path, const std::vector<std::string>& args,
                  std::string_view text, std::chrono::milliseconds timeout) {
   int in[2];
   if (::pipe2(in, O_CLOEXEC) != 0) return false;
+  core::UniqueFd read_end(in[0]);
+  core::UniqueFd write_end(in[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, read_end.get(), 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attr;
@@ -79,24 +82,21 @@ bool runCopyTool(const std::string& path, const std::vector<std::string>& args,
   const int spawned = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  ::close(in[0]);
-  if (spawned != 0) {
-    ::close(in[1]);
-    return false;
-  }
+  read_end.reset();
+  if (spawned != 0) return false;
   // A tool that dies early must not end us by SIGPIPE: the write just
   // fails. Blocked on this thread only, and a signal it raised is taken.
   sigset_t pipe_signal, previous;
   sigemptyset(&pipe_signal);
   sigaddset(&pipe_signal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
-  const bool written = writeAll(in[1], text);
+  const bool written = writeAll(write_end.get(), text);
   if (!written) {
     const timespec none = {0, 0};
     (void)sigtimedwait(&pipe_signal, nullptr, &none);
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  ::close(in[1]);
+  write_end.reset();  // the tool reads to the end
   return reap(pid, timeout) && written;
 }
 

@@ -53,7 +53,7 @@ Model readyModel(int width = 80, int height = 24) {
 
 Message assistant(std::string content) {
   Message msg;
-  msg.Role = "assistant";
+  msg.Role = MessageRole::kAssistant;
   msg.Content = std::move(content);
   msg.Timestamp = Clock::now();
   return msg;
@@ -140,7 +140,7 @@ TEST(ScreenTest, TranscriptGivesUpRowsSoTheHeaderStaysOnScreen) {
 TEST(StatusBarTest, HintsByMode) {
   Model m = readyModel();
   EXPECT_EQ(renderStatusBar(m, kPlain), "Tab scroll");
-  m.cmdHistory->Add("hello");
+  m.cmdHistory.Add("hello");
   EXPECT_EQ(renderStatusBar(m, kPlain), "Tab scroll  •  ↑↓ history");
   m.focusViewport = true;
   EXPECT_EQ(renderStatusBar(m, kPlain),
@@ -152,20 +152,20 @@ TEST(StatusBarTest, HintsByMode) {
 TEST(TranscriptTest, MessagesThenTurnToolsLabelStreamAndError) {
   Model m = readyModel(30);  // laid out for 40 columns all the same
   Message user;
-  user.Role = "user";
+  user.Role = MessageRole::kUser;
   user.Content = "**not markdown**";
   m.messages.push_back(user);
   m.messages.push_back(assistant("A reply of **some** length."));
   m.streaming = true;
   auto done = std::make_shared<ToolStatus>();
   done->Tool = "search_logs";
-  done->Status = "done";
+  done->Status = ToolState::kDone;
   m.currentTurnTools.push_back(done);
   m.currentTool = std::make_shared<ToolStatus>();
   m.currentTool->Tool = "query_metrics";
-  m.currentTool->Status = "running";
-  m.streamState->Start();
-  m.streamState->Append("partial reply so far");
+  m.currentTool->Status = ToolState::kRunning;
+  m.streamState.Start();
+  m.streamState.Append("partial reply so far");
   m.err = core::Error("connection refused");
 
   const auto now = Clock::now();
@@ -175,7 +175,7 @@ TEST(TranscriptTest, MessagesThenTurnToolsLabelStreamAndError) {
                          "\n" + FormatAssistantLabel(m.messages[1].Timestamp, kPlain) + "\n" +
                          render::RenderMarkdown("A reply of **some** length.", 40, kPlain) +
                          "✓ search_logs\n⚙ query_metrics\n\n" + FormatAssistantLabel(now, kPlain) +
-                         " \n" + m.streamState->RenderStreamingContent(40, kPlain) + "\n" +
+                         " \n" + m.streamState.RenderStreamingContent(40, kPlain) + "\n" +
                          render::FormatError("connection refused", kPlain, 40) + "\n";
   EXPECT_EQ(t, expected);
   EXPECT_EQ(m.messages[1].renderedWidth, 40);
@@ -201,7 +201,7 @@ TEST(TranscriptTest, ToolsOfAStoredReplyStandAboveItsLabel) {
   Message reply = assistant("done");
   auto tool = std::make_shared<ToolStatus>();
   tool->Tool = "search_logs";
-  tool->Status = "error";
+  tool->Status = ToolState::kError;
   reply.Tools.push_back(tool);
   m.messages.push_back(reply);
   EXPECT_TRUE(renderMessages(m, kPlain).starts_with("✗ search_logs\n\nVEXlar AI ["));

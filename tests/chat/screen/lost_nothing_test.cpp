@@ -29,13 +29,13 @@ class ChatKeepsWhatWasShown : public ::testing::Test {
     auto [ctx, cancel] = core::WithCancel(core::Context::Background());
     m_.cancelFunc = std::make_shared<core::CancelFunc>(std::move(cancel));
     m_.streaming = true;
-    m_.streamState->Start();
-    m_.typingIndicator->Start();
+    m_.streamState.Start();
+    m_.typingIndicator.Start();
   }
 
   void Stream(const std::string& text) {
-    m_.streamContent->append(text);
-    m_.streamState->Append(text);
+    m_.streamContent.append(text);
+    m_.streamState.Append(text);
   }
 
   // Plenty of earlier replies, so that the bottom of the transcript is far
@@ -57,7 +57,7 @@ class ChatKeepsWhatWasShown : public ::testing::Test {
 
 TEST_F(ChatKeepsWhatWasShown, TheLinkAndSpinnerRowsShortenTheTranscriptInsteadOfCuttingItsTop) {
   Resize(80, 40);
-  m_.messages.push_back(Message{"user", "my question", {}, Clock::now()});
+  m_.messages.push_back(Message{MessageRole::kUser, "my question", {}, Clock::now()});
   StartFakeTurn();
   Update(m_, animationTickMsg{Clock::now()});
   m_.threadURL = "https://app.example/t/1";
@@ -83,7 +83,7 @@ TEST_F(ChatKeepsWhatWasShown, DownWithoutAWalkKeepsTheDraft) {
   m_.textarea.SetValue("a draft");
   Press(m_, KeyNamed(KeyType::kDown));
   EXPECT_EQ(m_.textarea.Value(), "a draft");
-  m_.cmdHistory->Add("sent before");
+  m_.cmdHistory.Add("sent before");
   Press(m_, KeyNamed(KeyType::kDown));
   EXPECT_EQ(m_.textarea.Value(), "a draft");
   Press(m_, KeyNamed(KeyType::kUp));
@@ -100,7 +100,7 @@ TEST_F(ChatKeepsWhatWasShown, EscKeepsThePartialReplyAndRedrawsAtOnce) {
   m_.currentTool = std::make_shared<ToolStatus>();
   m_.currentTool->Tool = "bash";
   m_.currentTool->Location = "cli";
-  m_.currentTool->Status = "running";
+  m_.currentTool->Status = ToolState::kRunning;
   m_.currentTool->Command = "sleep 100";
   m_.currentTool->StartTime = Clock::now();
   Update(m_, animationTickMsg{Clock::now()});
@@ -112,9 +112,9 @@ TEST_F(ChatKeepsWhatWasShown, EscKeepsThePartialReplyAndRedrawsAtOnce) {
   EXPECT_EQ(kept.Content, "The first half of a rep");
   EXPECT_EQ(kept.Ending, kReplyCancelled);
   ASSERT_EQ(kept.Tools.size(), 1u);
-  EXPECT_EQ(kept.Tools[0]->Status, "cancelled");
+  EXPECT_EQ(kept.Tools[0]->Status, ToolState::kCancelled);
   EXPECT_FALSE(m_.currentTool);
-  EXPECT_TRUE(m_.streamContent->empty());
+  EXPECT_TRUE(m_.streamContent.empty());
 
   // Drawn at once: the reply with its mark, no running tool, no dots.
   const std::string view = m_.viewport.View();
@@ -170,7 +170,7 @@ TEST_F(ChatKeepsWhatWasShown, LongUserMessagesAndErrorsWrapAndTheScrollbarKeepsT
   std::string longText;
   for (int i = 0; i < 30; ++i) longText += word;
   longText += "THE-END";
-  m_.messages.push_back(Message{"user", longText, {}, Clock::now()});
+  m_.messages.push_back(Message{MessageRole::kUser, longText, {}, Clock::now()});
   m_.err = core::Error("connection refused: " + longText + " ERR-END");
   FillTranscript();
 
@@ -212,7 +212,7 @@ TEST_F(ChatKeepsWhatWasShown, HelpAndLoginNoticesKeepTheirColoursWhileServiceTex
 
 TEST_F(ChatKeepsWhatWasShown, TheWheelScrollsTheTranscriptAndLeavesTheDraft) {
   Resize(80, 30);
-  m_.cmdHistory->Add("older question");
+  m_.cmdHistory.Add("older question");
   FillTranscript();
   m_.textarea.SetValue("a draft");
   const int bottom = m_.viewport.YOffset();

@@ -70,7 +70,7 @@ TEST(SlashCommands, HelpInAnyCaseAndItsSynonym) {
     std::string notice = Submit(m, line);
     // Notices go through the transcript's Markdown, which drops style sequences.
     EXPECT_EQ(notice, renderSlashHelp(render::ColorProfile::kNone));
-    EXPECT_EQ(m.messages.back().Role, "assistant");
+    EXPECT_EQ(m.messages.back().Role, MessageRole::kAssistant);
     EXPECT_EQ(m.textarea.Value(), "");
     EXPECT_FALSE(m.streaming);
   }
@@ -81,7 +81,7 @@ TEST(SlashCommands, WhatReachesTheAssistantAndWhatIsUnknown) {
   tui::Cmd cmd;
   Submit(m, "/", &cmd);
   EXPECT_TRUE(m.streaming);  // a lone slash is a message
-  EXPECT_EQ(m.messages.back().Role, "user");
+  EXPECT_EQ(m.messages.back().Role, MessageRole::kUser);
 
   m = NewTestModel();
   EXPECT_EQ(Submit(m, "/ foo"), "Unknown command \"/\". Type /help for the list of commands.");
@@ -96,7 +96,7 @@ TEST(SlashCommands, HistoryKeepsEverythingButLogin) {
   Submit(m, "/nope  x ");
   Submit(m, "/login vxl_short");
   Submit(m, "/LOGIN vxl_acct_0123456789abcdef");
-  EXPECT_EQ(m.cmdHistory->Entries(), (std::vector<std::string>{"/help", "/nope  x"}));
+  EXPECT_EQ(m.cmdHistory.Entries(), (std::vector<std::string>{"/help", "/nope  x"}));
   Press(m, KeyNamed(KeyType::kUp));
   EXPECT_EQ(m.textarea.Value(), "/nope  x");
 }
@@ -114,8 +114,8 @@ TEST(SlashCommands, ExitAndQuitLeave) {
 TEST(SlashCommands, ClearKeepsTheConversation) {
   Model m = NewTestModel();
   Update(m, tui::WindowSizeMsg{80, 30});
-  m.messages.push_back(Message{"user", "q", {}, Clock::now()});
-  m.messages.push_back(Message{"assistant", "a", {}, Clock::now()});
+  m.messages.push_back(Message{MessageRole::kUser, "q", {}, Clock::now()});
+  m.messages.push_back(Message{MessageRole::kAssistant, "a", {}, Clock::now()});
   m.currentTurnTools.push_back(std::make_shared<ToolStatus>());
   m.err = core::Error("earlier failure");
   m.threadID = "T1";
@@ -133,8 +133,8 @@ TEST(SlashCommands, ClearKeepsTheConversation) {
 TEST(SlashCommands, SaveWritesTheTranscriptAndSaysWhere) {
   Model m = NewTestModel();
   Update(m, tui::WindowSizeMsg{80, 30});
-  m.messages.push_back(Message{"user", "q", {}, Clock::now()});
-  m.messages.push_back(Message{"assistant", "a", {}, Clock::now()});
+  m.messages.push_back(Message{MessageRole::kUser, "q", {}, Clock::now()});
+  m.messages.push_back(Message{MessageRole::kAssistant, "a", {}, Clock::now()});
   char pattern[] = "/tmp/dozurazi-slash-save-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string path = std::string(pattern) + "/chat.md";

@@ -71,12 +71,12 @@ TEST_F(ChatTurn, TokensBecomeOneMessageAndTheThreadCarriesOver) {
   Say("  first question  ");
 
   ASSERT_EQ(m_.messages.size(), 2u);
-  EXPECT_EQ(m_.messages[0].Role, "user");
+  EXPECT_EQ(m_.messages[0].Role, MessageRole::kUser);
   EXPECT_EQ(m_.messages[0].Content, "first question");
-  EXPECT_EQ(m_.messages[1].Role, "assistant");
+  EXPECT_EQ(m_.messages[1].Role, MessageRole::kAssistant);
   EXPECT_EQ(m_.messages[1].Content, "Hello there");
   EXPECT_FALSE(m_.streaming);
-  EXPECT_TRUE(m_.streamContent->empty());
+  EXPECT_TRUE(m_.streamContent.empty());
   EXPECT_EQ(m_.threadID, "T1");
   EXPECT_EQ(m_.threadURL, "https://x/T1");
   EXPECT_EQ(m_.threadTitle, "Pods");
@@ -133,7 +133,7 @@ TEST_F(ChatTurn, HowTheReplyIsStored) {
     Say("q");
     std::vector<std::string> stored;
     for (const auto& message : m_.messages) {
-      if (message.Role == "assistant") stored.push_back(message.Content);
+      if (message.Role == MessageRole::kAssistant) stored.push_back(message.Content);
     }
     EXPECT_EQ(stored, c.stored);
     EXPECT_FALSE(m_.streaming);
@@ -163,7 +163,7 @@ TEST_F(ChatTurn, ServiceErrorEndsTheTurn) {
     ASSERT_EQ(m_.messages.size(), 2u);
     EXPECT_EQ(m_.messages[1].Content, "half");
     EXPECT_EQ(m_.messages[1].Ending, kReplyFailed);
-    EXPECT_EQ(*m_.streamContent, "");
+    EXPECT_EQ(m_.streamContent, "");
     EXPECT_TRUE(m_.viewport.AtBottom());
   }
 }
@@ -181,14 +181,14 @@ TEST_F(ChatTurn, OpeningFailureIsStoredAndTheMessageStays) {
 TEST_F(ChatTurn, LocalCommandRoundTrip) {
   struct Case {
     std::string command;
-    std::string status;
+    ToolState status;
     std::string output;
     int exit_code;
   };
   for (const Case& c :
-       std::vector<Case>{{"echo hi", "done", "hi\n", 0},
+       std::vector<Case>{{"echo hi", ToolState::kDone, "hi\n", 0},
                          // Fails by its exit code only: no error text.
-                         {"cat /nonexistent/dozurazi", "error",
+                         {"cat /nonexistent/dozurazi", ToolState::kError,
                           "\ncat: /nonexistent/dozurazi: No such file or directory\n", 1}}) {
     SCOPED_TRACE(c.command);
     Serve({Turn(
@@ -233,7 +233,7 @@ TEST_F(ChatTurn, RefusedCommandIsReportedAsAFailure) {
   EXPECT_NE(posted[0]["exit_code"], 0);
   // The record of a refused command carries the refusal.
   ASSERT_EQ(m_.currentTurnTools.size(), 1u);
-  EXPECT_EQ(m_.currentTurnTools[0]->Status, "error");
+  EXPECT_EQ(m_.currentTurnTools[0]->Status, ToolState::kError);
   EXPECT_EQ(m_.currentTurnTools[0]->Error, posted[0]["error"]);
 }
 
@@ -253,7 +253,7 @@ TEST_F(ChatTurn, ServerToolRecords) {
   EXPECT_EQ(tools[0]->Tool, "metrics");
   EXPECT_EQ(tools[0]->Description, "from input");
   EXPECT_EQ(tools[0]->Location, "eu");
-  EXPECT_EQ(tools[0]->Status, "done");
+  EXPECT_EQ(tools[0]->Status, ToolState::kDone);
   EXPECT_EQ(tools[0]->Output, "42 rows");
   EXPECT_EQ(tools[0]->Input, nlohmann::json({{"description", "from input"}}));
   EXPECT_EQ(tools[1]->Description, "logs");  // empty descriptions fall back to the name
@@ -301,7 +301,7 @@ TEST_F(ChatTurn, EscCancelsTheReadThatIsOutstanding) {
   ASSERT_EQ(read.runs.size(), 1u);
   auto next = Parts(Update(m_, read.runs[0]()));  // the token: the next read
   ASSERT_EQ(next.runs.size(), 1u);
-  EXPECT_EQ(*m_.streamContent, "so far");
+  EXPECT_EQ(m_.streamContent, "so far");
 
   Press(m_, KeyNamed(KeyType::kEsc));
   EXPECT_FALSE(m_.streaming);
@@ -330,7 +330,7 @@ TEST_F(ChatTurn, ToolResultForAnotherCallLeavesTheRecordAndReadsOn) {
   auto parts = Parts(Update(m_, toolResultMsg{"c2", result}));
   EXPECT_EQ(parts.runs.size(), 2u);  // the post and the next read
   ASSERT_TRUE(m_.currentTool);
-  EXPECT_EQ(m_.currentTool->Status, "running");
+  EXPECT_EQ(m_.currentTool->Status, ToolState::kRunning);
   EXPECT_TRUE(m_.currentTurnTools.empty());
   EXPECT_TRUE(parts.runs[0]().empty());
   EXPECT_EQ(Bodies("/cli/tool-result").size(), 1u);

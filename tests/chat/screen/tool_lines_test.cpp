@@ -20,10 +20,10 @@ std::string fg(std::string_view color, std::string_view text) {
   return render::Style().Foreground(color).Render(text, kColor);
 }
 
-ToolStatus localCommand(std::string status) {
+ToolStatus localCommand(std::string_view status) {
   ToolStatus t;
   t.Tool = "kubectl";
-  t.Status = std::move(status);
+  t.SetStatus(status);
   t.Location = "cli";
   t.Description = "List pods";
   t.Command = "kubectl get pods -A";
@@ -73,7 +73,7 @@ TEST(FormatToolLineTest, IconFollowsStatusAndUnknownStatusIsNeutral) {
   for (const auto& c : cases) {
     ToolStatus t;
     t.Tool = "search_logs";
-    t.Status = c.status;
+    t.SetStatus(c.status);
     EXPECT_EQ(FormatToolLine(&t, 80, kColor), fg(c.color, c.icon) + " search_logs\n") << c.status;
   }
 }
@@ -101,15 +101,15 @@ TEST(FormatToolLineTest, CommandAndQueryLimitsHaveAFloorOfForty) {
 
   ToolStatus q;
   q.Tool = "query_metrics";
-  q.Status = "done";
+  q.Status = ToolState::kDone;
   q.Input = {{"query", std::string(45, 'q')}};
   EXPECT_EQ(FormatToolLine(&q, 20, kPlain),
             "✓ query_metrics\n  {" + std::string(37, 'q') + "...}\n");
   q.Input = {{"query", "error rate"}};
   EXPECT_EQ(FormatToolLine(&q, 80, kPlain), "✓ query_metrics\n  {error rate}\n");
-  q.Status = "running";
+  q.Status = ToolState::kRunning;
   EXPECT_EQ(FormatToolLine(&q, 80, kPlain), "⚙ query_metrics\n");
-  q.Status = "done";
+  q.Status = ToolState::kDone;
   q.Input = {{"query", 42}};  // not a string: no query line
   EXPECT_EQ(FormatToolLine(&q, 80, kPlain), "✓ query_metrics\n");
 }
@@ -141,9 +141,9 @@ TEST(ElapsedTest, FormatsMillisecondsSecondsAndMinutes) {
   for (const auto& c : cases) EXPECT_EQ(formatElapsed(c.d), c.text);
 
   ToolStatus t;
-  t.Status = "done";
+  t.Status = ToolState::kDone;
   EXPECT_EQ(formatDuration(t), "");  // no duration, no start: no parentheses
-  t.Status = "running";
+  t.Status = ToolState::kRunning;
   EXPECT_EQ(formatDuration(t), "");
 }
 

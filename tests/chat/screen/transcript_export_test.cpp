@@ -29,23 +29,23 @@ std::string ReadAll(const std::string& path) {
 std::vector<Message> TurnWithACommandAndATable() {
   auto command = std::make_shared<ToolStatus>();
   command->Tool = "git";
-  command->Status = "done";
+  command->Status = ToolState::kDone;
   command->Location = "cli";
   command->Command = "git log --oneline -3";
   command->Output = "a1 fix ``` fence\nb2 second\nc3 third\n";
   auto server = std::make_shared<ToolStatus>();
   server->Tool = "search_logs";
-  server->Status = "done";
+  server->Status = ToolState::kDone;
   auto refused = std::make_shared<ToolStatus>();
   refused->Tool = "bash";
-  refused->Status = "error";
+  refused->Status = ToolState::kError;
   refused->Command = "rm -rf /";
   refused->Error = "Command blocked: rm is not a read command.";
-  Message reply{"assistant",
+  Message reply{MessageRole::kAssistant,
                 "Recent commits:\n\n| sha | what |\n|---|---|\n| a1 | fix \x1b[31m |\n",
                 {server, command, refused},
                 At(4)};
-  return {Message{"user", "what changed?", {}, At(0)}, reply};
+  return {Message{MessageRole::kUser, "what changed?", {}, At(0)}, reply};
 }
 
 TEST(TranscriptExport, TurnWithALocalCommandAndATable) {
@@ -90,7 +90,8 @@ TEST(TranscriptExport, LongOutputKeepsItsFirstLines) {
   auto tool = std::make_shared<ToolStatus>();
   tool->Command = "seq 25";
   for (int i = 1; i <= 25; ++i) tool->Output += std::to_string(i) + "\n";
-  std::string text = RenderTranscriptMarkdown({Message{"assistant", "", {tool}, At(0)}}, "", "");
+  std::string text =
+      RenderTranscriptMarkdown({Message{MessageRole::kAssistant, "", {tool}, At(0)}}, "", "");
   EXPECT_TRUE(text.starts_with("# VEXlar AI conversation\n\n## VEXlar AI")) << text;
   EXPECT_NE(text.find("\n19\n20\n… (5 more lines)\n```\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("\n21\n"), std::string::npos);

@@ -100,8 +100,8 @@ TEST_F(ChatUpdate, DuringATurnOnlyEscAndCtrlCAct) {
   EXPECT_FALSE(m_.streaming);
   EXPECT_FALSE(m_.quitting);
   EXPECT_TRUE(turn.Done());
-  EXPECT_FALSE(m_.streamState->IsActive);
-  EXPECT_FALSE(m_.typingIndicator->IsActive());
+  EXPECT_FALSE(m_.streamState.IsActive);
+  EXPECT_FALSE(m_.typingIndicator.IsActive());
 
   core::Context second = StartFakeTurn();
   EXPECT_TRUE(Parts(Press(m_, Ctrl("c"))).quit);
@@ -144,12 +144,12 @@ TEST_F(ChatUpdate, SubmitSendsTheTrimmedTextAndRecordsWhatWasTyped) {
   EXPECT_EQ(parts.runs.size(), 1u);  // opening the stream
   ASSERT_EQ(m_.messages.size(), 1u);
   EXPECT_EQ(m_.messages[0].Content, "how are the pods?");
-  EXPECT_EQ(m_.cmdHistory->Entries(), std::vector<std::string>{"  how are the pods?  "});
+  EXPECT_EQ(m_.cmdHistory.Entries(), std::vector<std::string>{"  how are the pods?  "});
   EXPECT_EQ(m_.textarea.Value(), "");
   EXPECT_TRUE(m_.streaming);
   EXPECT_FALSE(m_.err);
-  EXPECT_TRUE(m_.streamState->IsActive);
-  EXPECT_TRUE(m_.typingIndicator->IsActive());
+  EXPECT_TRUE(m_.streamState.IsActive);
+  EXPECT_TRUE(m_.typingIndicator.IsActive());
 }
 
 TEST_F(ChatUpdate, KeysBeforeTheFirstWindowSizeAlreadyType) {
@@ -160,8 +160,8 @@ TEST_F(ChatUpdate, KeysBeforeTheFirstWindowSizeAlreadyType) {
 
 TEST_F(ChatUpdate, UpAndDownWalkTheHistoryOfAOneLineInput) {
   Resize(80, 30);
-  m_.cmdHistory->Add("one");
-  m_.cmdHistory->Add("two");
+  m_.cmdHistory.Add("one");
+  m_.cmdHistory.Add("two");
   m_.textarea.SetValue("draft");
   const std::vector<std::pair<KeyType, std::string>> walk = {
       {KeyType::kUp, "two"},   {KeyType::kUp, "one"},     {KeyType::kUp, "one"},
@@ -173,12 +173,12 @@ TEST_F(ChatUpdate, UpAndDownWalkTheHistoryOfAOneLineInput) {
   Press(m_, KeyNamed(KeyType::kUp));
   Press(m_, Ctrl("u"));
   EXPECT_EQ(m_.textarea.Value(), "");
-  EXPECT_FALSE(m_.cmdHistory->IsNavigating());
+  EXPECT_FALSE(m_.cmdHistory.IsNavigating());
 }
 
 TEST_F(ChatUpdate, AMultiLineInputMovesItsCursorInsteadOfWalkingTheHistory) {
   Resize(80, 30);
-  m_.cmdHistory->Add("older");
+  m_.cmdHistory.Add("older");
   for (const tui::Key& key :
        {Rune("a"), KeyNamed(KeyType::kEnter, true), Rune("b"), Ctrl("j"), Rune("c")}) {
     Press(m_, key);
@@ -232,8 +232,8 @@ TEST_F(ChatUpdate, AnimationTimerIsReArmedOnEveryTick) {
   Resize(80, 30);
   EXPECT_EQ(Parts(Update(m_, animationTickMsg{Clock::now()})).ticks, 1);
   m_.streaming = true;
-  m_.streamState->Start();
-  m_.streamState->Append("partial reply");
+  m_.streamState.Start();
+  m_.streamState.Append("partial reply");
   auto parts = Parts(Update(m_, animationTickMsg{Clock::now()}));
   EXPECT_GE(parts.ticks, 1);
   // The tick is what draws the streamed text.
