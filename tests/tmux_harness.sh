@@ -11,6 +11,17 @@ fi
 work="$(mktemp -d)"
 socket="dozurazi-$pane-test-$$"
 t() { tmux -L "$socket" -f /dev/null "$@"; }
+# Stops the server and waits until it is gone: a new session started while
+# the old server is still exiting fails with "server exited unexpectedly".
+kill_server() {
+  t kill-server >/dev/null 2>&1
+  local path="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+  for _ in $(seq 1 100); do
+    [ -e "$path" ] || return 0
+    t list-sessions >/dev/null 2>&1 || { rm -f "$path"; return 0; }
+    sleep 0.02
+  done
+}
 cleanup() {
   t kill-server >/dev/null 2>&1
   if declare -F extra_cleanup >/dev/null; then extra_cleanup; fi

@@ -70,7 +70,7 @@ t new-session -d -s chat -x 100 -y 40 "$(env_of VEXLAR_ACCOUNT_UUID=acc-7) $bin 
 wait_for "Ask VEXlar AI"
 wait_for "Account: acc-7"
 t send-keys -t chat Escape
-t kill-server >/dev/null 2>&1
+kill_server
 
 # --- a whole session
 log_in "Acme"
@@ -115,7 +115,7 @@ diff "$work/before" "$work/after" >/dev/null || fail "terminal modes differ afte
 wait_for "Resume"
 wait_for "dozurazi chat start --thread T-42"
 wait_for "Session Pod health"
-t kill-server >/dev/null 2>&1
+kill_server
 
 # --- standard error redirected: no banner
 t new-session -d -s chat -x 100 -y 40 \
