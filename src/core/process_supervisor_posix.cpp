@@ -4,6 +4,9 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -402,6 +405,20 @@ Result<ProcessResult> Supervise(const SupervisedRun& run) {
 
 }  // namespace
 
+namespace {
+
+// A clone child that execs or exits never unwinds its frames, so under
+// AddressSanitizer the shadow of its stack keeps their scope markers; a later
+// mapping at the same address would then report its own frames as used out
+// of scope. Every mapping starts and ends clean.
+void ForgetStackMarkers([[maybe_unused]] void* base, [[maybe_unused]] size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_unpoison_memory_region(base, size);
+#endif
+}
+
+}  // namespace
+
 CloneStack::CloneStack(size_t size) {
   const size_t guard = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   void* p = ::mmap(nullptr, size + guard, PROT_READ | PROT_WRITE,
@@ -413,11 +430,13 @@ CloneStack::CloneStack(size_t size) {
   }
   base_ = static_cast<char*>(p) + guard;
   size_ = size;
+  ForgetStackMarkers(base_, size_);
 }
 
 CloneStack::~CloneStack() {
   if (!base_) return;
   const size_t guard = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  ForgetStackMarkers(base_, size_);
   ::munmap(base_ - guard, size_ + guard);
 }
 
