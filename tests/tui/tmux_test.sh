@@ -64,7 +64,7 @@ check_modes segv
 # 4. Ctrl+Z under a shell with job control: the terminal is handed back while
 # stopped, and the screen comes back with fg.
 t new-session -d -s demo -x 60 -y 15 "env PS1='$ ' bash --norc --noprofile -i"
-t send-keys -t demo "stty -a > $work/suspend.before; $demo" Enter
+t send-keys -t demo "stty -a > $work/suspend.before; $demo --pid-file $work/suspend.pid" Enter
 wait_for "size 60x15"
 t send-keys -t demo C-z
 wait_for "Stopped"
@@ -76,6 +76,13 @@ wait_for "size 60x15"
 t send-keys -t demo -l "back"
 wait_for "echo: back"
 t send-keys -t demo C-c
+# Keys typed before the demo has gone would be read, and lost, by the demo.
+demo_pid="$(cat "$work/suspend.pid")"
+for _ in $(seq 1 "$tries"); do
+  kill -0 "$demo_pid" 2>/dev/null || break
+  sleep 0.05
+done
+kill -0 "$demo_pid" 2>/dev/null && fail "suspend: the demo did not end on Ctrl+C"
 t send-keys -t demo "stty -a > $work/suspend.after" Enter
 wait_for_file "$work/suspend.after"
 diff "$work/suspend.before" "$work/suspend.after" || fail "suspend: modes changed after the quit"
