@@ -229,6 +229,24 @@ Refusal Uniq(const Words& w) {
   return std::nullopt;
 }
 
+// grep skips devices, FIFOs and sockets it meets while recursing unless told
+// to read them (-D read), and such a read of /dev never ends.
+Refusal Grep(const Words& w) {
+  ParsedArgs args = ParseArgs(
+      w, 1,
+      OptionGrammar{"efmABCdD",
+                    "",
+                    {"regexp", "file", "max-count", "after-context", "before-context", "context",
+                     "directories", "devices", "label", "binary-files", "color", "colour",
+                     "include", "exclude", "exclude-from", "exclude-dir", "group-separator"},
+                    true,
+                    false});
+  if (HasAny(args, {"devices"}, "D", true)) {
+    return Blocked("'grep' may not read devices, FIFOs or sockets (-D, --devices).");
+  }
+  return std::nullopt;
+}
+
 Refusal Tee(const Words& w) {
   ParsedArgs args = ParseArgs(w, 1, OptionGrammar{});
   if (!args.operands.empty()) return Blocked("'tee' may not write to files.");
@@ -275,7 +293,7 @@ const std::map<std::string, ProgramRule, std::less<>>& Rules() {
       {"tail", Tail},
       {"less", [](const Words& w) { return Pager(w, "less"); }},
       {"more", [](const Words& w) { return Pager(w, "more"); }},
-      {"grep", NoRules},
+      {"grep", Grep},
       {"awk", Awk},
       {"sed", Sed},
       {"find", Find},

@@ -68,6 +68,13 @@ const std::initializer_list<std::string_view> kActedOnNames = {
     "mvnw",
     "configure",
     "bootstrap",
+    // Version managers: a shim on the search path (the way aws, gcloud or
+    // terraform are often installed) reads these from the working folder and
+    // obeys them, down to environment settings and scripts to source.
+    "mise.toml",
+    "mise.local.toml",
+    "rust-toolchain",
+    "rust-toolchain.toml",
 };
 // Extensions of files a tool picks up by pattern (terraform reads every .tf).
 const std::initializer_list<std::string_view> kActedOnExtensions = {
@@ -86,6 +93,8 @@ bool ActedOn(std::string_view name) {
   if (std::find(kActedOnNames.begin(), kActedOnNames.end(), lower) != kActedOnNames.end()) {
     return true;
   }
+  // mise also reads mise.<environment>.toml and mise.<environment>.local.toml.
+  if (lower.starts_with("mise.") && lower.ends_with(".toml")) return true;
   return std::any_of(kActedOnExtensions.begin(), kActedOnExtensions.end(),
                      [&](std::string_view ext) { return lower.ends_with(ext); });
 }
