@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "executor/executor.h"
+#include "scoped_folder.h"
 
 namespace dozurazi::executor {
 namespace {
@@ -127,20 +128,11 @@ class CorpusTest : public testing::TestWithParam<std::string> {
     fs::create_symlink("/bin/bash", bin_ / "bash");
     MakeWorkFolder();
     MakeHome();
-    old_cwd_ = fs::current_path();
-    const char* home = std::getenv("HOME");
-    old_home_ = home ? std::optional<std::string>(home) : std::nullopt;
-    fs::current_path(work_);
-    setenv("HOME", home_.c_str(), 1);
+    scope_.emplace(work_, home_.string());
   }
 
   void TearDown() override {
-    fs::current_path(old_cwd_);
-    if (old_home_) {
-      setenv("HOME", old_home_->c_str(), 1);
-    } else {
-      unsetenv("HOME");
-    }
+    scope_.reset();
     fs::remove_all(root_);
   }
 
@@ -172,8 +164,8 @@ class CorpusTest : public testing::TestWithParam<std::string> {
 
   bool StandInRan() const { return fs::exists(ran_); }
 
-  fs::path root_, work_, home_, bin_, ran_, old_cwd_;
-  std::optional<std::string> old_home_;
+  fs::path root_, work_, home_, bin_, ran_;
+  std::optional<dozurazi::executor::test_support::ScopedFolderAndHome> scope_;
 };
 
 TEST_P(CorpusTest, EveryRowGetsItsVerdict) {

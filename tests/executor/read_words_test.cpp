@@ -13,6 +13,7 @@
 #include "executor/policy.h"
 #include "executor/policy_internal.h"
 #include "executor/word_expansion.h"
+#include "scoped_folder.h"
 
 namespace dozurazi::executor {
 namespace {
@@ -35,19 +36,10 @@ class ReaderTest : public testing::Test {
       fs::create_directories((root_ / name).parent_path());
       std::ofstream(root_ / name) << "x\n";
     }
-    old_cwd_ = fs::current_path();
-    const char* home = std::getenv("HOME");
-    old_home_ = home ? std::optional<std::string>(home) : std::nullopt;
-    fs::current_path(root_ / "work");
-    setenv("HOME", home_.c_str(), 1);
+    scope_.emplace(root_ / "work", home_);
   }
   void TearDown() override {
-    fs::current_path(old_cwd_);
-    if (old_home_) {
-      setenv("HOME", old_home_->c_str(), 1);
-    } else {
-      unsetenv("HOME");
-    }
+    scope_.reset();
     fs::remove_all(root_);
   }
 
@@ -60,9 +52,9 @@ class ReaderTest : public testing::Test {
     return *words;
   }
 
-  fs::path root_, old_cwd_;
+  fs::path root_;
   std::string home_;
-  std::optional<std::string> old_home_;
+  std::optional<dozurazi::executor::test_support::ScopedFolderAndHome> scope_;
 };
 
 TEST_F(ReaderTest, WordsAsBashReadsThem) {
