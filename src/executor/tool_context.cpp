@@ -150,7 +150,9 @@ class Prober {
     path_ = options.search_path ? *options.search_path : (path ? path : "");
     env_ = core::CurrentEnvironment();
     if (options.search_path) {
-      std::erase_if(env_, [](const std::string& e) { return e.starts_with("PATH="); });
+      std::erase_if(env_, [](const std::string& e) {
+        return core::SameVariableName(std::string_view(e).substr(0, e.find('=')), "PATH");
+      });
       env_.push_back("PATH=" + path_);
     }
   }
