@@ -7,9 +7,10 @@
 
 namespace dozurazi::core {
 
+// The characters that separate path elements: on Windows both "/" and "\\"
+// (JoinPath writes the backslash); the variable that names the home folder.
 #ifdef _WIN32
-// Windows takes either slash between folders; JoinPath writes the backslash.
-inline constexpr std::string_view kPathSeparators = "\\/";
+inline constexpr std::string_view kPathSeparators = "/\\";
 inline constexpr std::string_view kHomeVariable = "USERPROFILE";
 #else
 inline constexpr std::string_view kPathSeparators = "/";
