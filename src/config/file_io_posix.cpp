@@ -1,15 +1,19 @@
-#include "config/file_io.h"
-#include "core/unique_fd.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <utility>
+
+#include "config/file_io.h"
+#include "config/file_io_system.h"
 
 namespace dozurazi::config {
 namespace {
+
+using file_io_detail::FileFacts;
 
 core::Error ErrnoError(std::string_view op, const std::string& path, int err) {
   return core::Error(std::string(op) + " " + path + ": " + std::strerror(err),
@@ -29,63 +33,85 @@ bool IsNullDevice(const struct stat& st) {
          st.st_rdev == null_st.st_rdev;
 }
 
-std::string TooLarge(const std::string& path) {
-  return path + ": larger than " + std::to_string(kMaxReadFileBytes) + " bytes";
-}
-
-// What is wrong with reading a file of this kind and size, or nothing.
-std::optional<std::string> Unreadable(const std::string& path, const struct stat& st) {
+FileFacts FactsOf(const struct stat& st) {
   if (S_ISREG(st.st_mode)) {
-    if (static_cast<unsigned long long>(st.st_size) > kMaxReadFileBytes) return TooLarge(path);
-    return std::nullopt;
+    return {.kind = FileFacts::Kind::kRegular, .size = static_cast<unsigned long long>(st.st_size)};
   }
-  if (IsNullDevice(st)) return std::nullopt;
-  return path + ": not a regular file";
+  if (IsNullDevice(st)) return {.kind = FileFacts::Kind::kNullDevice};
+  return {.kind = FileFacts::Kind::kOther};
 }
 
 }  // namespace
 
-core::Result<std::string> ReadWholeFile(const std::string& path) {
+namespace file_io_detail {
+
+core::Result<InputFile> InputFile::Open(const std::string& path) {
   // Non-blocking, so that opening a FIFO returns at once instead of waiting
-  // for a writer; it is refused below before any read.
-  core::UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!file) return core::Fail(ErrnoError("open", path, errno));
-  const int fd = file.get();
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    return core::Fail(ErrnoError("stat", path, errno));
-  }
-  if (auto problem = Unreadable(path, st)) {
-    return core::Fail(*problem);
-  }
-  std::string data;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return core::Fail(ErrnoError("read", path, errno));
-    }
-    if (n == 0) break;
-    // The size was checked, but a file can grow while it is read.
-    if (data.size() + static_cast<size_t>(n) > kMaxReadFileBytes) {
-      return core::Fail(TooLarge(path));
-    }
-    data.append(buf, static_cast<size_t>(n));
-  }
-  return data;
+  // for a writer; it is refused before any read.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return core::Fail(ErrnoError("open", path, errno));
+  return InputFile(path, fd, std::nullopt);
 }
 
-core::Status CheckReadableFile(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return {};
-  if (auto problem = Unreadable(path, st)) return core::Fail(*problem);
-  return {};
+InputFile::InputFile(InputFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      handle_(std::exchange(other.handle_, -1)),
+      known_(other.known_) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) close(static_cast<int>(handle_));
+    path_ = std::move(other.path_);
+    handle_ = std::exchange(other.handle_, -1);
+    known_ = other.known_;
+  }
+  return *this;
 }
+
+InputFile::~InputFile() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+core::Result<FileFacts> InputFile::Facts() const {
+  if (known_) return *known_;
+  struct stat st {};
+  if (fstat(static_cast<int>(handle_), &st) != 0) {
+    return core::Fail(ErrnoError("stat", path_, errno));
+  }
+  return FactsOf(st);
+}
+
+core::Result<size_t> InputFile::Read(char* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = read(static_cast<int>(handle_), buffer, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) return core::Fail(ErrnoError("read", path_, errno));
+  }
+}
+
+std::optional<FileFacts> FactsOfPath(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FactsOf(st);
+}
+
+}  // namespace file_io_detail
 
 bool PathExists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0;
+}
+
+bool PathPresent(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+core::Status RemoveFile(const std::string& path) {
+  if (std::remove(path.c_str()) != 0) {
+    return core::Fail("remove " + path + ": " + std::strerror(errno));
+  }
+  return {};
 }
 
 core::Status MakeDirs(const std::string& path, unsigned mode) {

@@ -61,8 +61,8 @@ std::optional<std::string> LookupEnv(std::string_view name) {
   std::wstring value(256, L'\0');
   for (;;) {
     SetLastError(ERROR_SUCCESS);
-    DWORD n = GetEnvironmentVariableW(wide_name.c_str(), value.data(),
-                                      static_cast<DWORD>(value.size()));
+    DWORD n =
+        GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
     if (n == 0) {
       // Zero is also the length of a variable set to nothing.
       if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;

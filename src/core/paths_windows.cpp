@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <aclapi.h>
+#include <windows.h>
 #include <winioctl.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/environment.h"
+#include "core/file_names_windows.h"
 #include "core/owner_only_acl_windows.h"
 #include "core/paths.h"
 #include "core/unique_handle_windows.h"
@@ -46,10 +47,6 @@ std::string LastError() {
   return SystemErrorText(GetLastError());
 }
 
-bool IsMissing(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
 std::wstring ParentOf(const std::wstring& path) {
   size_t slash = path.find_last_of(L"\\/");
   if (slash == std::wstring::npos) return L".";
@@ -57,19 +54,6 @@ std::wstring ParentOf(const std::wstring& path) {
   // drive's current folder.
   if (slash == 0 || (slash == 2 && path[1] == L':')) return path.substr(0, slash + 1);
   return path.substr(0, slash);
-}
-
-// The absolute form Windows itself makes of `path`. A reserved device name
-// comes back as "\\.\NAME" (for "NUL", and for "C:\dir\con.txt" on the
-// versions that still reserve names in every folder).
-Result<std::wstring> FullPath(const std::wstring& path) {
-  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return Fail(LastError());
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-  if (n == 0 || n >= full.size()) return Fail(LastError());
-  full.resize(n);
-  return full;
 }
 
 // The symbolic-link form of the data FSCTL_GET_REPARSE_POINT returns
@@ -133,18 +117,17 @@ Result<Target> ResolveTarget(const std::string& path) {
   auto refused = [&] { return Fail("open " + path + ": not a regular file"); };
   std::wstring current = Widen(path);
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    auto full = FullPath(current);
-    if (!full) return Fail(Wrap("open " + path, full.error()));
     // No rename turns a device into a file; MoveFileExW would be refused,
     // but the name is the clearer reason.
-    if (full->starts_with(L"\\\\.\\")) return refused();
+    if (DeviceName(current)) return refused();
+    auto full = FullPathName(current);
+    if (!full) return Fail(Wrap("open " + path, full.error()));
     // The link itself, not what it points at, so that each hop is seen.
-    UniqueHandle file(CreateFileW(full->c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll,
-                                  nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                  nullptr));
+    UniqueHandle file(CreateFileW(
+        full->c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) {
-      if (IsMissing(GetLastError())) return Target{std::move(*full), UniqueHandle()};
+      if (IsMissingFileError(GetLastError())) return Target{std::move(*full), UniqueHandle()};
       return Fail("open " + path + ": " + LastError());
     }
     if (GetFileType(file.get()) != FILE_TYPE_DISK) return refused();
@@ -215,7 +198,8 @@ class KeptSecurity {
   SECURITY_ATTRIBUTES* Attributes() {
     InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION);
     SetSecurityDescriptorDacl(&descriptor_, TRUE, reinterpret_cast<ACL*>(acl_.data()), FALSE);
-    if (protected_) SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    if (protected_)
+      SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
     attributes_ = {sizeof(SECURITY_ATTRIBUTES), &descriptor_, FALSE};
     return &attributes_;
   }
@@ -237,8 +221,7 @@ struct RenameRequest {
   DWORD name_bytes;
   WCHAR name[1];
 };
-static_assert(offsetof(RenameRequest, root_directory) ==
-              offsetof(FILE_RENAME_INFO, RootDirectory));
+static_assert(offsetof(RenameRequest, root_directory) == offsetof(FILE_RENAME_INFO, RootDirectory));
 static_assert(offsetof(RenameRequest, name) == offsetof(FILE_RENAME_INFO, FileName));
 
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
