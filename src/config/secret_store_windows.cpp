@@ -3,8 +3,9 @@
 // as the Linux keyring's label reads); its blob is the secret's bytes as
 // given, not text the system would convert.
 
-#include <wincred.h>
 #include <windows.h>
+
+#include <wincred.h>
 
 #include "config/secret_store.h"
 #include "core/wide_text.h"
@@ -13,6 +14,9 @@ namespace dozurazi::config {
 namespace {
 
 constexpr std::string_view kStoreName = "Windows Credential Manager";
+// CRED_MAX_CREDENTIAL_BLOB_SIZE since Windows Vista; mingw-w64's wincred.h
+// still has the older 512.
+constexpr size_t kMaxBlobBytes = 5 * 512;
 
 std::wstring TargetName(std::string_view service, std::string_view user) {
   return core::Widen(std::string(service) + ":" + std::string(user));
@@ -29,10 +33,10 @@ class CredentialManagerStore final : public SecretStore {
     // The system's own limit; checked here because not every implementation
     // of the call enforces it, and a blob it cut or refused later would be a
     // login that cannot be read back.
-    if (secret.size() > CRED_MAX_CREDENTIAL_BLOB_SIZE) {
+    if (secret.size() > kMaxBlobBytes) {
       return core::Fail("secret too large for " + std::string(kStoreName) + " (" +
                         std::to_string(secret.size()) + " bytes, limit " +
-                        std::to_string(CRED_MAX_CREDENTIAL_BLOB_SIZE) + ")");
+                        std::to_string(kMaxBlobBytes) + ")");
     }
     std::wstring target = TargetName(service, user);
     std::wstring user_name = core::Widen(user);

@@ -122,6 +122,48 @@ TEST_F(AtomicWriteTest, AMissingFolderIsNamed) {
   EXPECT_NE(written.error().message().find(path), std::string::npos) << written.error().message();
 }
 
+// Needs the right to make links (developer mode or an administrator); Wine
+// reports success but makes none. Skipped where no link can be made.
+bool MakeLink(const fs::path& link, const fs::path& target) {
+  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    return false;
+  }
+  DWORD attributes = GetFileAttributesW(link.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+TEST_F(AtomicWriteTest, WritesThroughLinksAndKeepsThem) {
+  fs::create_directories(dir_.path() / "dotfiles");
+  const fs::path target = dir_.path() / "dotfiles" / "config.yaml";
+  const fs::path link = dir_.path() / "config.yaml";
+  ASSERT_TRUE(WriteFileAtomic(Narrow(target.wstring()), "old", 0600));
+  if (!MakeLink(link, fs::path("dotfiles") / "config.yaml")) {
+    GTEST_SKIP() << "symbolic links cannot be made here";
+  }
+  ASSERT_TRUE(WriteFileAtomic(Narrow(link.wstring()), "new", 0644));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadAll(target), "new");
+  ExpectOwnerOnly(target, 0);  // the target kept its own security
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(dir_.path() / "dotfiles"), fs::directory_iterator()), 1);
+
+  // A link to a file not made yet makes that file.
+  const fs::path dangling = dir_.path() / "dangling";
+  ASSERT_TRUE(MakeLink(dangling, dir_.path() / "dotfiles" / "new.yaml"));
+  ASSERT_TRUE(WriteFileAtomic(Narrow(dangling.wstring()), "made", 0644));
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_EQ(ReadAll(dir_.path() / "dotfiles" / "new.yaml"), "made");
+
+  // A link to a folder leads to a folder, which is refused.
+  fs::create_directories(dir_.path() / "elsewhere");
+  fs::create_directory_symlink(dir_.path() / "elsewhere", dir_.path() / "folder-link");
+  auto into_folder = WriteFileAtomic(dir_.Text("folder-link"), "x", 0644);
+  ASSERT_FALSE(into_folder);
+  EXPECT_EQ(into_folder.error().message(),
+            "open " + dir_.Text("folder-link") + ": not a regular file");
+}
+
 TEST_F(AtomicWriteTest, UnicodeNames) {
   const fs::path file = dir_.path() / fs::path(u8"réglages-設定.yaml");
   ASSERT_TRUE(WriteFileAtomic(Narrow(file.wstring()), "ok", 0644));

@@ -3,10 +3,11 @@
 // Windows-only test helpers: reading a file's or folder's DACL back and
 // checking it is owner-only.
 
+#include <windows.h>
+
 #include <aclapi.h>
 #include <gtest/gtest.h>
 #include <sddl.h>
-#include <windows.h>
 
 #include <filesystem>
 #include <optional>
