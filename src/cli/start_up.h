@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dozurazi::cli {
+
+// Readies the process before a command runs. On POSIX: a reader that goes
+// away early (`dozurazi ... | head -1`) ends no write with SIGPIPE, and a
+// standard stream the caller closed is reopened on /dev/null. On Windows: a
+// missing standard handle is opened on NUL, the standard streams are in
+// binary mode (no line end translation either way, so piped text is read and
+// a reply written byte for byte as on Linux), and a console's output reads
+// UTF-8 and escape sequences until the process ends.
+// Started from the Windows graphical shell instead of from a console, it
+// writes a notice to standard error, waits 5 seconds and returns 1, the
+// status to end with at once; otherwise nothing.
+std::optional<int> PrepareProcess();
+
+// The command-line arguments after the program's name, in UTF-8.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+}  // namespace dozurazi::cli
