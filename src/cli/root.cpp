@@ -1,6 +1,5 @@
 #include "cli/root.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -47,12 +46,12 @@ int RunCommand(const Command& root, const std::vector<std::string>& args, const 
 // with `| head -1`) is a normal end and changes nothing.
 int FinishOutput(const Io& io, int status) {
   Flush(io.out);
-  if (int error = WriteFailure(io.out); error != 0 && error != EPIPE) {
+  if (int error = WriteFailure(io.out); error != 0 && !IsReaderGone(io.out, error)) {
     Write(io.err, "Error: writing standard output: " + std::string(std::strerror(error)) + "\n");
     status = 1;
   }
   Flush(io.err);
-  if (int error = WriteFailure(io.err); error != 0 && error != EPIPE) status = 1;
+  if (int error = WriteFailure(io.err); error != 0 && !IsReaderGone(io.err, error)) status = 1;
   return status;
 }
 

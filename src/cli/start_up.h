@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ namespace dozurazi::cli {
 // writes a notice to standard error, waits 5 seconds and returns 1, the
 // status to end with at once; otherwise nothing.
 std::optional<int> PrepareProcess();
+
+// Whether `error`, the errno of a failed write to `stream`, means only that
+// its reader went away (a closed pipe, as with `| head -1`): a normal end.
+// EPIPE on POSIX; Windows reports a pipe whose reader closed as EINVAL too.
+bool IsReaderGone(std::FILE* stream, int error);
 
 // The command-line arguments after the program's name, in UTF-8.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);

@@ -35,6 +35,10 @@ std::optional<int> PrepareProcess() {
   return std::nullopt;
 }
 
+bool IsReaderGone(std::FILE*, int error) {
+  return error == EPIPE;
+}
+
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }

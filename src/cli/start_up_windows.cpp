@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #include <windows.h>
+// Needs windows.h first.
+#include <shellapi.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/start_up.h"
@@ -119,6 +121,16 @@ std::optional<int> PrepareProcess() {
   _setmode(_fileno(stderr), _O_BINARY);
   PrepareConsoleOutput();
   return std::nullopt;
+}
+
+// The C library turns the system's "the pipe is being closed" into EINVAL.
+bool IsReaderGone(std::FILE* stream, int error) {
+  if (error == EPIPE) return true;
+  if (error != EINVAL) return false;
+  const int fd = _fileno(stream);
+  if (fd < 0) return false;
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_PIPE;
 }
 
 // main gets its arguments in the ANSI code page, which loses every character
