@@ -177,6 +177,39 @@ Result<std::wstring> CmdExePath() {
   return std::wstring(dir, n) + L"\\cmd.exe";
 }
 
+// A program that reads its command line in the system code page (a narrow
+// main, GetCommandLineA) gets it converted with best-fit mapping, which
+// turns look-alikes into the characters the split acts on: U+FF02
+// (fullwidth quotation mark) into '"', U+FF3C into a backslash, U+3000 into
+// a space. Its split would then differ from ours, and one argument could
+// become several, so such a line is refused. A double-byte code page's trail
+// bytes are not characters of their own and are not counted.
+Status SameSplitInCodePage(const std::string& program, const std::wstring& line) {
+  const UINT code_page = ::GetACP();
+  if (code_page == CP_UTF8 || line.empty()) return {};
+  const int size = static_cast<int>(line.size());
+  int n = ::WideCharToMultiByte(code_page, 0, line.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(std::max(n, 0)), '\0');
+  ::WideCharToMultiByte(code_page, 0, line.data(), size, narrow.data(), n, nullptr, nullptr);
+  auto acts_on = [](unsigned c) { return c == '"' || c == '\\' || c == ' ' || c == '\t'; };
+  size_t wide_count = 0;
+  for (wchar_t c : line) wide_count += acts_on(c) ? 1 : 0;
+  size_t narrow_count = 0;
+  for (size_t i = 0; i < narrow.size(); ++i) {
+    auto c = static_cast<unsigned char>(narrow[i]);
+    if (::IsDBCSLeadByteEx(code_page, c)) {
+      ++i;
+      continue;
+    }
+    narrow_count += acts_on(c) ? 1 : 0;
+  }
+  if (narrow_count == wide_count) return {};
+  return Fail("refusing to start " + program +
+              ": an argument holds a character that programs reading the command line in the "
+              "system code page (" +
+              std::to_string(code_page) + ") would take for a quotation mark, backslash or space");
+}
+
 // The program CreateProcessW starts and the line it gets.
 struct Launch {
   std::wstring application;
@@ -189,11 +222,20 @@ Result<Launch> PrepareLaunch(const std::vector<std::string>& argv) {
     if (!cmd) return Fail(cmd.error());
     auto line = BatchCommandLine(Narrow(*cmd), argv);
     if (!line) return Fail(line.error());
-    return Launch{*cmd, Widen(*line)};
+    Launch launch{*cmd, Widen(*line)};
+    // What the batch file hands on reaches the next program as written.
+    if (auto same = SameSplitInCodePage(argv[0], launch.command_line); !same) {
+      return Fail(same.error());
+    }
+    return launch;
   }
   auto line = WindowsCommandLine(argv);
   if (!line) return Fail(line.error());
-  return Launch{Widen(argv[0]), Widen(*line)};
+  Launch launch{Widen(argv[0]), Widen(*line)};
+  if (auto same = SameSplitInCodePage(argv[0], launch.command_line); !same) {
+    return Fail(same.error());
+  }
+  return launch;
 }
 
 // The inheritance list of one start: the child gets these handles and no

@@ -294,6 +294,23 @@ TEST(RunProcessWindowsTest, RunsABatchFileWithSafeArgumentsOnly) {
   }
 }
 
+// Look-alikes that a program reading its command line in the system code
+// page would get as '"', '\\' or a space, splitting one argument in two.
+TEST(RunProcessWindowsTest, RefusesLookAlikesTheCodePageWouldSplitOn) {
+  if (GetACP() == CP_UTF8) GTEST_SKIP() << "the system code page is UTF-8: nothing is mapped";
+  for (std::string arg : {"a\xef\xbc\x82 --flag", "x\xef\xbc\xbc", "a\xe3\x80\x80--flag"}) {
+    auto r = RunProcess(Context::Background(), Child({"args", arg}));
+    ASSERT_FALSE(r) << arg << " reached the child as " << r->out.data;
+    EXPECT_TRUE(r.error().message().starts_with("refusing to start ")) << r.error().message();
+  }
+  // Other text outside ASCII reaches it (here as the code page has it).
+  auto r = RunProcess(Context::Background(), Child({"args", "caf\xc3\xa9"}));
+  ASSERT_TRUE(r) << r.error().message();
+  if (GetACP() == 1252) {
+    EXPECT_EQ(r->out.data, "4:caf\xe9");
+  }
+}
+
 // PATHEXT set for one test, and put back.
 class ScopedPathext {
  public:
