@@ -360,15 +360,15 @@ DWORD WaitTimeoutMs(const Context& ctx) {
 // A started program, its job and its output.
 class Run {
  public:
-  Run(OwnedHandle job, OwnedHandle port, OwnedHandle process, OwnedHandle out,
-      std::optional<OwnedHandle> err, HANDLE wake)
+  // `err` is empty when standard error goes into the output pipe.
+  Run(OwnedHandle job, OwnedHandle port, OwnedHandle process, OwnedHandle out, OwnedHandle err,
+      HANDLE wake)
       : job_(std::move(job)),
         port_(std::move(port)),
         process_(std::move(process)),
         out_(std::move(out)),
-        wake_(wake) {
-    if (err) err_.emplace(std::move(*err));
-  }
+        err_(err ? std::make_unique<PipeReader>(std::move(err)) : nullptr),
+        wake_(wake) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
   // Nothing of the run outlives it, whichever way it ended.
@@ -387,7 +387,7 @@ class Run {
   OwnedHandle port_;
   OwnedHandle process_;
   PipeReader out_;
-  std::optional<PipeReader> err_;
+  std::unique_ptr<PipeReader> err_;
   HANDLE wake_;
   bool swept_ = false;
 };
@@ -555,10 +555,10 @@ Result<ProcessResult> RunProcess(const Context& ctx, const ProcessOptions& optio
   // everything it started are gone.
   null_input.reset();
   out->write.reset();
-  std::optional<OwnedHandle> err_read;
+  OwnedHandle err_read;
   if (err) {
     err->write.reset();
-    err_read.emplace(std::move(err->read));
+    err_read = std::move(err->read);
   }
   Run run(std::move(*job), std::move(port), std::move(process), std::move(out->read),
           std::move(err_read), wake.get());
