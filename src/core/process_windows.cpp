@@ -220,7 +220,21 @@ Result<Launch> PrepareLaunch(const std::vector<std::string>& argv) {
   if (IsBatchFile(argv[0])) {
     auto cmd = CmdExePath();
     if (!cmd) return Fail(cmd.error());
-    auto line = BatchCommandLine(Narrow(*cmd), argv);
+    // cmd.exe would look for a bare name on PATH too; like any other
+    // program, the batch file is taken as it stands (a relative name in the
+    // working folder).
+    std::vector<std::string> full = argv;
+    std::wstring path(32768, L'\0');
+    DWORD n = ::GetFullPathNameW(Widen(argv[0]).c_str(), static_cast<DWORD>(path.size()),
+                                 path.data(), nullptr);
+    if (n == 0 || n >= path.size()) return Fail(LastError("starting " + argv[0]));
+    path.resize(n);
+    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return Fail("starting " + argv[0] + ": " + SystemErrorText(ERROR_FILE_NOT_FOUND));
+    }
+    full[0] = Narrow(path);
+    auto line = BatchCommandLine(Narrow(*cmd), full);
     if (!line) return Fail(line.error());
     Launch launch{*cmd, Widen(*line)};
     // What the batch file hands on reaches the next program as written.

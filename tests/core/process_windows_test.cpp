@@ -272,6 +272,22 @@ TEST(RunProcessWindowsTest, RunsABatchFileWithSafeArgumentsOnly) {
   EXPECT_EQ(r->exit_code, 7);
   EXPECT_EQ(r->out.data, "[plain] [two words] [\"a=b\"] [user@host]\r\n");
 
+  // A relative name is taken in the working folder, as for any program, and
+  // never looked for on PATH (where cmd.exe would look for a bare name).
+  auto old = fs::current_path();
+  fs::current_path(dir.path() / "with space (x86)");
+  auto relative = RunProcess(Context::Background(), Program({"show.cmd"}));
+  fs::current_path(old);
+  ASSERT_TRUE(relative) << relative.error().message();
+  EXPECT_EQ(relative->exit_code, 7);
+  wchar_t saved_path[32767];
+  DWORD saved = GetEnvironmentVariableW(L"PATH", saved_path, 32767);
+  SetEnvironmentVariableW(L"PATH", (dir.path() / "with space (x86)").c_str());
+  auto on_path = RunProcess(Context::Background(), Program({"show.cmd"}));
+  SetEnvironmentVariableW(L"PATH", saved > 0 ? saved_path : nullptr);
+  ASSERT_FALSE(on_path) << on_path->out.data;
+  EXPECT_TRUE(on_path.error().message().starts_with("starting show.cmd: "));
+
   // A batch file that hands its arguments on, as tool shims do: the program
   // behind it gets them as they were given.
   dir.Write("forward.cmd", "@\"" + ChildPath() + "\" args %*\r\n");
