@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 #include <optional>
 #include <random>
@@ -184,8 +185,27 @@ Result<std::wstring> CmdExePath() {
 // a space. Its split would then differ from ours, and one argument could
 // become several, so such a line is refused. A double-byte code page's trail
 // bytes are not characters of their own and are not counted.
+// That code page is the system's, not ours: our manifest makes our own
+// UTF-8, a program without such a manifest gets the one of the system
+// locale.
+UINT SystemCodePage() {
+  wchar_t value[16];
+  DWORD size = sizeof value;
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage",
+                     L"ACP", RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS) {
+    if (UINT code_page = static_cast<UINT>(std::wcstoul(value, nullptr, 10))) return code_page;
+  }
+  DWORD code_page = 0;
+  if (::GetLocaleInfoEx(
+          LOCALE_NAME_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+          reinterpret_cast<wchar_t*>(&code_page), sizeof code_page / sizeof(wchar_t))) {
+    return code_page;
+  }
+  return ::GetACP();
+}
+
 Status SameSplitInCodePage(const std::string& program, const std::wstring& line) {
-  const UINT code_page = ::GetACP();
+  const UINT code_page = SystemCodePage();
   if (code_page == CP_UTF8 || line.empty()) return {};
   const int size = static_cast<int>(line.size());
   int n = ::WideCharToMultiByte(code_page, 0, line.data(), size, nullptr, 0, nullptr, nullptr);
