@@ -154,7 +154,12 @@ struct MockService::Impl {
   bool Play(const StreamStep& step, httplib::DataSink& sink) {
     switch (step.kind) {
       case StreamStep::Kind::kEvent:
-        return Write(sink, EventBytes(step.event, step.data));
+        // Each event is followed by a comment in a chunk of its own: Wine's
+        // WinHTTP hands over the end of a chunk only once the next chunk's
+        // header has come, so without it an event before a pause or a stall
+        // would reach the Windows client late or never. SSE readers skip
+        // comments.
+        return Write(sink, EventBytes(step.event, step.data)) && Write(sink, ":\n\n");
       case StreamStep::Kind::kRaw:
         return Write(sink, step.raw);
       case StreamStep::Kind::kDelay:
@@ -206,8 +211,13 @@ core::Result<std::unique_ptr<MockService>> MockService::Start(Scenario scenario,
   impl->options = std::move(options);
   bool tls = !impl->options.tls_cert.empty() || !impl->options.tls_key.empty();
   if (tls) {
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
     impl->server = std::make_unique<httplib::SSLServer>(impl->options.tls_cert.c_str(),
                                                         impl->options.tls_key.c_str());
+#else
+    // The Windows test build has cpp-httplib without OpenSSL.
+    return core::Fail("mock service: this build cannot serve HTTPS");
+#endif
   } else {
     impl->server = std::make_unique<httplib::Server>();
   }
