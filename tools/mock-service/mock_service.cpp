@@ -215,8 +215,7 @@ core::Result<std::unique_ptr<MockService>> MockService::Start(Scenario scenario,
     impl->server = std::make_unique<httplib::SSLServer>(impl->options.tls_cert.c_str(),
                                                         impl->options.tls_key.c_str());
 #else
-    // The Windows test build has cpp-httplib without OpenSSL.
-    return core::Fail("mock service: this build cannot serve HTTPS");
+    return core::Fail("mock service: built without TLS");
 #endif
   } else {
     impl->server = std::make_unique<httplib::Server>();
