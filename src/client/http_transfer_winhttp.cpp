@@ -18,14 +18,18 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cwchar>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "client/environment_proxy.h"
@@ -155,6 +159,8 @@ std::optional<CrackedUrl> Crack(std::string_view text) {
   } else {
     url.connect_host = host;
     url.host = core::Narrow(host);
+    // As libcurl gives an IPv6 address, should WinHTTP hand one out bare.
+    if (url.host.find(':') != std::string::npos) url.host = "[" + url.host + "]";
   }
   url.path.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
   std::wstring_view extra(parts.lpszExtraInfo, parts.dwExtraInfoLength);
@@ -212,8 +218,8 @@ struct Shared : std::enable_shared_from_this<Shared> {
   ~Shared() { CloseRequest(); }
 
   void CloseRequest() {
-    if (request != nullptr) WinHttpCloseHandle(request);
-    request = nullptr;
+    // Cleared first: the closing notification may come before the call returns.
+    if (HINTERNET handle = std::exchange(request, nullptr)) WinHttpCloseHandle(handle);
   }
 
   void Complete(DWORD failure, DWORD count) {
