@@ -210,11 +210,14 @@ struct Shared : std::enable_shared_from_this<Shared> {
   std::vector<char> buffer;
   std::shared_ptr<Shared> callback_hold;
 
-  // Set up before the transfer's thread starts; afterwards only it uses them.
+  // Set up before the transfer's thread starts; afterwards only that thread
+  // calls on the request, and whoever lets go of this last closes all three.
   Handle session;
   Handle connection;
   HINTERNET request = nullptr;
 
+  // The request first, then its connection and session (members go in
+  // reverse order).
   ~Shared() { CloseRequest(); }
 
   void CloseRequest() {
@@ -237,7 +240,7 @@ struct Shared : std::enable_shared_from_this<Shared> {
   }
 
   // The transfer's thread: runs the jobs in order until told to quit, then
-  // closes the handles; whatever it was left waiting in is abandoned.
+  // closes the request; whatever it was left waiting in is abandoned.
   static void Work(std::shared_ptr<Shared> self) {
     for (;;) {
       std::function<void()> job;
@@ -250,9 +253,10 @@ struct Shared : std::enable_shared_from_this<Shared> {
       }
       job();
     }
+    // The connection and session go with the last hold, after the request's
+    // closing notification: closing them first could leave a notification
+    // for a handle whose parents are gone.
     self->CloseRequest();
-    self->connection.reset();
-    self->session.reset();
   }
 };
 
@@ -513,7 +517,8 @@ core::Status HttpTransfer::Impl::Configure(const ProxyChoice& proxy) {
     }
   }
   // libcurl sends this when the caller names nothing; the service sees the
-  // same request from both builds.
+  // same request from both builds: no Accept-Encoding either, so the body
+  // comes as sent and nothing is decompressed on either side.
   if (!accept)
     WinHttpAddRequestHeaders(request, L"Accept: */*", DWORD(-1), WINHTTP_ADDREQ_FLAG_ADD);
 
