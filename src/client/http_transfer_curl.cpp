@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "client/curl_api.h"
+#include "client/endpoint_check.h"
 #include "core/duration.h"
 
 namespace dozurazi::client {
@@ -195,6 +196,10 @@ core::Status HttpTransfer::Impl::Configure() {
   c.easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
   c.easy_setopt(e, CURLOPT_HEADERDATA, this);
   c.easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+  // This machine is reached directly. Plain http is allowed only to
+  // loopback; through an http_proxy the token would cross the network in
+  // the clear to a host the user never named as the endpoint.
+  if (IsLoopbackHost(host_)) c.easy_setopt(e, CURLOPT_NOPROXY, "*");
   if (!options_.user_agent.empty())
     c.easy_setopt(e, CURLOPT_USERAGENT, options_.user_agent.c_str());
   if (options_.total_limit.count() > 0) {

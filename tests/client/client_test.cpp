@@ -238,6 +238,22 @@ TEST_F(ClientTest, ProxyFromTheEnvironment) {
   EXPECT_EQ(mock_->Requests().size(), 1u);
 }
 
+// Plain http goes only to this machine; a proxy in between would carry the
+// token over the network in the clear.
+TEST_F(ClientTest, LoopbackIsNeverReachedThroughAProxy) {
+  Serve({});
+  auto proxy = mock::MockService::Start({});
+  ASSERT_TRUE(proxy) << proxy.error().message();
+  testing::ScopedVariable http("http_proxy", (*proxy)->BaseURL().c_str());
+  testing::ScopedVariable https("https_proxy", (*proxy)->BaseURL().c_str());
+  testing::ScopedVariable no_proxy("no_proxy", nullptr);
+  testing::ScopedVariable no_proxy_upper("NO_PROXY", nullptr);
+  auto r = MakeClient().ValidateToken(kBackground);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(mock_->Requests().size(), 1u);
+  EXPECT_TRUE((*proxy)->Requests().empty());
+}
+
 TEST(LoopbackHost, OnlyThisMachine) {
   for (const char* host : {"localhost", "LocalHost", "127.0.0.1", "127.255.0.9", "[::1]", "::1",
                            "[::ffff:127.0.0.1]"}) {
