@@ -7,3 +7,14 @@ function(dozurazi_warnings target)
     target_compile_options(${target} PRIVATE -Wno-restrict)
   endif()
 endfunction()
+
+# dozurazi_platform_sources(target POSIX files... WINDOWS files...): the
+# sources whose behaviour differs by platform, one file per platform.
+function(dozurazi_platform_sources target)
+  cmake_parse_arguments(P "" "" "POSIX;WINDOWS" ${ARGN})
+  if(WIN32)
+    target_sources(${target} PRIVATE ${P_WINDOWS})
+  else()
+    target_sources(${target} PRIVATE ${P_POSIX})
+  endif()
+endfunction()

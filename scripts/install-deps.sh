@@ -5,7 +5,7 @@
 #                                      the keyring, tmux, the shells, packaging)
 #   scripts/install-deps.sh build package   what `cpack` needs for the .deb
 #   scripts/install-deps.sh all        every set, as CI does
-# Sets: build, test, package, lint (format, tidy), fuzz (clang), bench.
+# Sets: build, test, package, lint (format, tidy), fuzz (clang), bench, windows.
 set -euo pipefail
 
 declare -A sets=(
@@ -24,8 +24,13 @@ declare -A sets=(
   [lint]="clang-format clang-tidy clang-tidy-16"
   [fuzz]="clang-16 libclang-rt-16-dev"
   [bench]="libbenchmark-dev hyperfine"
+  # The Windows build: the mingw-w64 cross compiler (posix threads), Wine to
+  # run it, GoogleTest's sources, and dpkg-dev for `apt-get source` of the
+  # libraries scripts/windows-deps.sh cross-builds.
+  [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest
+    nlohmann-json3-dev libfmt-dev dpkg-dev xz-utils"
 )
-order=(build test package lint fuzz bench)
+order=(build test package lint fuzz bench windows)
 
 chosen=("$@")
 if [ ${#chosen[@]} -eq 0 ]; then chosen=(build); fi

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dozurazi::core {
@@ -10,6 +12,19 @@ namespace dozurazi::core {
 // Environment variables by name. Code that decides by the environment takes
 // one of these, so tests hand it a table instead of changing the process's.
 using EnvMap = std::map<std::string, std::string, std::less<>>;
+
+// Whether two environment variable names name the same variable: exactly
+// equal on POSIX; on Windows the system ignores letter case (`Path` is
+// PATH), so a variable we take out or replace must be matched the same way.
+inline bool SameVariableName(std::string_view a, std::string_view b) {
+#ifdef _WIN32
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+#else
+  return a == b;
+#endif
+}
 
 // This process's environment as it is now, read once from the same entries
 // as CurrentEnvironment; an entry without "=" is skipped and of a repeated

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/error.h"
 
@@ -8,6 +9,13 @@ namespace dozurazi::core {
 
 // The user's home directory: $HOME when set, else the password database.
 Result<std::string> HomeDir();
+
+// The characters that separate path elements: on Windows both "/" and "\\".
+#ifdef _WIN32
+inline constexpr std::string_view kPathSeparators = "/\\";
+#else
+inline constexpr std::string_view kPathSeparators = "/";
+#endif
 
 // Joins two path pieces with one separator.
 std::string JoinPath(std::string_view a, std::string_view b);

@@ -4,11 +4,24 @@
 #include <array>
 #include <string_view>
 
+#include "core/environment.h"
+
 namespace dozurazi::executor {
 namespace {
 
 std::string_view NameOf(std::string_view entry) {
   return entry.substr(0, entry.find('='));
+}
+
+template <size_t N>
+bool IsOneOf(std::string_view name, const std::array<std::string_view, N>& names) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](std::string_view n) { return core::SameVariableName(name, n); });
+}
+
+bool StartsWithName(std::string_view name, std::string_view prefix) {
+  return name.size() >= prefix.size() &&
+         core::SameVariableName(name.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
@@ -24,7 +37,7 @@ std::vector<std::string> CommandEnvironment(const std::vector<std::string>& base
   int git_config_count = 0;
   for (const auto& entry : base) {
     std::string_view name = NameOf(entry);
-    if (name == "GIT_CONFIG_COUNT") {
+    if (core::SameVariableName(name, "GIT_CONFIG_COUNT")) {
       // Keep the user's own GIT_CONFIG_KEY_n entries and add ours after them.
       try {
         git_config_count = std::max(0, std::stoi(entry.substr(name.size() + 1)));
@@ -32,12 +45,12 @@ std::vector<std::string> CommandEnvironment(const std::vector<std::string>& base
         git_config_count = 0;
       }
     }
-    if (std::find(kRemoved.begin(), kRemoved.end(), name) != kRemoved.end()) continue;
+    if (IsOneOf(name, kRemoved)) continue;
     // Exported bash functions would let the bash route run a function named
     // like the judged program instead of the program itself.
-    if (name.starts_with("BASH_FUNC_")) continue;
-    if (std::find(kReplaced.begin(), kReplaced.end(), name) != kReplaced.end()) continue;
-    if (path && name == "PATH") continue;
+    if (StartsWithName(name, "BASH_FUNC_")) continue;
+    if (IsOneOf(name, kReplaced)) continue;
+    if (path && core::SameVariableName(name, "PATH")) continue;
     env.push_back(entry);
   }
   std::string n = std::to_string(git_config_count);

@@ -81,13 +81,13 @@ bool Exists(const std::string& path) {
 }
 
 std::string Parent(const std::string& path) {
-  auto slash = path.find_last_of(kFolderSeparators);
+  auto slash = path.find_last_of(core::kPathSeparators);
   return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 // The last component of a path.
 std::string_view BaseName(std::string_view path) {
-  auto slash = path.find_last_of(kFolderSeparators);
+  auto slash = path.find_last_of(core::kPathSeparators);
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
@@ -124,7 +124,7 @@ bool IsValidConfigName(const std::string& name) {
 // migrate its files first.
 std::optional<std::string> ActiveConfigName(const EnvLookup& env, const std::string& config_dir) {
   if (auto name = env("CLOUDSDK_ACTIVE_CONFIG_NAME"); name && !name->empty()) {
-    if (name->find_first_of(kFolderSeparators) != std::string::npos || *name == "." ||
+    if (name->find_first_of(core::kPathSeparators) != std::string::npos || *name == "." ||
         *name == "..") {
       return std::nullopt;
     }

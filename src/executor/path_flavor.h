@@ -14,11 +14,10 @@
 // path_flavor_windows.cpp say what they mean here.
 namespace dozurazi::executor {
 
+// What separates the entries of a list of paths in a variable (KUBECONFIG).
 #ifdef _WIN32
-inline constexpr std::string_view kFolderSeparators = "/\\";
 inline constexpr char kPathListSeparator = ';';
 #else
-inline constexpr std::string_view kFolderSeparators = "/";
 inline constexpr char kPathListSeparator = ':';
 #endif
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>  // memmem, a GNU extension
 
 namespace dozurazi::executor {
 namespace {
@@ -262,9 +261,8 @@ std::string ReplaceOwnSecret(std::string_view text, std::string_view secret) {
   out.reserve(text.size());
   size_t pos = 0;
   while (pos < text.size()) {
-    const void* hit = ::memmem(text.data() + pos, text.size() - pos, secret.data(), secret.size());
-    if (!hit) break;
-    size_t at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+    size_t at = text.find(secret, pos);
+    if (at == std::string_view::npos) break;
     out.append(text.substr(pos, at - pos));
     out += kRedacted;
     pos = at + secret.size();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/environment.h"
+#include "core/paths.h"
 #include "core/platform.h"
 #include "core/process.h"
 #include "core/unicode_text.h"
@@ -92,11 +93,13 @@ std::string Trimmed(std::string_view s) {
 // The last element of a path, as people name a folder: trailing slashes do
 // not count, the root is "/", and nothing at all is ".".
 std::string BaseName(std::string_view path) {
-  auto separator = [](char c) { return kFolderSeparators.find(c) != std::string_view::npos; };
+  auto is_separator = [](char c) {
+    return core::kPathSeparators.find(c) != std::string_view::npos;
+  };
   if (path.empty()) return ".";
-  while (path.size() > 1 && separator(path.back())) path.remove_suffix(1);
-  if (path.size() == 1 && separator(path[0])) return std::string(path);
-  auto slash = path.find_last_of(kFolderSeparators);
+  while (path.size() > 1 && is_separator(path.back())) path.remove_suffix(1);
+  if (path.size() == 1 && is_separator(path[0])) return std::string(path);
+  auto slash = path.find_last_of(core::kPathSeparators);
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
@@ -148,7 +151,9 @@ class Prober {
     path_ = options.search_path ? *options.search_path : EnvValue("PATH").value_or("");
     env_ = core::CurrentEnvironment();
     if (options.search_path) {
-      std::erase_if(env_, [](const std::string& e) { return e.starts_with("PATH="); });
+      std::erase_if(env_, [](const std::string& e) {
+        return core::SameVariableName(std::string_view(e).substr(0, e.find('=')), "PATH");
+      });
       env_.push_back("PATH=" + path_);
     }
   }

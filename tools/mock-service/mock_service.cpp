@@ -206,8 +206,12 @@ core::Result<std::unique_ptr<MockService>> MockService::Start(Scenario scenario,
   impl->options = std::move(options);
   bool tls = !impl->options.tls_cert.empty() || !impl->options.tls_key.empty();
   if (tls) {
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
     impl->server = std::make_unique<httplib::SSLServer>(impl->options.tls_cert.c_str(),
                                                         impl->options.tls_key.c_str());
+#else
+    return core::Fail("mock service: built without TLS");
+#endif
   } else {
     impl->server = std::make_unique<httplib::Server>();
   }

@@ -1,6 +1,8 @@
 #include "chat/screen/stream.h"
 
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 
 #include "chat/screen/thread_recording.h"
 #include "chat/screen/transcript.h"
@@ -167,7 +169,9 @@ tui::Cmd OnDone(Model& m) {
   RefreshAndFollow(m);
   // The turn's drafts of the reply (every tick rendered it anew) are free
   // now; hand their pages back rather than keep the turn's peak for good.
+#if defined(__GLIBC__)
   malloc_trim(0);
+#endif
   return focus;
 }
 

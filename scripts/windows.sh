@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The Windows x86-64 program: installs the cross compiler and Wine, cross-builds
+# the libraries (scripts/windows-deps.sh), builds dozurazi.exe and the Windows
+# test programs (the `windows` preset, in build-windows/), and runs them under
+# Wine: the unit tests through CTest, then the program itself against the
+# mock service (tests/windows/e2e_wine.sh), which runs natively here.
+#   scripts/windows.sh           everything
+#   scripts/windows.sh build     only build dozurazi.exe
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh build test windows
+./scripts/windows-deps.sh
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+if [ "${1:-}" = build ]; then
+  ls -l build-windows/src/dozurazi.exe
+  exit 0
+fi
+
+# One Wine prefix of the build's own, never the user's ~/.wine, and one
+# wineserver kept alive for all the runs: starting Wine per test costs
+# seconds otherwise.
+export WINEPREFIX="$PWD/build-windows/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+mkdir -p "$WINEPREFIX"
+wineboot --init >/dev/null 2>&1 || true
+wineserver -p 600
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+ctest --preset windows
+
+# The mock service is the Linux one, from the development build.
+cmake --preset default >/dev/null
+cmake --build --preset default --target dozurazi-mock-service >/dev/null
+tests/windows/e2e_wine.sh build-windows build/tools/mock-service/dozurazi-mock-service
