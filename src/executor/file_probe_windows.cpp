@@ -446,8 +446,6 @@ std::string FileStamp(const std::string& path) {
 
 std::string RealPath(const std::string& lexical) {
   if (InSpecialTree(lexical)) return lexical;
-  // Most words name nothing on disk; one look spares resolving the path.
-  if (ProbeFile(lexical, /*follow=*/false) == FileKind::kMissing) return lexical;
   return CanonicalPath(lexical).value_or(lexical);
 }
 

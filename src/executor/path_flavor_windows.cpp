@@ -148,7 +148,8 @@ bool NamesSpecialByText(std::string_view candidate) {
 }
 
 bool NamesNullDevice(std::string_view candidate) {
-  return windows_path::ReadPath(candidate).form == windows_path::PathForm::kNullDevice;
+  return windows_path::ReadPath(candidate).form == windows_path::PathForm::kNullDevice ||
+         windows_path::IsPosixNullDevice(candidate);
 }
 
 std::optional<std::string> StreamBase(std::string_view candidate) {

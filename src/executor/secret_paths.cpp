@@ -33,8 +33,50 @@ std::optional<std::string> EnvStorePath(const EnvStore& store) {
   return *value + "/" + std::string(store.below);
 }
 
+// The stores that variables name, resolved once for a command: the files
+// (AWS_SHARED_CREDENTIALS_FILE, each KUBECONFIG entry, ...) as compared, and
+// the folders (CLOUDSDK_CONFIG, ...).
+class NamedStores {
+ public:
+  const std::vector<std::string>& FileKeys() {
+    Resolve();
+    return file_keys_;
+  }
+  const std::vector<std::string>& Folders() {
+    Resolve();
+    return folders_;
+  }
+
+ private:
+  void Resolve() {
+    if (resolved_) return;
+    resolved_ = true;
+    for (const auto& store : SecretEnvFiles()) {
+      if (auto value = EnvStorePath(store)) {
+        file_keys_.push_back(PathKey(RealPath(LexicalPath(*value, ""))));
+      }
+    }
+    if (auto kube = EnvValue("KUBECONFIG")) {
+      std::string_view list = *kube;
+      while (!list.empty()) {
+        size_t colon = list.find(kPathListSeparator);
+        std::string entry(list.substr(0, colon));
+        if (!entry.empty()) file_keys_.push_back(PathKey(RealPath(LexicalPath(entry, ""))));
+        list = colon == std::string_view::npos ? "" : list.substr(colon + 1);
+      }
+    }
+    for (const auto& store : SecretEnvFolders()) {
+      if (auto value = EnvStorePath(store)) folders_.push_back(RealPath(LexicalPath(*value, "")));
+    }
+  }
+
+  bool resolved_ = false;
+  std::vector<std::string> file_keys_;
+  std::vector<std::string> folders_;
+};
+
 // Inside a secret folder of any home, or one of the secret files.
-bool IsSecretPath(std::string_view path) {
+bool IsSecretPath(std::string_view path, NamedStores& named) {
   const std::string key = PathKey(path);
   std::string framed = Framed(key);
   const HomeStores stores = SecretHomeStores();
@@ -48,24 +90,11 @@ bool IsSecretPath(std::string_view path) {
     if (framed.find("/" + PathKey(file) + "/") != std::string::npos) return true;
   }
   if (IsSystemSecretFile(key)) return true;
-  for (const auto& store : SecretEnvFiles()) {
-    auto value = EnvStorePath(store);
-    if (value && PathKey(RealPath(LexicalPath(*value, ""))) == key) return true;
+  for (const auto& file : named.FileKeys()) {
+    if (file == key) return true;
   }
-  if (auto kube = EnvValue("KUBECONFIG")) {
-    std::string_view list = *kube;
-    while (!list.empty()) {
-      size_t colon = list.find(kPathListSeparator);
-      std::string entry(list.substr(0, colon));
-      if (!entry.empty() && PathKey(RealPath(LexicalPath(entry, ""))) == key) return true;
-      list = colon == std::string_view::npos ? "" : list.substr(colon + 1);
-    }
-  }
-  for (const auto& store : SecretEnvFolders()) {
-    if (auto value = EnvStorePath(store)) {
-      std::string dir = RealPath(LexicalPath(*value, ""));
-      if (IsWithin(path, dir) && key != PathKey(dir)) return true;
-    }
+  for (const auto& dir : named.Folders()) {
+    if (IsWithin(path, dir) && key != PathKey(dir)) return true;
   }
   return false;
 }
@@ -98,8 +127,9 @@ bool HoldsStoreDirectly(const std::string& dir) {
 // A folder a recursive read may not enter: one that is or holds a store, the
 // home folder or a folder above it, /proc, or a folder of home folders (a
 // store one level down, as in /home or /).
-bool HoldsStore(const std::string& dir, std::string_view home) {
-  if (IsSecretPath(dir + "/x") || IsWithin("/proc", dir) || IsWithin(dir, "/proc")) return true;
+bool HoldsStore(const std::string& dir, std::string_view home, NamedStores& named) {
+  if (IsSecretPath(dir + "/x", named) || IsWithin("/proc", dir) || IsWithin(dir, "/proc"))
+    return true;
   if (!home.empty()) {
     std::string real_home = RealPath(LexicalPath(home, ""));
     if (IsWithin(real_home, dir)) return true;
@@ -224,10 +254,13 @@ std::vector<std::string> RecursiveReads(const std::vector<std::string>& w) {
 
 std::optional<std::string> SecretPathRefusal(const std::vector<std::string>& words,
                                              std::string_view home) {
+  NamedStores named;
   for (size_t i = 1; i < words.size(); ++i) {
     for (const auto& candidate : PathCandidates(words[i])) {
       for (const auto& lexical : LexicalPaths(candidate, home)) {
-        if (IsSecretPath(lexical) || IsSecretPath(RealPath(lexical))) return Refusal(words[i]);
+        if (IsSecretPath(lexical, named) || IsSecretPath(RealPath(lexical), named)) {
+          return Refusal(words[i]);
+        }
       }
     }
   }
@@ -235,7 +268,7 @@ std::optional<std::string> SecretPathRefusal(const std::vector<std::string>& wor
     for (const auto& lexical : LexicalPaths(dir, home)) {
       if (!IsDirectory(lexical)) continue;
       std::string real = RealPath(lexical);
-      if (HoldsStore(lexical, home) || HoldsStore(real, home)) return Refusal(dir);
+      if (HoldsStore(lexical, home, named) || HoldsStore(real, home, named)) return Refusal(dir);
     }
   }
   return std::nullopt;

@@ -182,9 +182,13 @@ std::optional<std::string> AlternateDrivePath(std::string_view text) {
   return drive_at(1);
 }
 
-bool InPosixSpecialTree(std::string_view text) {
+namespace {
+
+// The components of a POSIX layer's absolute path with `.` and `..` folded,
+// in upper case; nothing for any other text.
+std::optional<std::vector<std::string>> PosixComponents(std::string_view text) {
   if (text.empty() || !IsSeparator(text[0]) || (text.size() > 1 && IsSeparator(text[1]))) {
-    return false;
+    return std::nullopt;
   }
   std::vector<std::string> folded;
   for (auto part : Components(text)) {
@@ -195,9 +199,21 @@ bool InPosixSpecialTree(std::string_view text) {
     }
     folded.push_back(UpperASCII(part));
   }
-  if (folded.empty()) return false;
-  if (folded[0] == "PROC") return true;
-  return folded[0] == "DEV" && folded.size() > 1 && !(folded.size() == 2 && folded[1] == "NULL");
+  return folded;
+}
+
+}  // namespace
+
+bool InPosixSpecialTree(std::string_view text) {
+  auto folded = PosixComponents(text);
+  if (!folded || folded->empty()) return false;
+  if ((*folded)[0] == "PROC") return true;
+  return (*folded)[0] == "DEV" && folded->size() > 1 && !IsPosixNullDevice(text);
+}
+
+bool IsPosixNullDevice(std::string_view text) {
+  auto folded = PosixComponents(text);
+  return folded && folded->size() == 2 && (*folded)[0] == "DEV" && (*folded)[1] == "NULL";
 }
 
 }  // namespace dozurazi::executor::windows_path

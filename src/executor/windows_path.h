@@ -50,4 +50,7 @@ std::optional<std::string> AlternateDrivePath(std::string_view text);
 // read `/proc/self/environ` and `/dev/zero` as Linux does.
 bool InPosixSpecialTree(std::string_view text);
 
+// Whether a POSIX layer's absolute path is its /dev/null, the null device.
+bool IsPosixNullDevice(std::string_view text);
+
 }  // namespace dozurazi::executor::windows_path
