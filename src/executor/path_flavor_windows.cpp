@@ -254,7 +254,12 @@ std::string DefaultGCloudConfigFolder(const EnvLookup& env) {
 }
 
 std::string HomeFolder() {
-  return EnvValue("USERPROFILE").value_or("");
+  // Written with "/", which every Windows program takes, so that `~` and
+  // $HOME expand to words without backslashes (which bash would read as
+  // quoting in a pattern).
+  std::string home = EnvValue("USERPROFILE").value_or("");
+  std::replace(home.begin(), home.end(), '\\', '/');
+  return home;
 }
 
 }  // namespace dozurazi::executor

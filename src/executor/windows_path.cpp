@@ -127,6 +127,10 @@ PathReading ReadPath(std::string_view text) {
   }
   if (size_t colon = rest.find(':'); colon != std::string_view::npos) {
     size_t at = static_cast<size_t>(rest.data() - text.data()) + colon;
+    // A bare colon (`-d:` leaves one) names no stream of anything.
+    if (at == 0 && text.find_first_not_of(':') == std::string_view::npos) {
+      return form(PathForm::kOrdinary);
+    }
     return PathReading{PathForm::kStream, std::string(text.substr(0, at))};
   }
   return form(PathForm::kOrdinary);

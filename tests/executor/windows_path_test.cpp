@@ -96,6 +96,9 @@ TEST(WindowsPathTest, ReadsEveryFormAnAttackerCanWrite) {
       {"dir\\:$I30:$INDEX_ALLOCATION", PathForm::kStream, "dir\\"},
       {"1:x", PathForm::kStream, "1"},
       {"s3://bucket/key", PathForm::kStream, "s3"},
+      {":x", PathForm::kStream, ""},  // a stream of the working folder
+      {":", PathForm::kOrdinary},
+      {"::", PathForm::kOrdinary},
   };
   for (const auto& c : cases) {
     PathReading got = ReadPath(c.text);
