@@ -1,6 +1,7 @@
 // The Windows file probes and path words against a real file system (Wine's
 // or Windows'). Windows only.
 #include <windows.h>
+#include <aclapi.h>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,35 @@ TEST_F(FileProbeWindowsTest, StampsChangeWithTheFile) {
   std::ofstream(core::Widen(file).c_str()) << "longer contents";
   EXPECT_NE(FileStamp(file), before);
   EXPECT_EQ(FileStamp(file + ".gone"), "missing");
+}
+
+TEST_F(FileProbeWindowsTest, OwnFilesAndPrivateFolders) {
+  const fs::path folder = root_ / "cache" / "dozurazi";
+  ASSERT_TRUE(EnsurePrivateFolder(Slashed(folder)));
+  EXPECT_TRUE(EnsurePrivateFolder(Slashed(folder))) << "an existing folder is fine";
+  const fs::path file = folder / "tool-context.json";
+  std::ofstream(file) << "{\"format\":1}";
+  EXPECT_EQ(ReadOwnFile(Slashed(file), 1 << 20), "{\"format\":1}");
+  EXPECT_EQ(ReadOwnFile(Slashed(file), 4), std::nullopt) << "larger than allowed";
+  EXPECT_EQ(ReadOwnFile(Slashed(folder), 1 << 20), std::nullopt) << "a folder";
+  EXPECT_EQ(ReadOwnFile(Slashed(folder / "missing"), 1 << 20), std::nullopt);
+
+  // One entry, for the user alone, and nothing inherited from above. Wine
+  // makes up a descriptor from the host's file modes, so only Windows shows it.
+  if (UnderWine()) return;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(folder.wstring().c_str(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                                  &descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_NE(dacl, nullptr);
+  EXPECT_EQ(dacl->AceCount, 1);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  EXPECT_NE(control & SE_DACL_PROTECTED, 0);
+  LocalFree(descriptor);
 }
 
 TEST(PathWordsWindowsTest, ListsAndUrls) {
