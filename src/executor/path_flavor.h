@@ -49,6 +49,11 @@ std::optional<std::string> StreamBase(std::string_view candidate);
 // network or device namespace path (a final path can lead there).
 bool InSpecialTree(std::string_view path);
 
+// Whether a word with more path candidates than are checked is refused: on
+// Windows a path past the last one checked could be a network path, which
+// the program would connect to. (Linux keeps its verdicts as they were.)
+bool RefusesUncheckedPaths();
+
 // What a special-file refusal says may be read, for the refusal's sentence.
 std::string_view SpecialFileRule();
 

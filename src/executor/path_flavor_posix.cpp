@@ -74,6 +74,10 @@ bool InSpecialTree(std::string_view path) {
   return IsWithin(path, "/dev") && path != "/dev" && path != "/dev/null";
 }
 
+bool RefusesUncheckedPaths() {
+  return false;
+}
+
 std::string_view SpecialFileRule() {
   return "names a device, FIFO, socket or a file under /proc or /dev; only regular files and "
          "/dev/null may be read.";

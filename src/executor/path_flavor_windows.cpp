@@ -162,6 +162,10 @@ bool InSpecialTree(std::string_view path) {
   return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
 }
 
+bool RefusesUncheckedPaths() {
+  return true;
+}
+
 std::string_view SpecialFileRule() {
   return "names a device, pipe, socket, network path, data stream or a file under /proc or /dev; "
          "only files and folders on this machine's drives, and NUL, may be read.";

@@ -7,9 +7,13 @@ namespace {
 
 constexpr size_t kMaxCandidates = 64;
 
-void AddPieces(std::string_view s, std::vector<std::string>& out) {
+void AddPieces(std::string_view s, std::vector<std::string>& out, bool& complete) {
   auto add = [&](std::string_view c) {
-    if (c.empty() || out.size() >= kMaxCandidates) return;
+    if (c.empty()) return;
+    if (out.size() >= kMaxCandidates) {
+      complete = false;
+      return;
+    }
     for (std::string_view scheme : {"fileb://", "file://"}) {
       if (c.starts_with(scheme)) c.remove_prefix(scheme.size());
     }
@@ -32,17 +36,19 @@ bool IsAlnum(char c) {
 
 }  // namespace
 
-std::vector<std::string> PathCandidates(std::string_view word) {
+std::vector<std::string> PathCandidates(std::string_view word, bool* complete) {
   std::vector<std::string> out;
-  AddPieces(word, out);
+  bool all = true;
+  AddPieces(word, out, all);
   for (size_t k = 0; k < word.size(); ++k) {
-    if (word[k] == '=') AddPieces(word.substr(k + 1), out);
+    if (word[k] == '=') AddPieces(word.substr(k + 1), out, all);
   }
   if (word.size() > 2 && word[0] == '-' && word[1] != '-') {
     for (size_t k = 2; k < word.size() && IsAlnum(word[k - 1]); ++k) {
-      AddPieces(word.substr(k), out);
+      AddPieces(word.substr(k), out, all);
     }
   }
+  if (complete) *complete = all;
   return out;
 }
 

@@ -30,7 +30,12 @@ bool IsSpecial(const std::string& candidate, std::string_view home) {
 std::optional<std::string> SpecialFileRefusal(const std::vector<std::string>& words,
                                               std::string_view home) {
   for (size_t i = 1; i < words.size(); ++i) {
-    for (const auto& candidate : PathCandidates(words[i])) {
+    bool complete = true;
+    const auto candidates = PathCandidates(words[i], &complete);
+    if (!complete && RefusesUncheckedPaths()) {
+      return "Command blocked: '" + words[i] + "' names more paths than can be checked.";
+    }
+    for (const auto& candidate : candidates) {
       if (IsSpecial(candidate, home)) {
         return "Command blocked: '" + words[i] + "' " + std::string(SpecialFileRule());
       }
