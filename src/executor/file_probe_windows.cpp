@@ -100,11 +100,14 @@ std::wstring OpenForm(const std::wstring& full) {
   return L"\\\\?\\" + full;
 }
 
+// Opened to look at, never to read: a folder opens too, and a file kept in
+// remote storage (a cloud placeholder) is not fetched for it.
+constexpr DWORD kLookFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_NO_RECALL;
+
 UniqueHandle OpenNoFollow(const std::wstring& full) {
   return Own(CreateFileW(OpenForm(full).c_str(), FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                         nullptr));
+                         OPEN_EXISTING, kLookFlags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 // The reparse data of a link as the file system keeps it.
@@ -223,7 +226,7 @@ Reach Reachable(const std::string& path, bool with_last, std::wstring& full) {
 UniqueHandle OpenFollowing(const std::wstring& full) {
   return Own(CreateFileW(OpenForm(full).c_str(), FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                         OPEN_EXISTING, kLookFlags, nullptr));
 }
 
 std::string Slashed(std::wstring_view path) {
@@ -425,7 +428,7 @@ std::string FileStamp(const std::string& path) {
   std::wstring wide = core::Widen(path);
   UniqueHandle h = Own(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                   OPEN_EXISTING, kLookFlags, nullptr));
   if (!h) return "missing";
   BY_HANDLE_FILE_INFORMATION info{};
   FILE_BASIC_INFO times{};
