@@ -22,7 +22,7 @@ std::string JsonToolLine(std::string_view name, std::string_view status) {
   return Line({{"type", "tool"}, {"name", name}, {"status", status}});
 }
 
-std::string JsonLocalCommandLine(std::string_view command, int exit_code, bool refused) {
+std::string JsonLocalCommandLine(std::string_view command, int64_t exit_code, bool refused) {
   return Line({{"type", "local_command"},
                {"command", command},
                {"exit_code", exit_code},

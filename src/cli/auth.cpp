@@ -31,10 +31,11 @@ bool isLoggedIn() {
 }
 
 // The token as given: the option, else one line of piped input, else a
-// hidden prompt on the terminal.
+// hidden prompt on the terminal. A terminal whose echo cannot be switched off
+// here (a Cygwin or MSYS one on Windows) is read like a pipe.
 core::Result<std::string> obtainToken(const Invocation& inv) {
   if (!inv.options.token.empty()) return inv.options.token;
-  if (!inv.io.stdin_tty) return ReadPipedLine(inv.io.stdin_fd);
+  if (!inv.io.stdin_console) return ReadPipedLine(inv.io.stdin_fd);
   Write(inv.io.out, "Enter your API token: ");
   Flush(inv.io.out);
   core::Result<std::string> line = tui::ReadHiddenLine(inv.io.stdin_fd, kMaxTokenLineBytes);

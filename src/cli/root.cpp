@@ -1,19 +1,15 @@
 #include "cli/root.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "cli/cmdline/help.h"
 #include "cli/cmdline/output.h"
 #include "cli/cmdline/parser.h"
 #include "cli/init_config.h"
+#include "cli/start_up.h"
 #include "cli/tree.h"
 #include "core/terminal.h"
-#include "core/unique_fd.h"
 
 namespace dozurazi::cli {
 namespace {
@@ -23,21 +19,6 @@ namespace {
 int ReportError(const Command& command, const std::string& message, const Io& io) {
   Write(io.err, "Error: " + message + "\n" + RenderUsage(command) + "\n" + message + "\n");
   return 1;
-}
-
-// A standard stream the caller closed (`dozurazi ... >&-`) is reopened on
-// /dev/null: otherwise the next file the program opens, such as a settings or
-// credentials file, would take its number and receive the program's output.
-void ReopenClosedStandardStreams() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    core::UniqueFd opened(open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY));
-    if (opened.get() == fd) {
-      opened.release();  // it took the stream's number: it is the stream now
-      continue;
-    }
-    if (opened) dup2(opened.get(), fd);
-  }
 }
 
 int RunCommand(const Command& root, const std::vector<std::string>& args, const Io& io) {
@@ -65,12 +46,12 @@ int RunCommand(const Command& root, const std::vector<std::string>& args, const 
 // with `| head -1`) is a normal end and changes nothing.
 int FinishOutput(const Io& io, int status) {
   Flush(io.out);
-  if (int error = WriteFailure(io.out); error != 0 && error != EPIPE) {
+  if (int error = WriteFailure(io.out); error != 0 && !IsReaderGone(io.out, error)) {
     Write(io.err, "Error: writing standard output: " + std::string(std::strerror(error)) + "\n");
     status = 1;
   }
   Flush(io.err);
-  if (int error = WriteFailure(io.err); error != 0 && error != EPIPE) status = 1;
+  if (int error = WriteFailure(io.err); error != 0 && !IsReaderGone(io.err, error)) status = 1;
   return status;
 }
 
@@ -83,16 +64,14 @@ int Run(const Command& root, const std::vector<std::string>& args, const Io& io)
 }
 
 int Execute(int argc, char** argv) {
-  // A reader that closes the pipe early (`dozurazi ... | head -1`) must end
-  // the program quietly, not kill it with a signal.
-  std::signal(SIGPIPE, SIG_IGN);
-  ReopenClosedStandardStreams();
+  if (std::optional<int> status = PrepareProcess()) return *status;
   std::unique_ptr<Command> root = NewRootCommand();
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  Io io{STDIN_FILENO, stdout, stderr};
+  std::vector<std::string> args = CommandLineArguments(argc, argv);
+  Io io{0, stdout, stderr};
   io.stdin_tty = core::IsStdinTerminal();
   io.stdout_tty = core::IsStdoutTerminal();
   io.stderr_tty = core::IsStderrTerminal();
+  io.stdin_console = core::IsStdinConsole();
   return Run(*root, args, io);
 }
 

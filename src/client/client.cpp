@@ -10,7 +10,7 @@
 namespace dozurazi::client {
 namespace {
 
-std::string EnvOrEmpty(const char* name) {
+[[maybe_unused]] std::string EnvOrEmpty(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
 }
@@ -47,8 +47,14 @@ core::Error UnexpectedStatus(long status, HttpTransfer& transfer, const core::Co
 
 ClientOptions DefaultClientOptions() {
   ClientOptions options;
+#ifndef _WIN32
+  // OpenSSL's variables. On Windows the transport trusts the Windows
+  // certificate store alone (WinHTTP takes no certificate file), as every
+  // program there does; a variable some other installer left behind must not
+  // stop every request.
   options.ca_file = EnvOrEmpty("SSL_CERT_FILE");
   options.ca_dir = EnvOrEmpty("SSL_CERT_DIR");
+#endif
   return options;
 }
 

@@ -1,12 +1,15 @@
 #include "client/endpoint_check.h"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#endif
 
 #include <optional>
 #include <string>
 
-#include "client/curl_api.h"
 #include "client/http_transfer.h"
 #include "core/unicode_text.h"
 
@@ -55,8 +58,8 @@ bool IsLoopbackHost(std::string_view host) {
 
 core::Status CheckEndpoint(std::string_view endpoint, std::string_view request_url,
                            bool sends_token) {
-  // Without libcurl nothing can be sent; the transfer reports that.
-  if (!LoadCurl()) return {};
+  // Without the HTTP library nothing can be sent; the transfer reports that.
+  if (!TransportAvailable()) return {};
   auto parts = ParseURL(request_url);
   if (!parts) return core::Fail("invalid endpoint " + Quoted(endpoint) + ": not a URL");
   if (parts->scheme != "http" && parts->scheme != "https") return {};

@@ -11,8 +11,6 @@
 
 namespace dozurazi::client {
 
-struct CurlApi;
-
 struct HttpRequest {
   std::string method;  // "GET" or "POST"
   std::string url;
@@ -20,34 +18,42 @@ struct HttpRequest {
   std::string body;  // sent for POST
 };
 
-// The pieces of a URL that decide where a request goes, as libcurl (which
-// makes the connection) reads them; the scheme in lower case.
+// The pieces of a URL that decide where a request goes, as the HTTP library
+// that makes the connection reads them (libcurl; WinHTTP on Windows); the
+// scheme in lower case.
 struct UrlParts {
   std::string scheme;
   std::string host;  // an IPv6 address keeps its brackets; empty when none
 };
 
-// Fails with "parse \"URL\": invalid URL" when libcurl cannot read it.
+// Fails with "parse \"URL\": invalid URL" when the HTTP library cannot read it.
 core::Result<UrlParts> ParseURL(std::string_view url);
+
+// Whether the HTTP library is there: libcurl is loaded on first use and may
+// be missing, WinHTTP is part of the system. Without it nothing can be sent,
+// and HttpTransfer::Open says why.
+bool TransportAvailable();
 
 // How one transfer is carried out; the same for every request of one client.
 struct TransportOptions {
   // Limit on the whole exchange (connecting, sending, reading the whole
   // body); zero means none, so only the caller's context bounds it.
   std::chrono::milliseconds total_limit{0};
-  // Trusted certificates in place of the system store, when not empty.
+  // Trusted certificates in place of the system store, when not empty. The
+  // Windows transport trusts only the system store and refuses both.
   std::string ca_file;
   std::string ca_dir;
   std::string user_agent;
 };
 
-// One HTTP exchange driven on the calling thread through a curl multi handle,
-// so that ending the caller's context wakes the wait at once instead of at
-// curl's next progress check. Not thread-safe; it may move between threads.
+// One HTTP exchange. Ending the caller's context wakes any wait in it at once
+// (libcurl: a multi handle driven on the calling thread; WinHTTP: its
+// asynchronous mode). Not thread-safe; it may move between threads.
 class HttpTransfer {
  public:
   // Checks the URL and prepares the transfer; the errors are those of
-  // building a request (a malformed URL, an unsupported scheme, no libcurl).
+  // building a request (a malformed URL, an unsupported scheme, no libcurl,
+  // an option the platform's HTTP library cannot honour).
   static core::Result<std::unique_ptr<HttpTransfer>> Open(HttpRequest request,
                                                           const TransportOptions& options);
   ~HttpTransfer();
@@ -64,32 +70,17 @@ class HttpTransfer {
   core::Status ReadAll(const core::Context& ctx, std::string& out);
 
  private:
-  struct Waker;
-  HttpTransfer(const CurlApi* api, HttpRequest request, std::string host,
-               const TransportOptions& options);
-  core::Status Configure();
-  template <typename Ready>
-  core::Status Drive(const core::Context& ctx, Ready ready);
-  void CollectFinished();
-  core::Error DescribeFailure(int code) const;
-  static size_t OnBody(char* data, size_t size, size_t count, void* self);
-  static size_t OnHeader(char* data, size_t size, size_t count, void* self);
-
-  const CurlApi* api_;
-  HttpRequest request_;
-  std::string host_;
-  TransportOptions options_;
-  void* easy_ = nullptr;
-  void* multi_ = nullptr;
-  void* header_list_ = nullptr;
-  std::shared_ptr<Waker> waker_;
-  std::string pending_body_;
-  bool headers_done_ = false;
-  bool finished_ = false;
-  bool added_ = false;
-  core::Error failure_;
-  bool failed_ = false;
-  char error_buffer_[256] = {};
+  struct Impl;
+  explicit HttpTransfer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
 };
+
+inline core::Status HttpTransfer::ReadAll(const core::Context& ctx, std::string& out) {
+  for (;;) {
+    auto more = ReadBody(ctx, out);
+    if (!more) return core::Fail(more.error());
+    if (!*more) return {};
+  }
+}
 
 }  // namespace dozurazi::client

@@ -23,13 +23,14 @@ struct CapturedOutput {
 // How a run ended.
 enum class ProcessEnd {
   kExited,    // the program ended with an exit status
-  kSignaled,  // the program ended by a signal we did not send
+  kSignaled,  // the program ended by a signal we did not send (POSIX only)
   kDeadline,  // the context's deadline passed; the process group was killed
   kCanceled,  // the context was cancelled; the process group was killed
   kFlood,     // the output passed ProcessOptions::kill_after_bytes; the group was killed
 };
 
-// One resource limit for the child (a RLIMIT_* resource), set before it starts.
+// One resource limit for the child (a RLIMIT_* resource), set before it
+// starts. POSIX only: Windows has no such limits (see ProcessOptions).
 struct ResourceLimit {
   int resource = 0;
   uint64_t soft = 0;
@@ -47,16 +48,24 @@ struct ProcessOptions {
   bool merge_output = false;
   // When the two streams together pass this many bytes the group is killed; 0 = never.
   size_t kill_after_bytes = 0;
-  // Limits the program starts with (its descendants inherit them).
+  // Limits the program starts with (its descendants inherit them). The
+  // Windows runner refuses a run that asks for any.
   std::vector<ResourceLimit> limits;
+  // Windows: the memory each process of the run may commit, and the user CPU
+  // time each may use, enforced by the run's job object; 0 = no limit. The
+  // POSIX runner does not read them: its limits are `limits`.
+  uint64_t memory_limit_bytes = 0;
+  uint64_t cpu_limit_seconds = 0;
 };
 
 struct ProcessResult {
   CapturedOutput out;
   CapturedOutput err;  // empty when merge_output is set
   ProcessEnd end = ProcessEnd::kExited;
-  int exit_code = -1;  // meaningful for kExited
-  int signal = 0;      // meaningful for kSignaled
+  // Meaningful for kExited. Wide enough for a Windows exit code, which is
+  // read unsigned: an access violation is 3221225477 (0xC0000005).
+  int64_t exit_code = -1;
+  int signal = 0;  // meaningful for kSignaled
 };
 
 // Runs one program with an argument vector (no shell) in a session and process
@@ -69,12 +78,24 @@ struct ProcessResult {
 // or left its group, so none outlives the call or holds the pipes open.
 // Fails only when the program could not be started (or `ctx` had already
 // ended, with its error).
+//
+// On Windows the same holds in Windows terms: the program starts suspended,
+// is put in a job object of the run's own (no breakaway, killed with the
+// job when its last handle closes, so the client's death ends the run too)
+// and only then runs; it inherits nothing but the null device as standard
+// input and the output pipes, and has a console of its own without a
+// window. Every end of the run terminates the whole job and waits until it
+// holds no process. A .bat or .cmd program runs through cmd.exe only with
+// arguments cmd.exe cannot misread (see core/windows_command_line.h).
 Result<ProcessResult> RunProcess(const Context& ctx, const ProcessOptions& options);
 
 // The full path of `program` on the search path `path_value` (a PATH value),
 // or nothing. Relative and empty entries are skipped, so a program planted in
 // the working directory is never picked up. A name with a slash is checked as
-// it stands.
+// it stands. On Windows the entries are separated by ';', a name with a
+// slash, backslash or drive is not searched for, and a name without one of
+// the PATHEXT extensions is tried with each in turn (".COM;.EXE;.BAT;.CMD"
+// when PATHEXT is unset; only these kinds can be started).
 std::optional<std::string> LookPath(std::string_view program, std::string_view path_value);
 
 // LookPath with this process's PATH.

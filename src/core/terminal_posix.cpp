@@ -17,4 +17,11 @@ bool IsStderrTerminal() {
   return IsTerminal(STDERR_FILENO);
 }
 
+bool IsConsole(int fd) {
+  return IsTerminal(fd);
+}
+bool IsStdinConsole() {
+  return IsConsole(STDIN_FILENO);
+}
+
 }  // namespace dozurazi::core

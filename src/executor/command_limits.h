@@ -1,14 +1,14 @@
 #pragma once
 
-#include <vector>
-
 #include "core/process.h"
 
 namespace dozurazi::executor {
 
-// The resource limits a service-requested command starts with, so that a
-// read that runs away (`sort /dev/zero`, a spill of temporary files) stops
-// by itself instead of taking the machine's memory or disk:
+// Gives a service-requested command the resource limits it starts with, so
+// that a read that runs away (`sort /dev/zero`, a spill of temporary files)
+// stops by itself instead of taking the machine's memory or disk.
+//
+// On Linux, as resource limits (ProcessOptions::limits):
 // - data segment (RLIMIT_DATA) 1 GiB: the kubectl, terraform, aws and gcloud
 //   installed here peak at 46-67 MiB resident on their everyday reads. The
 //   address-space limit (RLIMIT_AS) is not used: Go programs reserve address
@@ -18,6 +18,11 @@ namespace dozurazi::executor {
 // - CPU time (RLIMIT_CPU) 60 s, the command's whole time limit, then 5 s
 //   more before the kernel kills it outright;
 // - core size (RLIMIT_CORE) 0: a crashing tool leaves no memory image behind.
-std::vector<core::ResourceLimit> CommandLimits();
+//
+// On Windows, as limits of the run's job object: 1 GiB of committed memory
+// and 60 s of user CPU time per process (ProcessOptions::memory_limit_bytes
+// and cpu_limit_seconds). Windows has no per-file size limit and writes no
+// core files (a crash in the job ends the process without a dump).
+void SetCommandLimits(core::ProcessOptions& options);
 
 }  // namespace dozurazi::executor

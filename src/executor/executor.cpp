@@ -1,7 +1,6 @@
 #include "executor/executor.h"
 
 #include <array>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -49,12 +48,6 @@ CommandResult Failure(int code, std::string error) {
   r.ExitCode = code;
   r.Error = std::move(error);
   return r;
-}
-
-std::string PathValue(const ExecutorOptions& options) {
-  if (options.search_path) return *options.search_path;
-  const char* path = std::getenv("PATH");
-  return path ? path : "";
 }
 
 // The direct route's arguments: the judged words, whose first must be the
@@ -128,7 +121,10 @@ CommandResult Executor::ExecuteCommand(const core::Context& ctx, std::string_vie
     argv = BashArguments(std::move(judgement.words));
   }
 
-  auto resolved = core::LookPath(program, PathValue(options_));
+  // This process's PATH is read by LookPath itself, as the system gives it
+  // (on Windows in UTF-16, which the C library's getenv would not keep).
+  auto resolved = options_.search_path ? core::LookPath(program, *options_.search_path)
+                                       : core::LookPath(program);
   if (!resolved) return Failure(1, "Tool not found: " + program + ". Please install it first.");
   argv[0] = *resolved;
 
@@ -145,7 +141,7 @@ CommandResult Executor::Run(const core::Context& ctx, std::vector<std::string> a
       temp->Environment(CommandEnvironment(core::CurrentEnvironment(), options_.search_path));
   process.keep_bytes = options_.output_limit + kScrubMargin;
   process.kill_after_bytes = options_.flood_limit;
-  process.limits = CommandLimits();
+  SetCommandLimits(process);
   auto run = core::RunProcess(run_ctx, process);
 
   auto timed_out = [&] { return run_ctx.Err().IsDeadlineExceeded(); };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,9 @@ namespace dozurazi::executor {
 struct CommandResult {
   std::string Stdout;
   std::string Stderr;
-  int ExitCode = 0;   // 124 timed out, 1 could not run, -1 ended without an exit status
+  // 124 timed out, 1 could not run, -1 ended without an exit status; a
+  // Windows exit code is read unsigned (0xC0000005 is 3221225477).
+  int64_t ExitCode = 0;
   std::string Error;  // empty when the program ran to an exit status
 
   bool Success() const { return ExitCode == 0 && Error.empty(); }
@@ -55,7 +58,7 @@ class Executor {
   // `bash -c '"$@"' bash WORD...` for everything else, so bash never reads the
   // text again. Runs until the program ends, `Timeout` passes or `ctx` ends.
   // The command runs contained: only descriptors 0-2, the limits of
-  // CommandLimits, a private TMPDIR removed afterwards, and no process of it
+  // SetCommandLimits, a private TMPDIR removed afterwards, and no process of it
   // left when the call returns; its output is scrubbed of secrets before it
   // is cut.
   CommandResult ExecuteCommand(const core::Context& ctx, std::string_view command,

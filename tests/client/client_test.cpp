@@ -213,6 +213,47 @@ TEST_F(ClientTest, TokenGoesOverPlainHttpOnlyToThisMachine) {
   EXPECT_TRUE(Contains(health.error().message(), "no such host")) << health.error().message();
 }
 
+// Both HTTP libraries read the proxy from the environment: it carries a
+// request for another host, and no_proxy sends that host around it.
+TEST_F(ClientTest, ProxyFromTheEnvironment) {
+  Serve({});
+  testing::ScopedVariable proxy("http_proxy", mock_->BaseURL().c_str());
+  testing::ScopedVariable no_proxy("no_proxy", nullptr);
+  testing::ScopedVariable no_proxy_upper("NO_PROXY", nullptr);
+  Client remote = NewClient("http://api.example.invalid", "t", {});
+  auto health = remote.HealthCheck(kBackground);
+  ASSERT_FALSE(health);
+  EXPECT_EQ(health.error().message(), "API returned status 404");
+  auto sent = OnlyRequest();
+  // The whole URL, as a proxy is asked; WinHTTP spells out the default port.
+  EXPECT_TRUE(sent.path == "http://api.example.invalid/health" ||
+              sent.path == "http://api.example.invalid:80/health")
+      << sent.path;
+  EXPECT_EQ(sent.Header("Host"), "api.example.invalid");
+
+  testing::ScopedVariable listed("no_proxy", "example.invalid");
+  auto direct = remote.HealthCheck(kBackground);
+  ASSERT_FALSE(direct);
+  EXPECT_TRUE(Contains(direct.error().message(), "no such host")) << direct.error().message();
+  EXPECT_EQ(mock_->Requests().size(), 1u);
+}
+
+// Plain http goes only to this machine; a proxy in between would carry the
+// token over the network in the clear.
+TEST_F(ClientTest, LoopbackIsNeverReachedThroughAProxy) {
+  Serve({});
+  auto proxy = mock::MockService::Start({});
+  ASSERT_TRUE(proxy) << proxy.error().message();
+  testing::ScopedVariable http("http_proxy", (*proxy)->BaseURL().c_str());
+  testing::ScopedVariable https("https_proxy", (*proxy)->BaseURL().c_str());
+  testing::ScopedVariable no_proxy("no_proxy", nullptr);
+  testing::ScopedVariable no_proxy_upper("NO_PROXY", nullptr);
+  auto r = MakeClient().ValidateToken(kBackground);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(mock_->Requests().size(), 1u);
+  EXPECT_TRUE((*proxy)->Requests().empty());
+}
+
 TEST(LoopbackHost, OnlyThisMachine) {
   for (const char* host : {"localhost", "LocalHost", "127.0.0.1", "127.255.0.9", "[::1]", "::1",
                            "[::ffff:127.0.0.1]"}) {

@@ -92,9 +92,6 @@ TEST_F(StreamChatTest, FaultsInTheBody) {
        {EventStep("token", R"({"content":"a"})"),
         Step(StepKind::kRaw, 0, "event: token\ndata: {\"con")},
        {"token"}},
-      {"dropped connection is a read failure",
-       {EventStep("token", R"({"content":"a"})"), Step(StepKind::kDrop)},
-       {"token", "!reading SSE stream: "}},
   };
   for (auto& c : cases) {
     Serve(Chat(c.steps));
@@ -105,6 +102,19 @@ TEST_F(StreamChatTest, FaultsInTheBody) {
     for (size_t i = 0; i < got.size(); ++i)
       EXPECT_TRUE(got[i].starts_with(c.want[i])) << c.name << ": " << got[i];
   }
+}
+
+TEST_F(StreamChatTest, DroppedConnectionIsAReadFailure) {
+  if (!testing::CutChunkedBodyIsReported()) {
+    GTEST_SKIP() << "Wine's WinHTTP takes a chunked body cut short for a complete one";
+  }
+  Serve(Chat({EventStep("token", R"({"content":"a"})"), Step(StepKind::kDrop)}));
+  auto stream = MakeClient().StreamChat(kBackground, {.Message = "q"});
+  ASSERT_TRUE(stream);
+  auto got = Collect(**stream);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], "token");
+  EXPECT_TRUE(got[1].starts_with("!reading SSE stream: ")) << got[1];
 }
 
 TEST_F(StreamChatTest, CancellingMidStreamEndsTheTurnAtOnce) {

@@ -38,7 +38,7 @@ TEST(RealProgramsTest, EverydayReadsExitNormallyUnderTheLimits) {
     auto r = exec.ExecuteCommand(core::Context::Background(), read.command, read.tool_type);
     EXPECT_TRUE(r.Error.empty()) << read.command << ": " << r.Error;
     EXPECT_GE(r.ExitCode, 0) << read.command << " ended by a signal:\n" << r.Combined();
-    std::printf("%s: exit %d\n", read.command.c_str(), r.ExitCode);
+    std::printf("%s: exit %lld\n", read.command.c_str(), static_cast<long long>(r.ExitCode));
     for (const char* sign : {"out of memory", "cannot allocate memory", "MemoryError",
                              "failed to reserve", "resource temporarily unavailable"}) {
       EXPECT_EQ(r.Combined().find(sign), std::string::npos) << read.command << ":\n"

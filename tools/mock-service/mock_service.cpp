@@ -154,7 +154,12 @@ struct MockService::Impl {
   bool Play(const StreamStep& step, httplib::DataSink& sink) {
     switch (step.kind) {
       case StreamStep::Kind::kEvent:
-        return Write(sink, EventBytes(step.event, step.data));
+        // Each event is followed by a comment in a chunk of its own: Wine's
+        // WinHTTP hands over the end of a chunk only once the next chunk's
+        // header has come, so without it an event before a pause or a stall
+        // would reach the Windows client late or never. SSE readers skip
+        // comments.
+        return Write(sink, EventBytes(step.event, step.data)) && Write(sink, ":\n\n");
       case StreamStep::Kind::kRaw:
         return Write(sink, step.raw);
       case StreamStep::Kind::kDelay:

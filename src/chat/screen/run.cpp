@@ -8,7 +8,7 @@
 namespace dozurazi::chat {
 
 core::Status RequireTerminal(int input_fd, int output_fd) {
-  if (core::IsTerminal(input_fd) && core::IsTerminal(output_fd)) return {};
+  if (core::IsConsole(input_fd) && core::IsTerminal(output_fd)) return {};
   return core::Fail(
       "chat start needs a terminal: standard input and standard output must both be one "
       "(for scripts and pipes, use 'dozurazi chat ask')");

@@ -34,7 +34,9 @@ struct RunOptions {
 
 // The chat draws a full screen and reads keys one by one, so it needs a
 // terminal on both ends; this fails at once, before anything is drawn or
-// asked of the service, when standard input or output is not one.
+// asked of the service, when standard input or output is not one. The input
+// must be one whose modes the program can switch (on Windows a console, not
+// the pipe of a Cygwin or MSYS terminal).
 core::Status RequireTerminal(int input_fd, int output_fd);
 
 // The whole interactive chat on the alternate screen, until the user leaves.

@@ -37,6 +37,10 @@ struct Io {
   bool stdin_tty = false;
   bool stdout_tty = false;
   bool stderr_tty = false;
+  // Standard input is a terminal whose echo the program can switch off. On
+  // Linux the same as `stdin_tty`; on Windows a console, not the pipe of a
+  // Cygwin or MSYS terminal.
+  bool stdin_console = false;
 };
 
 // Everything a command handler gets: the command that was selected, the

@@ -1,18 +1,13 @@
 #include "tui/runtime/program.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <exception>
 #include <queue>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
-#include "core/unique_fd.h"
+#include "core/terminal.h"
+#include "tui/runtime/input_source.h"
 #include "tui/runtime/keys.h"
 #include "tui/runtime/message_queue.h"
 #include "tui/runtime/renderer.h"
@@ -25,7 +20,7 @@ namespace {
 
 // Messages the loop keeps to itself.
 struct SignalMsg {
-  int signo;
+  RelayedSignal signal;
 };
 struct QuitRequestMsg {};
 struct CommandFailedMsg {
@@ -60,7 +55,7 @@ struct Program::Impl {
   void InputLoop();
   void Loop();
   void Dispatch(const Msg& msg);
-  void HandleSignal(int signo);
+  void HandleSignal(const RelayedSignal& signal);
   void Suspend();
   void Execute(const Cmd& cmd);
   void FireDueTimers();
@@ -76,9 +71,8 @@ struct Program::Impl {
   std::unique_ptr<SignalRelay> relay;
   std::unique_ptr<TerminalModes> modes;
   std::thread input_thread;
-  // Wakes the input thread to stop: its read end is polled with the input.
-  core::UniqueFd wake_read;
-  core::UniqueFd wake_write;
+  // What the input thread waits on; woken to stop it.
+  std::unique_ptr<InputSource> input;
 
   std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers;
   uint64_t timer_seq = 0;
@@ -151,7 +145,7 @@ core::Status Program::Impl::Run(int& killed_by_signal) {
 }
 
 core::Status Program::Impl::SetUpTerminal() {
-  if (!opts.setup_terminal || opts.input_fd < 0 || !isatty(opts.input_fd)) return {};
+  if (!opts.setup_terminal || opts.input_fd < 0 || !core::IsConsole(opts.input_fd)) return {};
   modes = std::make_unique<TerminalModes>(opts.input_fd, opts.output ? -1 : opts.output_fd, *out);
   if (auto status = modes->EnableRawMode(); !status) {
     return core::Fail(core::Wrap("setting up the terminal", status.error()));
@@ -174,71 +168,35 @@ WindowSizeMsg Program::Impl::CurrentSize() const {
 }
 
 void Program::Impl::StartInput() {
-  int wake_pipe[2];
-  if (pipe(wake_pipe) != 0) {
-    throw std::runtime_error(std::string("creating a pipe: ") + std::strerror(errno));
-  }
-  wake_read.reset(wake_pipe[0]);
-  wake_write.reset(wake_pipe[1]);
+  auto opened = OpenInputSource(opts.input_fd, relay.get());
+  if (!opened) throw std::runtime_error(opened.error().message());
+  input = std::move(*opened);
   input_thread = std::thread([this] { InputLoop(); });
 }
 
 void Program::Impl::StopInput() {
   if (input_thread.joinable()) {
-    char byte = 0;
-    ssize_t ignored = ::write(wake_write.get(), &byte, 1);
-    (void)ignored;
+    input->Wake();
     input_thread.join();
   }
-  wake_read.reset();
-  wake_write.reset();
+  input.reset();
 }
 
 void Program::Impl::InputLoop() {
   KeyDecoder decoder;
-  bool input_open = opts.input_fd >= 0;
-  char buf[4096];
   while (true) {
-    pollfd fds[3];
-    nfds_t n = 0;
-    fds[n++] = {wake_read.get(), POLLIN, 0};
-    int relay_index = -1, input_index = -1;
-    if (relay) {
-      relay_index = static_cast<int>(n);
-      fds[n++] = {relay->fd(), POLLIN, 0};
-    }
-    if (input_open) {
-      input_index = static_cast<int>(n);
-      fds[n++] = {opts.input_fd, POLLIN, 0};
-    }
-    int timeout = -1;
-    if (decoder.HasPending()) {
-      timeout =
-          static_cast<int>((decoder.InPaste() ? opts.paste_timeout : opts.esc_timeout).count());
-    }
-    int ready = poll(fds, n, timeout);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (ready == 0) {
+    std::optional<std::chrono::milliseconds> timeout;
+    if (decoder.HasPending()) timeout = decoder.InPaste() ? opts.paste_timeout : opts.esc_timeout;
+    InputReady ready = input->Wait(timeout);
+    if (ready.stopped) return;
+    if (ready.timed_out) {
       PostEvents(*queue, decoder.Flush());
       continue;
     }
-    if (fds[0].revents) return;
-    if (relay_index >= 0 && fds[relay_index].revents) {
-      for (int signo : relay->Drain()) queue->Push(SignalMsg{signo});
-    }
-    if (input_index >= 0 && fds[input_index].revents) {
-      ssize_t got = ::read(opts.input_fd, buf, sizeof buf);
-      if (got > 0) {
-        PostEvents(*queue, decoder.Feed(std::string_view(buf, static_cast<size_t>(got))));
-      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-        // End of input: what is pending is all there will be.
-        PostEvents(*queue, decoder.Flush());
-        input_open = false;
-      }
-    }
+    for (const RelayedSignal& signal : ready.signals) queue->Push(SignalMsg{signal});
+    if (!ready.bytes.empty()) PostEvents(*queue, decoder.Feed(ready.bytes));
+    // End of input: what is pending is all there will be.
+    if (ready.ended) PostEvents(*queue, decoder.Flush());
   }
 }
 
@@ -274,7 +232,7 @@ void Program::Impl::Draw() {
 }
 
 void Program::Impl::Dispatch(const Msg& msg) {
-  if (auto* sig = msg.As<SignalMsg>()) return HandleSignal(sig->signo);
+  if (auto* sig = msg.As<SignalMsg>()) return HandleSignal(sig->signal);
   if (msg.Is<QuitRequestMsg>()) {
     quitting = true;
     return;
@@ -295,15 +253,15 @@ void Program::Impl::Dispatch(const Msg& msg) {
   Execute(cmd);
 }
 
-void Program::Impl::HandleSignal(int signo) {
-  switch (signo) {
-    case SIGWINCH:
+void Program::Impl::HandleSignal(const RelayedSignal& signal) {
+  switch (signal.kind) {
+    case SignalKind::kWindowChange:
       Dispatch(CurrentSize());
       return;
-    case SIGTSTP:
+    case SignalKind::kStop:
       Suspend();
       return;
-    case SIGCONT:
+    case SignalKind::kContinue:
       if (skip_next_continue) {
         skip_next_continue = false;
         return;
@@ -316,16 +274,18 @@ void Program::Impl::HandleSignal(int signo) {
       renderer->Invalidate();
       Dispatch(CurrentSize());
       return;
-    default:
-      killed = signo;
-      failure = core::Error(std::string("interrupted by ") + SignalName(signo));
+    case SignalKind::kTermination:
+      killed = signal.signo;
+      failure = core::Error(std::string("interrupted by ") + SignalName(signal.signo));
       quitting = true;
       return;
   }
 }
 
 void Program::Impl::Suspend() {
-  if (!modes) return;  // not a terminal: nothing to hand back
+  // Not a terminal: nothing to hand back. Where the system cannot stop a
+  // process (Windows), Ctrl+Z does nothing at all.
+  if (!modes || !SignalRelay::CanStopProcess()) return;
   modes->Restore();
   SignalRelay::StopProcess();
   skip_next_continue = relay != nullptr;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/unique_fd.h"
 #include "tui/runtime/signals.h"
 #include "tui/runtime/terminal.h"
 
@@ -54,6 +55,19 @@ void FatalHandler(int signo, siginfo_t* info, void*) {
   if (!fault) raise(signo);
 }
 
+RelayedSignal Classify(int signo) {
+  switch (signo) {
+    case SIGWINCH:
+      return {SignalKind::kWindowChange, signo};
+    case SIGTSTP:
+      return {SignalKind::kStop, signo};
+    case SIGCONT:
+      return {SignalKind::kContinue, signo};
+    default:
+      return {SignalKind::kTermination, signo};
+  }
+}
+
 void SetNonBlocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
   fcntl(fd, F_SETFL, flags | O_NONBLOCK);
@@ -61,6 +75,13 @@ void SetNonBlocking(int fd) {
 }
 
 }  // namespace
+
+struct SignalRelay::Channel {
+  core::UniqueFd read_fd;
+  core::UniqueFd write_fd;
+};
+
+SignalRelay::SignalRelay(std::unique_ptr<Channel> channel) : channel_(std::move(channel)) {}
 
 core::Result<std::unique_ptr<SignalRelay>> SignalRelay::Install() {
   int fds[2];
@@ -80,7 +101,10 @@ core::Result<std::unique_ptr<SignalRelay>> SignalRelay::Install() {
   sigemptyset(&fatal.sa_mask);
   fatal.sa_flags = SA_NODEFER | SA_SIGINFO;
   for (size_t i = 0; i < std::size(kFatal); ++i) sigaction(kFatal[i], &fatal, &g_old_fatal[i]);
-  return std::unique_ptr<SignalRelay>(new SignalRelay(fds[0], fds[1]));
+  auto channel = std::make_unique<Channel>();
+  channel->read_fd.reset(fds[0]);
+  channel->write_fd.reset(fds[1]);
+  return std::unique_ptr<SignalRelay>(new SignalRelay(std::move(channel)));
 }
 
 SignalRelay::~SignalRelay() {
@@ -91,14 +115,18 @@ SignalRelay::~SignalRelay() {
   g_write_fd = -1;
 }
 
-std::vector<int> SignalRelay::Drain() {
-  std::vector<int> out;
+std::intptr_t SignalRelay::waitable() const {
+  return channel_->read_fd.get();
+}
+
+std::vector<RelayedSignal> SignalRelay::Drain() {
+  std::vector<RelayedSignal> out;
   unsigned char buf[64];
   while (true) {
-    ssize_t n = ::read(read_fd_.get(), buf, sizeof buf);
+    ssize_t n = ::read(channel_->read_fd.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) out.push_back(buf[i]);
+    for (ssize_t i = 0; i < n; ++i) out.push_back(Classify(buf[i]));
   }
   return out;
 }
@@ -111,6 +139,10 @@ void SignalRelay::StopProcess() {
   sigaction(SIGTSTP, &dfl, &ours);
   raise(SIGTSTP);
   sigaction(SIGTSTP, &ours, nullptr);
+}
+
+bool SignalRelay::CanStopProcess() {
+  return true;
 }
 
 const char* SignalName(int signo) {

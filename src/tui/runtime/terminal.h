@@ -16,14 +16,17 @@ namespace dozurazi::tui {
 class TerminalModes {
  public:
   // `in_fd` is the terminal whose line discipline changes; escape sequences
-  // go to `out` (and to `out_fd` on the emergency path, -1 for none).
+  // go to `out` (and to `out_fd` on the emergency path, -1 for none). On
+  // Windows both are consoles: `out_fd`'s console learns escape sequences.
   TerminalModes(int in_fd, int out_fd, Output& out);
   ~TerminalModes();
   TerminalModes(const TerminalModes&) = delete;
   TerminalModes& operator=(const TerminalModes&) = delete;
 
   // Raw input: no echo, no line editing, no signal keys (Ctrl+C, Ctrl+Z
-  // arrive as keys), no output processing.
+  // arrive as keys), no output processing. On Windows: the console's input
+  // as escape sequences (with its size changes), its output interpreting
+  // them without adding carriage returns, and UTF-8 both ways.
   core::Status EnableRawMode();
   void EnterAltScreen();
   void HideCursor();
@@ -65,9 +68,10 @@ class EchoOff {
   EchoOff(const EchoOff&) = delete;
   EchoOff& operator=(const EchoOff&) = delete;
 
-  // Hides the echo; the errno of a failure, 0 on success.
+  // Hides the echo; the system's error code of a failure (errno, on Windows
+  // GetLastError), 0 on success.
   int Hide();
-  // The errno of reading the modes, 0 when they were read.
+  // The system's error code of reading the modes, 0 when they were read.
   int error() const { return error_; }
 
  private:
@@ -77,14 +81,16 @@ class EchoOff {
 };
 
 // Puts the terminal back as the last TerminalModes or EchoOff found it. Only
-// calls async-signal-safe functions (write, tcsetattr).
+// calls async-signal-safe functions (write, tcsetattr; on Windows WriteFile
+// and the console mode and code page setters), and allocates nothing.
 void EmergencyRestoreTerminal() noexcept;
 
 // Hides the echo again as the live EchoOff did, after a stop that restored
 // the terminal. Async-signal-safe.
 void ReapplyEchoOff() noexcept;
 
-// The terminal size of `fd` in cells; false when it is not a terminal.
+// The terminal size of `fd` in cells; false when it is not a terminal. On
+// Windows the size of the console's window, not of its scroll-back buffer.
 bool QueryWindowSize(int fd, int& width, int& height);
 
 }  // namespace dozurazi::tui

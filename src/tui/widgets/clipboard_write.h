@@ -17,6 +17,8 @@ std::string ClipboardSequence(std::string_view text);
 // on the search path, on its standard input. Such a tool stays behind on
 // purpose to serve the selection, so only its start is waited for, at most
 // `timeout`. Fails with "no clipboard tool found" when none is installed.
+// On Windows the text goes on the system clipboard itself, waiting at most
+// `timeout` for another program to let go of it.
 core::Status CopyWithTool(std::string_view text,
                           std::chrono::milliseconds timeout = std::chrono::milliseconds(500));
 

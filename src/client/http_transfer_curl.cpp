@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "client/curl_api.h"
+#include "client/endpoint_check.h"
 #include "core/duration.h"
 
 namespace dozurazi::client {
@@ -49,11 +50,9 @@ std::string ErrnoText(long err) {
   }
 }
 
-}  // namespace
-
 // Lets a context callback wake the transfer's wait; disarmed before the
 // multi handle goes, since a callback may still be running on another thread.
-struct HttpTransfer::Waker {
+struct Waker {
   std::mutex mu;
   const CurlApi* api = nullptr;
   CURLM* multi = nullptr;
@@ -66,6 +65,45 @@ struct HttpTransfer::Waker {
     multi = nullptr;
   }
 };
+
+}  // namespace
+
+struct HttpTransfer::Impl {
+  Impl(const CurlApi* api, HttpRequest request, std::string host, const TransportOptions& options);
+  ~Impl();
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  core::Status Configure();
+  template <typename Ready>
+  core::Status Drive(const core::Context& ctx, Ready ready);
+  void CollectFinished();
+  core::Error DescribeFailure(int code) const;
+  static size_t OnBody(char* data, size_t size, size_t count, void* self);
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+  core::Result<long> AwaitStatus(const core::Context& ctx);
+  core::Result<bool> ReadBody(const core::Context& ctx, std::string& out);
+
+  const CurlApi* api_;
+  HttpRequest request_;
+  std::string host_;
+  TransportOptions options_;
+  void* easy_ = nullptr;
+  void* multi_ = nullptr;
+  void* header_list_ = nullptr;
+  std::shared_ptr<Waker> waker_;
+  std::string pending_body_;
+  bool headers_done_ = false;
+  bool finished_ = false;
+  bool added_ = false;
+  core::Error failure_;
+  bool failed_ = false;
+  char error_buffer_[256] = {};
+};
+
+bool TransportAvailable() {
+  return LoadCurl().has_value();
+}
 
 core::Result<UrlParts> ParseURL(std::string_view url_text) {
   auto api = LoadCurl();
@@ -100,20 +138,32 @@ core::Result<std::unique_ptr<HttpTransfer>> HttpTransfer::Open(HttpRequest reque
     return core::Fail("unsupported protocol scheme " + Quote(scheme));
   }
   std::string host = parts->host;
-  std::unique_ptr<HttpTransfer> t(new HttpTransfer(*api, std::move(request), host, options));
-  if (auto st = t->Configure(); !st) return core::Fail(st.error());
-  return t;
+  auto impl = std::make_unique<Impl>(*api, std::move(request), host, options);
+  if (auto st = impl->Configure(); !st) return core::Fail(st.error());
+  return std::unique_ptr<HttpTransfer>(new HttpTransfer(std::move(impl)));
 }
 
-HttpTransfer::HttpTransfer(const CurlApi* api, HttpRequest request, std::string host,
-                           const TransportOptions& options)
+HttpTransfer::HttpTransfer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+HttpTransfer::~HttpTransfer() = default;
+
+core::Result<long> HttpTransfer::AwaitStatus(const core::Context& ctx) {
+  return impl_->AwaitStatus(ctx);
+}
+
+core::Result<bool> HttpTransfer::ReadBody(const core::Context& ctx, std::string& out) {
+  return impl_->ReadBody(ctx, out);
+}
+
+HttpTransfer::Impl::Impl(const CurlApi* api, HttpRequest request, std::string host,
+                         const TransportOptions& options)
     : api_(api),
       request_(std::move(request)),
       host_(std::move(host)),
       options_(options),
       waker_(std::make_shared<Waker>()) {}
 
-HttpTransfer::~HttpTransfer() {
+HttpTransfer::Impl::~Impl() {
   waker_->Disarm();
   if (added_) api_->multi_remove_handle(Multi(multi_), Easy(easy_));
   if (easy_ != nullptr) api_->easy_cleanup(Easy(easy_));
@@ -121,7 +171,7 @@ HttpTransfer::~HttpTransfer() {
   if (header_list_ != nullptr) api_->slist_free_all(static_cast<curl_slist*>(header_list_));
 }
 
-core::Status HttpTransfer::Configure() {
+core::Status HttpTransfer::Impl::Configure() {
   const CurlApi& c = *api_;
   easy_ = c.easy_init();
   multi_ = c.multi_init();
@@ -141,11 +191,15 @@ core::Status HttpTransfer::Configure() {
   c.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   c.easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer_);
   c.easy_setopt(e, CURLOPT_HTTPHEADER, list);
-  c.easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
+  c.easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
   c.easy_setopt(e, CURLOPT_WRITEDATA, this);
-  c.easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
+  c.easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
   c.easy_setopt(e, CURLOPT_HEADERDATA, this);
   c.easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+  // This machine is reached directly. Plain http is allowed only to
+  // loopback; through an http_proxy the token would cross the network in
+  // the clear to a host the user never named as the endpoint.
+  if (IsLoopbackHost(host_)) c.easy_setopt(e, CURLOPT_NOPROXY, "*");
   if (!options_.user_agent.empty())
     c.easy_setopt(e, CURLOPT_USERAGENT, options_.user_agent.c_str());
   if (options_.total_limit.count() > 0) {
@@ -172,15 +226,15 @@ core::Status HttpTransfer::Configure() {
   return {};
 }
 
-size_t HttpTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
-  auto* t = static_cast<HttpTransfer*>(self);
+size_t HttpTransfer::Impl::OnBody(char* data, size_t size, size_t count, void* self) {
+  auto* t = static_cast<Impl*>(self);
   t->headers_done_ = true;
   t->pending_body_.append(data, size * count);
   return size * count;
 }
 
-size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* self) {
-  auto* t = static_cast<HttpTransfer*>(self);
+size_t HttpTransfer::Impl::OnHeader(char* data, size_t size, size_t count, void* self) {
+  auto* t = static_cast<Impl*>(self);
   size_t n = size * count;
   std::string_view line(data, n);
   if (line == "\r\n" || line == "\n") {
@@ -193,7 +247,7 @@ size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
 }
 
 template <typename Ready>
-core::Status HttpTransfer::Drive(const core::Context& ctx, Ready ready) {
+core::Status HttpTransfer::Impl::Drive(const core::Context& ctx, Ready ready) {
   auto wake = ctx.OnDone([waker = waker_] { waker->Wake(); });
   while (!ready()) {
     if (finished_) {
@@ -212,7 +266,7 @@ core::Status HttpTransfer::Drive(const core::Context& ctx, Ready ready) {
   return {};
 }
 
-void HttpTransfer::CollectFinished() {
+void HttpTransfer::Impl::CollectFinished() {
   int left = 0;
   while (CURLMsg* msg = api_->multi_info_read(Multi(multi_), &left)) {
     if (msg->msg != CURLMSG_DONE) continue;
@@ -224,7 +278,7 @@ void HttpTransfer::CollectFinished() {
   }
 }
 
-core::Error HttpTransfer::DescribeFailure(int code) const {
+core::Error HttpTransfer::Impl::DescribeFailure(int code) const {
   long os_errno = 0;
   api_->easy_getinfo(Easy(easy_), CURLINFO_OS_ERRNO, &os_errno);
   std::string detail =
@@ -268,7 +322,7 @@ core::Error HttpTransfer::DescribeFailure(int code) const {
   return core::Error(request_.method + " " + Quote(request_.url) + ": " + cause);
 }
 
-core::Result<long> HttpTransfer::AwaitStatus(const core::Context& ctx) {
+core::Result<long> HttpTransfer::Impl::AwaitStatus(const core::Context& ctx) {
   if (auto st = Drive(ctx, [this] { return headers_done_; }); !st) return core::Fail(st.error());
   long status = 0;
   api_->easy_getinfo(Easy(easy_), CURLINFO_RESPONSE_CODE, &status);
@@ -279,7 +333,7 @@ core::Result<long> HttpTransfer::AwaitStatus(const core::Context& ctx) {
   return status;
 }
 
-core::Result<bool> HttpTransfer::ReadBody(const core::Context& ctx, std::string& out) {
+core::Result<bool> HttpTransfer::Impl::ReadBody(const core::Context& ctx, std::string& out) {
   auto st = Drive(ctx, [this] { return !pending_body_.empty(); });
   if (!pending_body_.empty()) {
     // Bytes that arrived before a failure are still handed out; the failure
@@ -290,14 +344,6 @@ core::Result<bool> HttpTransfer::ReadBody(const core::Context& ctx, std::string&
   }
   if (!st) return core::Fail(st.error());
   return false;
-}
-
-core::Status HttpTransfer::ReadAll(const core::Context& ctx, std::string& out) {
-  for (;;) {
-    auto more = ReadBody(ctx, out);
-    if (!more) return core::Fail(more.error());
-    if (!*more) return {};
-  }
 }
 
 }  // namespace dozurazi::client

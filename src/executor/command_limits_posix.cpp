@@ -4,9 +4,9 @@
 
 namespace dozurazi::executor {
 
-std::vector<core::ResourceLimit> CommandLimits() {
+void SetCommandLimits(core::ProcessOptions& options) {
   constexpr uint64_t kMiB = uint64_t{1} << 20;
-  return {
+  options.limits = {
       {RLIMIT_DATA, 1024 * kMiB, 1024 * kMiB},
       {RLIMIT_FSIZE, 128 * kMiB, 128 * kMiB},
       {RLIMIT_CPU, 60, 65},
