@@ -1,8 +1,9 @@
 #include "executor/file_probe.h"
 
+#include <windows.h>
+
 #include <aclapi.h>
 #include <sddl.h>
-#include <windows.h>
 #include <winioctl.h>
 
 #include <algorithm>

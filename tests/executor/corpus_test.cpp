@@ -43,7 +43,7 @@ using test_support::ReadCorpus;
 std::vector<std::string> CorpusFiles() {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(DOZURAZI_CORPUS_DIR)) {
-    // windows.tsv holds Windows paths, played by corpus_windows_test.cpp.
+    // windows.tsv holds Windows paths, played by tests/windows/corpus_windows_test.cpp.
     if (entry.path().extension() == ".tsv" && entry.path().filename() != kWindowsCorpus) {
       names.push_back(entry.path().filename().string());
     }

@@ -1,6 +1,7 @@
 // The Windows file probes and path words against a real file system (Wine's
 // or Windows'). Windows only.
 #include <windows.h>
+
 #include <aclapi.h>
 
 #include <gtest/gtest.h>
@@ -147,10 +148,10 @@ TEST_F(FileProbeWindowsTest, OwnFilesAndPrivateFolders) {
   if (UnderWine()) return;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_EQ(GetNamedSecurityInfoW(folder.wstring().c_str(), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                                  &descriptor),
-            static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_EQ(
+      GetNamedSecurityInfoW(folder.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, &dacl, nullptr, &descriptor),
+      static_cast<DWORD>(ERROR_SUCCESS));
   ASSERT_NE(dacl, nullptr);
   EXPECT_EQ(dacl->AceCount, 1);
   SECURITY_DESCRIPTOR_CONTROL control = 0;

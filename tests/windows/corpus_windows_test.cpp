@@ -28,7 +28,7 @@
 #include <string>
 
 #include "core/wide_text.h"
-#include "corpus_rows.h"
+#include "executor/corpus_rows.h"
 #include "executor/policy_internal.h"
 
 namespace dozurazi::executor {
