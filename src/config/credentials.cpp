@@ -1,11 +1,5 @@
 #include "config/credentials.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "config/credentials_json.h"
 #include "config/file_io.h"
 #include "config/settings.h"
@@ -91,10 +85,7 @@ core::Status CredentialsStore::Delete() const {
   auto path = CredentialsFilePath();
   if (!path) return core::Fail(path.error());
   if (!PathExists(*path)) return {};
-  if (std::remove(path->c_str()) != 0) {
-    return core::Fail("remove " + *path + ": " + std::strerror(errno));
-  }
-  return {};
+  return RemoveFile(*path);
 }
 
 std::string CredentialsStore::StorageInfo() const {
@@ -106,14 +97,12 @@ std::string CredentialsStore::StorageInfo() const {
 std::optional<std::string> CredentialsStore::PresentFile() const {
   auto path = CredentialsFilePath();
   if (!path) return std::nullopt;
-  struct stat st {};
-  if (lstat(path->c_str(), &st) != 0) return std::nullopt;
+  if (!PathPresent(*path)) return std::nullopt;
   return *path;
 }
 
 const CredentialsStore& DefaultCredentialsStore() {
-  static const CredentialsStore store(
-      NewBoundedSecretStore(NewSystemSecretStore(), kSecretStoreTimeLimit));
+  static const CredentialsStore store(NewLoginSecretStore());
   return store;
 }
 

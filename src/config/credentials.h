@@ -49,8 +49,8 @@ class CredentialsStore {
   std::shared_ptr<SecretStore> secrets_;
 };
 
-// The process-wide store: the system keyring, each call bounded by
-// kSecretStoreTimeLimit.
+// The process-wide store: the system keyring as NewLoginSecretStore gives
+// it (each call bounded by kSecretStoreTimeLimit on Linux).
 const CredentialsStore& DefaultCredentialsStore();
 
 core::Status SaveCredentials(const Credentials& credentials);

@@ -17,17 +17,27 @@ inline constexpr size_t kMaxReadFileBytes = 1 << 20;
 // The whole file; a missing file gives an error of kind kNotFound. Anything
 // but a regular file (a FIFO, a device, a folder) and a file larger than
 // kMaxReadFileBytes fail at once with an error naming the path; the null
-// device reads as empty.
+// device (/dev/null, NUL on Windows) reads as empty.
 core::Result<std::string> ReadWholeFile(const std::string& path);
 
 // The same refusals as ReadWholeFile without reading; a missing file passes.
 core::Status CheckReadableFile(const std::string& path);
 
-// True when a status query on `path` succeeds.
+// True when a status query on `path` succeeds (following symbolic links).
 bool PathExists(const std::string& path);
 
+// True when anything is at `path`, a symbolic link (dangling or not)
+// included, whether or not it can be read.
+bool PathPresent(const std::string& path);
+
+// Removes what is at `path` (a symbolic link, not its target). Errors read
+// "remove PATH: why".
+core::Status RemoveFile(const std::string& path);
+
 // Creates `path` and every missing parent with `mode`; an existing folder is
-// left as it is.
+// left as it is. On Windows a mode without group and other bits (0700) makes
+// owner-only folders (core/owner_only_acl_windows.h), whose entry what is
+// later made inside inherits.
 core::Status MakeDirs(const std::string& path, unsigned mode);
 
 }  // namespace dozurazi::config

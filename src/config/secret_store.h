@@ -26,9 +26,15 @@ class SecretStore {
 };
 
 // The platform's store: the Secret Service through libsecret, loaded on
-// first use so that start-up does not pay for GLib. A missing library makes
-// every call fail.
+// first use so that start-up does not pay for GLib (a missing library makes
+// every call fail); on Windows the Credential Manager.
 std::shared_ptr<SecretStore> NewSystemSecretStore();
+
+// The store the login uses: the system store, bounded by
+// kSecretStoreTimeLimit where it can hang (a locked or absent keyring on
+// Linux). The Credential Manager answers at once, so on Windows it is used
+// as it is, without a thread per call.
+std::shared_ptr<SecretStore> NewLoginSecretStore();
 
 // Wraps a store so that no call takes longer than `limit`: a keyring that is
 // locked, absent or slow must not hang a command. A call that overruns is

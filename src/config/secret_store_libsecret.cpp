@@ -135,4 +135,8 @@ std::shared_ptr<SecretStore> NewSystemSecretStore() {
   return std::make_shared<LibsecretStore>();
 }
 
+std::shared_ptr<SecretStore> NewLoginSecretStore() {
+  return NewBoundedSecretStore(NewSystemSecretStore(), kSecretStoreTimeLimit);
+}
+
 }  // namespace dozurazi::config

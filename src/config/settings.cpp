@@ -1,6 +1,5 @@
 #include "config/settings.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -9,12 +8,18 @@
 #include "config/file_io.h"
 #include "config/history_setting.h"
 #include "config/settings_resolve.h"
+#include "core/environment.h"
 #include "core/paths.h"
 
 namespace dozurazi::config {
 namespace {
 
-constexpr const char* kProjectConfigPath = ".dozurazi/config.yaml";
+// Relative to the working folder, joined with the platform's separator: the
+// path is shown in messages.
+const std::string& ProjectConfigFile() {
+  static const std::string path = core::JoinPath(".dozurazi", "config.yaml");
+  return path;
+}
 
 std::mutex g_config_file_mutex;
 std::string g_config_file;  // set by --config; empty = the default file
@@ -28,7 +33,7 @@ Environment ReadEnvironment() {
   Environment env;
   for (const char* name :
        {"VEXLAR_ENDPOINT", "VEXLAR_ACCOUNT_UUID", "VEXLAR_DEFAULT_ACCOUNT_UUID"}) {
-    if (const char* value = std::getenv(name)) env[name] = value;
+    if (std::optional<std::string> value = core::LookupEnv(name)) env[name] = std::move(*value);
   }
   return env;
 }
@@ -46,7 +51,7 @@ SettingsSources ReadSources() {
   if (auto path = GetConfigPath()) {
     if (auto global = ReadSettingsFile(*path)) sources.global = std::move(*global);
   }
-  if (PathExists(kProjectConfigPath)) sources.project = ReadSettingsFile(kProjectConfigPath);
+  if (PathExists(ProjectConfigFile())) sources.project = ReadSettingsFile(ProjectConfigFile());
   return sources;
 }
 
@@ -79,8 +84,8 @@ core::Result<std::string> GetConfigPath() {
 std::string ProjectConfigPath() {
   std::error_code ignored;
   std::filesystem::path cwd = std::filesystem::current_path(ignored);
-  if (cwd.empty()) return kProjectConfigPath;
-  return (cwd / kProjectConfigPath).string();
+  if (cwd.empty()) return ProjectConfigFile();
+  return (cwd / ".dozurazi" / "config.yaml").string();
 }
 
 core::Status CheckSettingsFiles() {
@@ -104,7 +109,7 @@ core::Result<Config> LoadToSave() {
 
 core::Result<std::optional<ProjectConfig>> LoadProjectConfig() {
   SettingsSources sources;
-  if (PathExists(kProjectConfigPath)) sources.project = ReadSettingsFile(kProjectConfigPath);
+  if (PathExists(ProjectConfigFile())) sources.project = ReadSettingsFile(ProjectConfigFile());
   return ResolveProjectConfig(sources);
 }
 

@@ -1,16 +1,15 @@
 #include "config/token_override.h"
 
-#include <cstdlib>
-
 #include "config/token_format.h"
+#include "core/environment.h"
 #include "core/unicode_text.h"
 
 namespace dozurazi::config {
 
 std::optional<std::string> TokenOverride() {
-  const char* value = std::getenv(std::string(kTokenOverrideVariable).c_str());
-  if (value == nullptr) return std::nullopt;
-  std::string token(core::TrimSpace(value));
+  std::optional<std::string> value = core::LookupEnv(kTokenOverrideVariable);
+  if (!value) return std::nullopt;
+  std::string token(core::TrimSpace(*value));
   if (token.empty()) return std::nullopt;
   return token;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,21 @@ inline bool SameVariableName(std::string_view a, std::string_view b) {
 // This process's environment as it is now, read once from the same entries
 // as CurrentEnvironment; an entry without "=" is skipped and of a repeated
 // name the first counts, as getenv reads it.
+//
+// Windows compares names without regard to case ("Path" is PATH), so there
+// the names are stored upper-cased and of names that differ only in case the
+// first counts, as GetEnvironmentVariableW finds it. Look names up in upper
+// case ("PATH", "USERPROFILE"), which finds them on both platforms. The
+// "=C:=C:\dir" entries, where Windows keeps each drive's current folder, are
+// not variables and are left out (a child still gets them through
+// CurrentEnvironment).
 EnvMap ProcessEnvironment();
+
+// One variable of this process's environment as it is now, or nothing when
+// it is not set: getenv on Linux; on Windows the system's own (wide) copy
+// as UTF-8, found without regard to case, where getenv would give the
+// C runtime's copy in the ANSI code page.
+std::optional<std::string> LookupEnv(std::string_view name);
 
 // This process's environment as "NAME=value" entries, in order and as they
 // stand. A child is started from these rather than from an EnvMap, so it

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <string_view>
 
 #include "core/environment.h"
@@ -23,6 +24,12 @@ EnvMap ProcessEnvironment() {
     env.emplace(text.substr(0, eq), text.substr(eq + 1));
   }
   return env;
+}
+
+std::optional<std::string> LookupEnv(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
 }  // namespace dozurazi::core

@@ -33,6 +33,10 @@ std::string JoinPath(std::string_view a, std::string_view b) {
   return out;
 }
 
+bool IsAbsolutePath(std::string_view path) {
+  return path.starts_with('/');
+}
+
 namespace {
 
 constexpr int kMaxLinkHops = 40;

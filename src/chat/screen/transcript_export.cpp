@@ -1,15 +1,11 @@
 #include "chat/screen/transcript_export.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 
+#include "chat/screen/new_file.h"
 #include "core/control_text.h"
-#include "core/unique_fd.h"
+#include "core/paths.h"
 
 namespace dozurazi::chat {
 namespace {
@@ -84,24 +80,13 @@ std::string FileSafe(std::string_view text) {
 
 // "<stem>-N<ext>" for the Nth try.
 std::string Numbered(const std::string& path, int n) {
-  size_t slash = path.rfind('/');
+  size_t slash = path.find_last_of(core::kPathSeparators);
   size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
       dot == (slash == std::string::npos ? 0 : slash + 1)) {
     return path + "-" + std::to_string(n);
   }
   return path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
-}
-
-core::Status WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return core::Fail(std::string(std::strerror(errno)));
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  if (fsync(fd) != 0 && errno != EINVAL) return core::Fail(std::string(std::strerror(errno)));
-  return {};
 }
 
 }  // namespace
@@ -133,16 +118,9 @@ std::string DefaultTranscriptName(std::string_view thread_id,
 core::Result<std::string> WriteNewFile(const std::string& path, std::string_view text) {
   for (int attempt = 1; attempt <= 100; ++attempt) {
     std::string candidate = attempt == 1 ? path : Numbered(path, attempt);
-    // O_EXCL: a file that appears meanwhile is never replaced either.
-    core::UniqueFd file(open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!file && errno == EEXIST) continue;
-    if (!file) return core::Fail("writing " + candidate + ": " + std::strerror(errno));
-    core::Status written = WriteAll(file.get(), text);
-    file.reset();
-    if (!written) {
-      unlink(candidate.c_str());
-      return core::Fail(core::Wrap("writing " + candidate, written.error()));
-    }
+    auto outcome = WriteNewFileOnce(candidate, text);
+    if (!outcome) return core::Fail(outcome.error());
+    if (*outcome == NewFileOutcome::kTaken) continue;
     return candidate;
   }
   return core::Fail("writing " + path + ": every free name up to -100 is taken");

@@ -4,7 +4,9 @@
 // JSON record a line, appended by every turn that names its thread. Two
 // processes may append at once: each record is one O_APPEND write of less
 // than PIPE_BUF bytes, so records never interleave. The file is rewritten
-// (atomically, under an exclusive lock) only to drop old threads.
+// (atomically, under an exclusive lock) only to drop old threads. On Windows
+// the same with an append-only handle and LockFileEx, and the rewrite is
+// made in place under the lock (history_file_windows.cpp says why).
 
 #include <optional>
 #include <string>
@@ -28,7 +30,8 @@ inline constexpr size_t kHistoryKeptBytes = kHistoryTrimBytes / 2;
 inline constexpr size_t kHistoryReadBytes = size_t{1} << 20;
 
 // $XDG_STATE_HOME/dozurazi/threads.jsonl when that is an absolute path, else
-// ~/.local/state/dozurazi/threads.jsonl.
+// ~/.local/state/dozurazi/threads.jsonl (the home from `env`'s HOME, on
+// Windows USERPROFILE, else core::HomeDir).
 core::Result<std::string> ThreadHistoryPath(const core::EnvMap& env);
 
 class ThreadHistory {
