@@ -1,28 +1,13 @@
 #include "executor/file_stamp.h"
 
-#include <sys/stat.h>
+#include "executor/file_probe.h"
 
-#include <climits>
-#include <cstdlib>
-#include <memory>
-
+// FileStamp reads the file system's own record of a file, so it is defined
+// with the platform's probes (file_probe_posix.cpp, file_probe_windows.cpp).
 namespace dozurazi::executor {
 
-std::string FileStamp(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "missing";
-  auto ns = [](const timespec& t) {
-    return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec);
-  };
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
-         std::to_string(st.st_size) + ":" + ns(st.st_mtim) + ":" + ns(st.st_ctim);
-}
-
 std::optional<std::string> ResolvedPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                       &std::free);
-  if (!resolved) return std::nullopt;
-  return std::string(resolved.get());
+  return CanonicalPath(path);
 }
 
 std::optional<std::string> ExecutableIdentity(const std::string& path) {

@@ -13,7 +13,8 @@ using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 // What changes whenever a file's contents may have changed: device, inode,
 // size, modification and status-change times (nanoseconds), or "missing".
 // Rewriting a file, replacing it or touching it gives another stamp; the
-// status-change time cannot be set back by the file's owner.
+// status-change time cannot be set back by the file's owner. On Windows:
+// volume serial number, file index, size, write and change times.
 std::string FileStamp(const std::string& path);
 
 // The identity of an executable, so its version is probed again when it is

@@ -1,7 +1,5 @@
 #include "executor/gcloud_config.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +8,8 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "executor/file_probe.h"
+#include "executor/path_flavor.h"
 
 namespace dozurazi::executor {
 namespace detail {
@@ -73,18 +73,22 @@ bool isValidGCloudProject(std::string_view project) {
 namespace {
 
 bool IsDir(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ProbeFile(path, /*follow=*/true) == FileKind::kDirectory;
 }
 
 bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  return ProbeFile(path, /*follow=*/true) != FileKind::kMissing;
 }
 
 std::string Parent(const std::string& path) {
-  auto slash = path.rfind('/');
+  auto slash = path.find_last_of(core::kPathSeparators);
   return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The last component of a path.
+std::string_view BaseName(std::string_view path) {
+  auto slash = path.find_last_of(core::kPathSeparators);
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // A file's whole text; nothing when it is missing, and `failed` set when it
@@ -105,7 +109,7 @@ std::optional<std::string> SdkRoot(const std::string& gcloud_path) {
   auto resolved = ResolvedPath(gcloud_path);
   if (!resolved) return std::nullopt;
   std::string bin = Parent(*resolved);
-  if (!bin.ends_with("/bin")) return std::nullopt;
+  if (BaseName(bin) != "bin" || bin == "bin") return std::nullopt;
   std::string root = Parent(bin);
   if (!IsDir(root + "/.install") || !IsDir(root + "/lib/googlecloudsdk")) return std::nullopt;
   return root;
@@ -120,7 +124,10 @@ bool IsValidConfigName(const std::string& name) {
 // migrate its files first.
 std::optional<std::string> ActiveConfigName(const EnvLookup& env, const std::string& config_dir) {
   if (auto name = env("CLOUDSDK_ACTIVE_CONFIG_NAME"); name && !name->empty()) {
-    if (name->find('/') != std::string::npos || *name == "." || *name == "..") return std::nullopt;
+    if (name->find_first_of(core::kPathSeparators) != std::string::npos || *name == "." ||
+        *name == "..") {
+      return std::nullopt;
+    }
     return *name;
   }
   bool failed = false;
@@ -157,13 +164,10 @@ std::optional<std::string> CoreValue(const detail::IniSections& props, const std
   return value->second;
 }
 
-// CLOUDSDK_CONFIG, else ~/.config/gcloud; empty when neither is known.
+// CLOUDSDK_CONFIG, else gcloud's own default; empty when neither is known.
 std::string ConfigDir(const EnvLookup& env) {
   if (auto dir = env("CLOUDSDK_CONFIG"); dir && !dir->empty()) return *dir;
-  if (auto home = env("HOME"); home && !home->empty()) {
-    return core::JoinPath(*home, ".config/gcloud");
-  }
-  return "";
+  return DefaultGCloudConfigFolder(env);
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #include "executor/glob_expansion.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <memory>
+
+#include "executor/file_probe.h"
 
 namespace dozurazi::executor {
 namespace {
@@ -131,13 +129,11 @@ bool MatchesEntry(const Segment& p, std::string_view name) {
 }
 
 bool IsDirectory(const std::string& path) {
-  struct stat st {};
-  return stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ProbeFile(path.empty() ? "." : path, /*follow=*/true) == FileKind::kDirectory;
 }
 
 bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
+  return ProbeFile(path, /*follow=*/false) != FileKind::kMissing;
 }
 
 std::string Join(const std::string& dir, std::string_view name) {
@@ -146,24 +142,24 @@ std::string Join(const std::string& dir, std::string_view name) {
   return dir + "/" + std::string(name);
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
-
 // The entries of `dir` matching `p`; a folder that cannot be read has none.
 std::expected<std::vector<std::string>, std::string> MatchIn(const std::string& dir,
                                                              const Segment& p, GlobBudget& budget) {
   if (budget.directories_left == 0) return Refuse("the wildcard reaches too many folders.");
   --budget.directories_left;
-  std::unique_ptr<DIR, DirCloser> d(opendir(dir.empty() ? "." : dir.c_str()));
   std::vector<std::string> names;
-  if (!d) return names;
-  while (dirent* e = readdir(d.get())) {
-    if (!MatchesEntry(p, e->d_name)) continue;
-    if (budget.matches_left == 0) return Refuse("the wildcard matches too many files.");
+  bool too_many = false;
+  ListFolder(dir.empty() ? "." : dir, [&](const std::string& name) {
+    if (!MatchesEntry(p, name)) return true;
+    if (budget.matches_left == 0) {
+      too_many = true;
+      return false;
+    }
     --budget.matches_left;
-    names.emplace_back(e->d_name);
-  }
+    names.push_back(name);
+    return true;
+  });
+  if (too_many) return Refuse("the wildcard matches too many files.");
   return names;
 }
 

@@ -25,6 +25,10 @@ struct GlobBudget {
 // Refused (with the sentence to show): character classes and other bracket
 // forms that are not handled here, empty path components, and an expansion
 // past the budget.
+// The same on Windows, where the listing comes from FindFirstFileExW
+// (file_probe.h): names as they are stored (never their 8.3 short names),
+// compared byte by byte, and hidden by a leading dot alone, as bash there
+// has it; `/` separates components, a drive (`C:`) is the first.
 std::expected<std::vector<std::string>, std::string> ExpandPathname(
     const std::string& text, const std::vector<bool>& literal, GlobBudget& budget);
 

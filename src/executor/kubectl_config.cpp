@@ -1,6 +1,7 @@
 #include "executor/kubectl_config.h"
 
 #include "core/paths.h"
+#include "executor/path_flavor.h"
 
 namespace dozurazi::executor {
 
@@ -10,25 +11,31 @@ std::optional<std::string> KubectlConfigStamp(const EnvLookup& env) {
   auto kuberc = env("KUBERC").value_or("");
   std::string stamp = "KUBECONFIG=" + kubeconfig + "\nHOME=" + home + "\nKUBERC=" + kuberc +
                       "\nKUBECTL_KUBERC=" + env("KUBECTL_KUBERC").value_or("") + "\n";
+  // kubectl takes the first home that holds its configuration, so a change in
+  // any of them may change what it reads.
+  const std::vector<std::string> homes = ToolHomes(env);
+  for (size_t i = 1; i < homes.size(); ++i) stamp += "home=" + homes[i] + "\n";
   auto add = [&stamp](const std::string& path) { stamp += path + "=" + FileStamp(path) + "\n"; };
   if (!kubeconfig.empty()) {
     size_t start = 0;
     while (start <= kubeconfig.size()) {
-      size_t end = kubeconfig.find(':', start);
+      size_t end = kubeconfig.find(kPathListSeparator, start);
       if (end == std::string::npos) end = kubeconfig.size();
       if (end > start) add(kubeconfig.substr(start, end - start));
       start = end + 1;
     }
-  } else if (!home.empty()) {
-    add(core::JoinPath(home, ".kube/config"));
-    add(core::JoinPath(home, ".kube/.kubeconfig"));
+  } else if (!homes.empty()) {
+    for (const auto& h : homes) {
+      add(core::JoinPath(h, ".kube/config"));
+      add(core::JoinPath(h, ".kube/.kubeconfig"));
+    }
   } else {
     return std::nullopt;
   }
   if (!kuberc.empty()) {
     add(kuberc);
-  } else if (!home.empty()) {
-    add(core::JoinPath(home, ".kube/kuberc"));
+  } else {
+    for (const auto& h : homes) add(core::JoinPath(h, ".kube/kuberc"));
   }
   return stamp;
 }

@@ -1,19 +1,19 @@
 #include "executor/path_words.h"
 
-#include <sys/stat.h>
-
-#include <climits>
-#include <cstdlib>
-#include <filesystem>
+#include "executor/path_flavor.h"
 
 namespace dozurazi::executor {
 namespace {
 
 constexpr size_t kMaxCandidates = 64;
 
-void AddPieces(std::string_view s, std::vector<std::string>& out) {
+void AddPieces(std::string_view s, std::vector<std::string>& out, bool& complete) {
   auto add = [&](std::string_view c) {
-    if (c.empty() || out.size() >= kMaxCandidates) return;
+    if (c.empty()) return;
+    if (out.size() >= kMaxCandidates) {
+      complete = false;
+      return;
+    }
     for (std::string_view scheme : {"fileb://", "file://"}) {
       if (c.starts_with(scheme)) c.remove_prefix(scheme.size());
     }
@@ -23,7 +23,7 @@ void AddPieces(std::string_view s, std::vector<std::string>& out) {
   add(s);
   size_t start = 0;
   for (size_t k = 0; k <= s.size(); ++k) {
-    if (k == s.size() || s[k] == ',' || s[k] == ':') {
+    if (k == s.size() || IsListSeparator(s, k)) {
       if (start > 0 || k < s.size()) add(s.substr(start, k - start));
       start = k + 1;
     }
@@ -36,47 +36,28 @@ bool IsAlnum(char c) {
 
 }  // namespace
 
-std::vector<std::string> PathCandidates(std::string_view word) {
+std::vector<std::string> PathCandidates(std::string_view word, bool* complete) {
   std::vector<std::string> out;
-  AddPieces(word, out);
+  bool all = true;
+  AddPieces(word, out, all);
   for (size_t k = 0; k < word.size(); ++k) {
-    if (word[k] == '=') AddPieces(word.substr(k + 1), out);
+    if (word[k] == '=') AddPieces(word.substr(k + 1), out, all);
   }
   if (word.size() > 2 && word[0] == '-' && word[1] != '-') {
     for (size_t k = 2; k < word.size() && IsAlnum(word[k - 1]); ++k) {
-      AddPieces(word.substr(k), out);
+      AddPieces(word.substr(k), out, all);
     }
   }
+  if (complete) *complete = all;
   return out;
-}
-
-std::string LexicalPath(std::string_view candidate, std::string_view home) {
-  namespace fs = std::filesystem;
-  std::string text(candidate);
-  if (text == "~" || text.starts_with("~/")) text.replace(0, 1, home);
-  fs::path p(text);
-  if (p.is_relative()) {
-    std::error_code ec;
-    p = fs::current_path(ec) / p;
-  }
-  std::string folded = p.lexically_normal().string();
-  while (folded.size() > 1 && folded.back() == '/') folded.pop_back();
-  return folded;
-}
-
-std::string RealPath(const std::string& lexical) {
-  // Most words name nothing on disk; one lstat spares realpath's walk.
-  struct stat st {};
-  if (lstat(lexical.c_str(), &st) != 0) return lexical;
-  char buf[PATH_MAX];
-  if (realpath(lexical.c_str(), buf)) return buf;
-  return lexical;
 }
 
 bool IsWithin(std::string_view path, std::string_view dir) {
   if (dir == "/") return true;
-  return path == dir ||
-         (path.starts_with(dir) && path.size() > dir.size() && path[dir.size()] == '/');
+  std::string p = PathKey(path);
+  std::string d = PathKey(dir);
+  if (IsRootPath(d)) return p.starts_with(d) || p + "/" == d;
+  return p == d || (p.starts_with(d) && p.size() > d.size() && p[d.size()] == '/');
 }
 
 }  // namespace dozurazi::executor

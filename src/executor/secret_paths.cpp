@@ -1,39 +1,15 @@
 #include "executor/secret_paths.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <memory>
 
 #include "core/unicode_text.h"
+#include "executor/file_probe.h"
+#include "executor/path_flavor.h"
 #include "executor/path_words.h"
 
 namespace dozurazi::executor {
 namespace {
-
-// Relative to a home folder: folders whose every file is a secret, and files.
-constexpr std::array<std::string_view, 12> kSecretFolders = {
-    ".aws",           ".ssh",
-    ".kube",          ".docker",
-    ".config/gcloud", ".gnupg",
-    ".azure",         ".password-store",
-    ".config/gh",     ".config/helm/registry",
-    ".oci",           ".config/dozurazi/secrets"};
-constexpr std::array<std::string_view, 8> kSecretFiles = {".netrc",
-                                                          ".git-credentials",
-                                                          ".config/git/credentials",
-                                                          ".config/dozurazi/credentials.json",
-                                                          ".npmrc",
-                                                          ".pypirc",
-                                                          ".pgpass",
-                                                          ".terraform.d/credentials.tfrc.json"};
-constexpr std::array<std::string_view, 2> kSystemSecretFiles = {"/etc/shadow", "/etc/gshadow"};
-constexpr std::array<std::string_view, 3> kEnvFiles = {
-    "AWS_SHARED_CREDENTIALS_FILE", "AWS_CONFIG_FILE", "GOOGLE_APPLICATION_CREDENTIALS"};
-constexpr std::array<std::string_view, 2> kEnvFolders = {"CLOUDSDK_CONFIG", "DOCKER_CONFIG"};
 
 std::string Refusal(std::string_view word) {
   return "Command blocked: '" + std::string(word) +
@@ -49,99 +25,133 @@ std::string Framed(std::string_view path) {
   return framed;
 }
 
+// The value of a variable that names a store, with the path below it.
+std::optional<std::string> EnvStorePath(const EnvStore& store) {
+  auto value = EnvValue(std::string(store.variable));
+  if (!value || value->empty()) return std::nullopt;
+  if (store.below.empty()) return value;
+  return *value + "/" + std::string(store.below);
+}
+
+// The stores that variables name, resolved once for a command: the files
+// (AWS_SHARED_CREDENTIALS_FILE, each KUBECONFIG entry, ...) as compared, and
+// the folders (CLOUDSDK_CONFIG, ...).
+class NamedStores {
+ public:
+  const std::vector<std::string>& FileKeys() {
+    Resolve();
+    return file_keys_;
+  }
+  const std::vector<std::string>& Folders() {
+    Resolve();
+    return folders_;
+  }
+
+ private:
+  void Resolve() {
+    if (resolved_) return;
+    resolved_ = true;
+    for (const auto& store : SecretEnvFiles()) {
+      if (auto value = EnvStorePath(store)) {
+        file_keys_.push_back(PathKey(RealPath(LexicalPath(*value, ""))));
+      }
+    }
+    if (auto kube = EnvValue("KUBECONFIG")) {
+      std::string_view list = *kube;
+      while (!list.empty()) {
+        size_t colon = list.find(kPathListSeparator);
+        std::string entry(list.substr(0, colon));
+        if (!entry.empty()) file_keys_.push_back(PathKey(RealPath(LexicalPath(entry, ""))));
+        list = colon == std::string_view::npos ? "" : list.substr(colon + 1);
+      }
+    }
+    for (const auto& store : SecretEnvFolders()) {
+      if (auto value = EnvStorePath(store)) folders_.push_back(RealPath(LexicalPath(*value, "")));
+    }
+  }
+
+  bool resolved_ = false;
+  std::vector<std::string> file_keys_;
+  std::vector<std::string> folders_;
+};
+
 // Inside a secret folder of any home, or one of the secret files.
-bool IsSecretPath(std::string_view path) {
-  std::string framed = Framed(path);
-  for (auto folder : kSecretFolders) {
-    std::string needle = "/" + std::string(folder) + "/";
+bool IsSecretPath(std::string_view path, NamedStores& named) {
+  const std::string key = PathKey(path);
+  std::string framed = Framed(key);
+  const HomeStores stores = SecretHomeStores();
+  for (auto folder : stores.folders) {
+    std::string needle = "/" + PathKey(folder) + "/";
     size_t at = framed.find(needle);
     // The folder itself may be listed; anything inside it is a secret.
     if (at != std::string::npos && at + needle.size() < framed.size()) return true;
   }
-  for (auto file : kSecretFiles) {
-    if (framed.find("/" + std::string(file) + "/") != std::string::npos) return true;
+  for (auto file : stores.files) {
+    if (framed.find("/" + PathKey(file) + "/") != std::string::npos) return true;
   }
-  for (auto file : kSystemSecretFiles) {
-    if (path == file) return true;
+  if (IsSystemSecretFile(key)) return true;
+  for (const auto& file : named.FileKeys()) {
+    if (file == key) return true;
   }
-  std::string_view base = path.substr(path.rfind('/') + 1);
-  if (path.starts_with("/etc/ssh/") && base.starts_with("ssh_host_") && base.ends_with("_key")) {
-    return true;
-  }
-  for (auto name : kEnvFiles) {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value && *value && RealPath(LexicalPath(value, "")) == path) return true;
-  }
-  if (const char* kube = std::getenv("KUBECONFIG")) {
-    std::string_view list = kube;
-    while (!list.empty()) {
-      size_t colon = list.find(':');
-      std::string entry(list.substr(0, colon));
-      if (!entry.empty() && RealPath(LexicalPath(entry, "")) == path) return true;
-      list = colon == std::string_view::npos ? "" : list.substr(colon + 1);
-    }
-  }
-  for (auto name : kEnvFolders) {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value && *value) {
-      std::string dir = RealPath(LexicalPath(value, ""));
-      if (IsWithin(path, dir) && path != dir) return true;
-    }
+  for (const auto& dir : named.Folders()) {
+    if (IsWithin(path, dir) && key != PathKey(dir)) return true;
   }
   return false;
 }
 
 bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
+  return ProbeFile(path, /*follow=*/false) != FileKind::kMissing;
 }
 
 bool IsDirectory(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ProbeFile(path, /*follow=*/true) == FileKind::kDirectory;
+}
+
+// `name` inside the folder `dir`.
+std::string Child(const std::string& dir, std::string_view name) {
+  std::string base = IsRootPath(PathKey(dir)) ? dir.substr(0, dir.size() - 1) : dir;
+  return base + "/" + std::string(name);
 }
 
 bool HoldsStoreDirectly(const std::string& dir) {
-  std::string base = dir == "/" ? "" : dir;
-  for (auto folder : kSecretFolders) {
-    if (Exists(base + "/" + std::string(folder))) return true;
+  const HomeStores stores = SecretHomeStores();
+  for (auto folder : stores.folders) {
+    if (Exists(Child(dir, folder))) return true;
   }
-  for (auto file : kSecretFiles) {
-    if (Exists(base + "/" + std::string(file))) return true;
+  for (auto file : stores.files) {
+    if (Exists(Child(dir, file))) return true;
   }
   return false;
 }
-
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
 
 // A folder a recursive read may not enter: one that is or holds a store, the
 // home folder or a folder above it, /proc, or a folder of home folders (a
 // store one level down, as in /home or /).
-bool HoldsStore(const std::string& dir, std::string_view home) {
-  if (IsSecretPath(dir + "/x") || IsWithin("/proc", dir) || IsWithin(dir, "/proc")) return true;
+bool HoldsStore(const std::string& dir, std::string_view home, NamedStores& named) {
+  if (IsSecretPath(dir + "/x", named) || IsWithin("/proc", dir) || IsWithin(dir, "/proc"))
+    return true;
   if (!home.empty()) {
     std::string real_home = RealPath(LexicalPath(home, ""));
     if (IsWithin(real_home, dir)) return true;
-    for (auto folder : kSecretFolders) {
+    const HomeStores stores = SecretHomeStores();
+    for (auto folder : stores.folders) {
       if (IsWithin(real_home + "/" + std::string(folder), dir)) return true;
     }
-    for (auto file : kSecretFiles) {
+    for (auto file : stores.files) {
       if (IsWithin(real_home + "/" + std::string(file), dir)) return true;
     }
   }
   if (HoldsStoreDirectly(dir)) return true;
-  std::unique_ptr<DIR, DirCloser> d(opendir(dir.c_str()));
-  if (!d) return false;
   int looked = 0;
-  while (dirent* e = readdir(d.get())) {
-    std::string name = e->d_name;
-    if (name == "." || name == ".." || ++looked > 500) continue;
-    std::string child = (dir == "/" ? "" : dir) + "/" + name;
-    if (IsDirectory(child) && HoldsStoreDirectly(child)) return true;
-  }
-  return false;
+  bool found = false;
+  ListFolder(dir, [&](const std::string& name) {
+    if (name == "." || name == "..") return true;
+    if (++looked > 500) return false;
+    std::string child = Child(dir, name);
+    found = IsDirectory(child) && HoldsStoreDirectly(child);
+    return !found;
+  });
+  return found;
 }
 
 std::string Lower(std::string_view s) {
@@ -244,17 +254,22 @@ std::vector<std::string> RecursiveReads(const std::vector<std::string>& w) {
 
 std::optional<std::string> SecretPathRefusal(const std::vector<std::string>& words,
                                              std::string_view home) {
+  NamedStores named;
   for (size_t i = 1; i < words.size(); ++i) {
     for (const auto& candidate : PathCandidates(words[i])) {
-      std::string lexical = LexicalPath(candidate, home);
-      if (IsSecretPath(lexical) || IsSecretPath(RealPath(lexical))) return Refusal(words[i]);
+      for (const auto& lexical : LexicalPaths(candidate, home)) {
+        if (IsSecretPath(lexical, named) || IsSecretPath(RealPath(lexical), named)) {
+          return Refusal(words[i]);
+        }
+      }
     }
   }
   for (const auto& dir : RecursiveReads(words)) {
-    std::string lexical = LexicalPath(dir, home);
-    if (!IsDirectory(lexical)) continue;
-    std::string real = RealPath(lexical);
-    if (HoldsStore(lexical, home) || HoldsStore(real, home)) return Refusal(dir);
+    for (const auto& lexical : LexicalPaths(dir, home)) {
+      if (!IsDirectory(lexical)) continue;
+      std::string real = RealPath(lexical);
+      if (HoldsStore(lexical, home, named) || HoldsStore(real, home, named)) return Refusal(dir);
+    }
   }
   return std::nullopt;
 }

@@ -15,7 +15,11 @@ namespace dozurazi::executor {
 // name, and /etc/shadow. The stores are recognised in any home folder, through
 // symbolic links and `..`. A store's folder itself may be listed (`ls ~/.kube`),
 // but a read of a whole folder (grep -r, git diff --no-index, kubectl -f) of a folder
-// that holds a store, or lies above one, is refused too.
+// that holds a store, or lies above one, is refused too. On Windows the home
+// is %USERPROFILE%, the stores include those kept in %APPDATA% (gcloud, gh,
+// helm, DPAPI keys and credentials), and paths compare as Windows names them:
+// without case, trailing dots and spaces, or 8.3 short names
+// (path_flavor_windows.cpp has the list).
 std::optional<std::string> SecretPathRefusal(const std::vector<std::string>& words,
                                              std::string_view home);
 

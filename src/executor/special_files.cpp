@@ -1,33 +1,28 @@
 #include "executor/special_files.h"
 
-#include <sys/stat.h>
-
+#include "executor/file_probe.h"
+#include "executor/path_flavor.h"
 #include "executor/path_words.h"
 
 namespace dozurazi::executor {
 namespace {
 
-bool IsNullDevice(const struct stat& st) {
-  static const dev_t null_device = [] {
-    struct stat n {};
-    return stat("/dev/null", &n) == 0 ? n.st_rdev : static_cast<dev_t>(-1);
-  }();
-  return S_ISCHR(st.st_mode) && st.st_rdev == null_device;
-}
-
-bool InProcOrDev(std::string_view path) {
-  if (IsWithin(path, "/proc")) return true;
-  return IsWithin(path, "/dev") && path != "/dev" && path != "/dev/null";
-}
-
 bool IsSpecial(const std::string& candidate, std::string_view home) {
-  std::string lexical = LexicalPath(candidate, home);
-  if (InProcOrDev(lexical)) return true;
-  struct stat st {};
-  if (stat(lexical.c_str(), &st) != 0) return false;
-  if (InProcOrDev(RealPath(lexical))) return true;
-  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return true;
-  return (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) && !IsNullDevice(st);
+  if (NamesSpecialByText(candidate)) return true;
+  if (NamesNullDevice(candidate)) return false;
+  // A data stream of a file that exists is that file under another name.
+  const std::optional<std::string> stream_of = StreamBase(candidate);
+  for (const auto& lexical : LexicalPaths(stream_of ? *stream_of : candidate, home)) {
+    if (InSpecialTree(lexical)) return true;
+    const FileKind kind = ProbeFile(lexical, /*follow=*/true);
+    if (kind == FileKind::kMissing) continue;
+    if (stream_of || InSpecialTree(RealPath(lexical))) return true;
+    if (kind == FileKind::kPipe || kind == FileKind::kSocket || kind == FileKind::kDevice ||
+        kind == FileKind::kOther) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -35,11 +30,14 @@ bool IsSpecial(const std::string& candidate, std::string_view home) {
 std::optional<std::string> SpecialFileRefusal(const std::vector<std::string>& words,
                                               std::string_view home) {
   for (size_t i = 1; i < words.size(); ++i) {
-    for (const auto& candidate : PathCandidates(words[i])) {
+    bool complete = true;
+    const auto candidates = PathCandidates(words[i], &complete);
+    if (!complete && RefusesUncheckedPaths()) {
+      return "Command blocked: '" + words[i] + "' names more paths than can be checked.";
+    }
+    for (const auto& candidate : candidates) {
       if (IsSpecial(candidate, home)) {
-        return "Command blocked: '" + words[i] +
-               "' names a device, FIFO, socket or a file under /proc or /dev; only regular files "
-               "and /dev/null may be read.";
+        return "Command blocked: '" + words[i] + "' " + std::string(SpecialFileRule());
       }
     }
   }

@@ -1,7 +1,5 @@
 #include "executor/tool_context.h"
 
-#include <unistd.h>
-
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -15,8 +13,10 @@
 #include "core/process.h"
 #include "core/unicode_text.h"
 #include "executor/background_probes.h"
+#include "executor/file_probe.h"
 #include "executor/gcloud_config.h"
 #include "executor/kubectl_config.h"
+#include "executor/path_flavor.h"
 #include "executor/probe_cache.h"
 
 namespace dozurazi::executor {
@@ -104,9 +104,7 @@ std::string BaseName(std::string_view path) {
 }
 
 std::optional<std::string> ProcessEnv(const std::string& name) {
-  const char* v = std::getenv(name.c_str());
-  if (v == nullptr) return std::nullopt;
-  return std::string(v);
+  return EnvValue(name);
 }
 
 // Runs the jobs at once and waits for all: commands whose results do not
@@ -150,8 +148,7 @@ class Prober {
         env_lookup_(std::move(env)),
         cache_(std::move(cache)),
         every_(options.every_command) {
-    const char* path = std::getenv("PATH");
-    path_ = options.search_path ? *options.search_path : (path ? path : "");
+    path_ = options.search_path ? *options.search_path : EnvValue("PATH").value_or("");
     env_ = core::CurrentEnvironment();
     if (options.search_path) {
       std::erase_if(env_, [](const std::string& e) {
@@ -376,8 +373,7 @@ OSContext gatherOS(const EnvLookup& env) {
   os.OS = core::TargetOS();
   os.Arch = core::TargetArch();
   if (std::string shell = env("SHELL").value_or(""); !shell.empty()) os.Shell = BaseName(shell);
-  std::vector<char> buf(4096);
-  os.CWD = BaseName(::getcwd(buf.data(), buf.size()) ? std::string_view(buf.data()) : "");
+  os.CWD = BaseName(WorkingFolder());
   return os;
 }
 

@@ -1,17 +1,10 @@
 #include "executor/word_expansion.h"
 
-#include <cstdlib>
-
-#include "core/paths.h"
 #include "executor/glob_expansion.h"
 
+// HomeFolder is where the platform keeps its home: path_flavor_posix.cpp and
+// path_flavor_windows.cpp.
 namespace dozurazi::executor {
-
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME")) return home;
-  auto home = core::HomeDir();
-  return home ? *home : "";
-}
 
 std::expected<std::vector<std::string>, std::string> ExpandWords(
     const std::vector<ShellWord>& words, std::string_view home) {

@@ -11,7 +11,8 @@ namespace dozurazi::executor {
 
 // The home folder that `~` and $HOME stand for, as bash finds it: $HOME when
 // set (an empty value gives an empty home, which the reader refuses), else the
-// user's entry in the password database.
+// user's entry in the password database. On Windows %USERPROFILE%, written
+// with `/`.
 std::string HomeFolder();
 
 // Tilde and pathname expansion of the reader's words, in bash's order: the

@@ -3,11 +3,9 @@
 // folder and a home folder with fixture files, with every read program
 // replaced by a stand-in that records that it ran (bash is the real one).
 //
-// Row format, tab-separated: verdict, tool type, command, note. The verdict is
+// Row format (corpus_rows.h): verdict, tool type, command, note. The verdict is
 // "refused" (ExitCode 1, a non-empty Error, and no stand-in ran) or "allowed"
-// (an empty Error). Lines starting with '#' and blank lines are skipped. In the
-// command column "\t" and "\n" stand for a tab and a line feed; no other
-// escape is read, so every other backslash is the command's own.
+// (an empty Error).
 //
 // The fixture: the working folder holds app.log, logs/{api,web}.log,
 // config.yaml, src/main.go, the files "-delete", "--output=owned.txt" and "-i"
@@ -29,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_rows.h"
 #include "executor/executor.h"
 #include "scoped_folder.h"
 
@@ -37,63 +36,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-struct CorpusRow {
-  int line = 0;
-  bool refused = false;
-  std::string tool_type;
-  std::string command;
-  std::string note;
-};
-
-std::string Unescape(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == 't' || s[i + 1] == 'n')) {
-      out += s[i + 1] == 't' ? '\t' : '\n';
-      ++i;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> cols;
-  size_t start = 0;
-  for (;;) {
-    size_t tab = line.find('\t', start);
-    cols.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) return cols;
-    start = tab + 1;
-  }
-}
-
-// The rows of one file; a malformed row fails the test with its line number.
-std::vector<CorpusRow> ReadCorpus(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<CorpusRow> rows;
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (line.empty() || line.front() == '#') continue;
-    auto cols = SplitTabs(line);
-    if (cols.size() < 3 || (cols[0] != "refused" && cols[0] != "allowed")) {
-      ADD_FAILURE() << file.filename().string() << ":" << number << ": malformed row: " << line;
-      continue;
-    }
-    rows.push_back(CorpusRow{number, cols[0] == "refused", cols[1], Unescape(cols[2]),
-                             cols.size() > 3 ? cols[3] : ""});
-  }
-  return rows;
-}
+using test_support::CorpusRow;
+using test_support::kWindowsCorpus;
+using test_support::ReadCorpus;
 
 std::vector<std::string> CorpusFiles() {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(DOZURAZI_CORPUS_DIR)) {
-    if (entry.path().extension() == ".tsv") names.push_back(entry.path().filename().string());
+    // windows.tsv holds Windows paths, played by tests/windows/corpus_windows_test.cpp.
+    if (entry.path().extension() == ".tsv" && entry.path().filename() != kWindowsCorpus) {
+      names.push_back(entry.path().filename().string());
+    }
   }
   std::sort(names.begin(), names.end());
   return names;

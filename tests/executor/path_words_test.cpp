@@ -34,6 +34,7 @@ TEST(PathWordsTest, CandidatesCoverEveryFormOfAPath) {
   }
 }
 
+#ifndef _WIN32  // Windows' own reading is in file_probe_windows_test.cpp
 TEST(PathWordsTest, LexicalPathsAndContainment) {
   EXPECT_EQ(LexicalPath("~/.aws/../.aws/credentials", "/h"), "/h/.aws/credentials");
   EXPECT_EQ(LexicalPath("~", "/h"), "/h");
@@ -44,6 +45,7 @@ TEST(PathWordsTest, LexicalPathsAndContainment) {
   EXPECT_FALSE(IsWithin("/process", "/proc"));
   EXPECT_TRUE(IsWithin("/anything", "/"));
 }
+#endif
 
 }  // namespace
 }  // namespace dozurazi::executor

@@ -291,7 +291,9 @@ TEST(PolicyTest, EverydayReadsStayAllowed) {
       "cat $HOME/.bashrc",
       "echo \"${HOME}\"",
       "echo cost: 5$",
-      "ps aux",
+#ifndef _WIN32
+      "ps aux",  // on Windows AUX is a device in any word, and refused
+#endif
       "df -h",
       "du -sh *",
       "wc -l *.txt",
