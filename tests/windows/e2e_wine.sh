@@ -16,7 +16,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/dozurazi-wine-e2e.XXXXXX")
 mock_pid=""
 cleanup() {
   if [ -n "$mock_pid" ]; then kill "$mock_pid" 2>/dev/null || true; wait "$mock_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
+  if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 

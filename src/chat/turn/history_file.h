@@ -15,7 +15,7 @@
 namespace dozurazi::chat::history_file {
 
 enum class Use {
-  kAppend,   // created owner-only when missing; a shared lock
+  kAppend,   // created owner-only when missing; a shared lock (exclusive on Windows)
   kRead,     // a shared lock
   kRewrite,  // an exclusive lock, for Replace
 };

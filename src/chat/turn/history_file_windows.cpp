@@ -110,7 +110,10 @@ core::Result<LockedFile> LockedFile::Open(const std::string& path, Use use) {
     if (!file) return core::Fail(SystemError("opening", path));
     if (auto regular = CheckRegular(file.get(), path); !regular) return core::Fail(regular.error());
     OVERLAPPED place = LockPlace();
-    const DWORD flags = use == Use::kRewrite ? LOCKFILE_EXCLUSIVE_LOCK : 0;
+    // Appenders take the lock exclusively too: an append-only handle writes
+    // at the end in one piece on NTFS, but not on every file system (network
+    // shares, Wine's), and a turn's one record waits for nobody long.
+    const DWORD flags = use == Use::kRead ? 0 : LOCKFILE_EXCLUSIVE_LOCK;
     if (!LockFileEx(file.get(), flags, 0, 1, 0, &place)) {
       return core::Fail(SystemError("locking", path));
     }
