@@ -76,7 +76,15 @@ size_t Utf16Length(std::string_view text) {
 }  // namespace
 
 void AppendWindowsArgument(std::string& line, std::string_view arg) {
-  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string_view::npos) {
+  // Bare only when every character is one no command-line reader gives a
+  // meaning: besides the C runtime's split, programs built on the Cygwin or
+  // MSYS runtime (Git Bash's bash.exe among them) read their command line
+  // themselves and expand wildcards, braces, `~`, `'...'` quoting and
+  // `@file` in unquoted words, after our checks judged the words.
+  constexpr std::string_view kBare =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./:=,+%\\";
+  bool ascii_safe = !arg.empty() && arg.find_first_not_of(kBare) == std::string_view::npos;
+  if (ascii_safe) {
     line += arg;
     return;
   }

@@ -40,9 +40,11 @@
 namespace dozurazi::core {
 
 // Appends `arg` to `line` quoted (when needed) for the C runtime's split:
-// quoted when empty or holding a space, tab, newline, vertical tab or `"`;
-// every `"` inside escaped, and the backslashes before a `"` or before the
-// closing quote doubled.
+// bare only when it is not empty and holds nothing but letters, digits and
+// `-_./:=,+%\`, quoted otherwise (the Cygwin and MSYS runtimes expand
+// wildcards, braces, `~`, single quotes and `@file` in unquoted words); every
+// `"` inside escaped, and the backslashes before a `"` or before the closing
+// quote doubled.
 void AppendWindowsArgument(std::string& line, std::string_view arg);
 
 // The whole command line for `argv` (argv[0] is the program). Fails when

@@ -30,10 +30,20 @@ std::vector<std::string> CommandEnvironment(const std::vector<std::string>& base
                                             const std::optional<std::string>& path) {
   static constexpr std::array<std::string_view, 5> kRemoved = {"BASH_ENV", "ENV", "LESSOPEN",
                                                                "LESSCLOSE", "GIT_EXTERNAL_DIFF"};
+#ifdef _WIN32
+  // Programs of the Cygwin and MSYS runtimes (Git Bash) expand wildcards in
+  // the command line they are started with; the words were judged as they
+  // are. The command line quotes such words too (windows_command_line.h).
+  static constexpr std::array<std::string_view, 2> kGlobbing = {"MSYS", "CYGWIN"};
+#else
+  static constexpr std::array<std::string_view, 0> kGlobbing = {};
+#endif
   static constexpr std::array<std::string_view, 6> kReplaced = {
       "GIT_OPTIONAL_LOCKS", "GIT_TERMINAL_PROMPT", "AWS_PAGER", "CLOUDSDK_CORE_DISABLE_PROMPTS",
       "TF_INPUT",           "GIT_CONFIG_COUNT"};
   std::vector<std::string> env;
+  std::vector<std::string> globbing;
+  for (std::string_view name : kGlobbing) globbing.push_back(std::string(name) + "=noglob");
   int git_config_count = 0;
   for (const auto& entry : base) {
     std::string_view name = NameOf(entry);
@@ -46,6 +56,14 @@ std::vector<std::string> CommandEnvironment(const std::vector<std::string>& base
       }
     }
     if (IsOneOf(name, kRemoved)) continue;
+    if (auto it = std::find_if(
+            globbing.begin(), globbing.end(),
+            [&](const std::string& ours) { return core::SameVariableName(name, NameOf(ours)); });
+        it != globbing.end()) {
+      // The user's own options stay; a later noglob wins over a glob in them.
+      *it = entry + " noglob";
+      continue;
+    }
     // Exported bash functions would let the bash route run a function named
     // like the judged program instead of the program itself.
     if (StartsWithName(name, "BASH_FUNC_")) continue;
@@ -63,6 +81,7 @@ std::vector<std::string> CommandEnvironment(const std::vector<std::string>& base
   env.push_back("CLOUDSDK_CORE_DISABLE_PROMPTS=1");
   env.push_back("TF_INPUT=0");
   if (path) env.push_back("PATH=" + *path);
+  env.insert(env.end(), globbing.begin(), globbing.end());
   return env;
 }
 

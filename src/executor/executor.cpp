@@ -10,6 +10,7 @@
 #include "executor/child_environment.h"
 #include "executor/command_limits.h"
 #include "executor/command_output.h"
+#include "executor/path_flavor.h"
 #include "executor/policy_internal.h"
 #include "executor/private_temp_dir.h"
 
@@ -126,6 +127,9 @@ CommandResult Executor::ExecuteCommand(const core::Context& ctx, std::string_vie
   auto resolved = options_.search_path ? core::LookPath(program, *options_.search_path)
                                        : core::LookPath(program);
   if (!resolved) return Failure(1, "Tool not found: " + program + ". Please install it first.");
+  if (auto foreign = ForeignShell(*resolved); foreign && program == "bash") {
+    return Failure(1, "Execution error: " + *foreign);
+  }
   argv[0] = *resolved;
 
   return Run(ctx, std::move(argv));

@@ -84,6 +84,12 @@ std::span<const EnvStore> SecretEnvFolders();
 // The machine's own secrets outside any home (/etc/shadow, SSH host keys).
 bool IsSystemSecretFile(std::string_view path);
 
+// Why the program found for the bash route must not run it, if it must not:
+// on Windows the bash.exe in the system folder (and its WindowsApps alias)
+// starts WSL, which runs the command in Linux with its own files and home,
+// where none of these checks look. Never on POSIX.
+std::optional<std::string> ForeignShell(std::string_view program_path);
+
 // A variable of this process, as UTF-8; nothing when unset.
 std::optional<std::string> EnvValue(const std::string& name);
 

@@ -8,7 +8,7 @@
 namespace dozurazi::core {
 namespace {
 
-TEST(WindowsCommandLineTest, QuotesOnlyWhatTheSplitWouldBreak) {
+TEST(WindowsCommandLineTest, QuotesWhatAnyCommandLineReaderWouldChange) {
   struct Case {
     std::vector<std::string> argv;
     std::string line;
@@ -30,7 +30,14 @@ TEST(WindowsCommandLineTest, QuotesOnlyWhatTheSplitWouldBreak) {
       {{"p", R"(a\"b)"}, R"(p "a\\\"b")"},
       {{"p", R"(\\")"}, R"(p "\\\\\"")"},
       {{"p", R"(")"}, R"(p "\"")"},
-      {{"p", "\xc3\xa9\xe4\xb8\xad", "&|<>^%"}, "p \xc3\xa9\xe4\xb8\xad &|<>^%"},
+      {{"p", "\xc3\xa9\xe4\xb8\xad", "&|<>^%"}, "p \"\xc3\xa9\xe4\xb8\xad\" \"&|<>^%\""},
+      // What the Cygwin and MSYS runtimes would expand in a bare word
+      // (wildcards, braces, ~, single quotes, @file) is always quoted; plain
+      // words, options and paths stay bare.
+      {{"p", "*.log", "a?c", "[ab]", "{x,y}", "~/.aws", "it's", "@args"},
+       R"(p "*.log" "a?c" "[ab]" "{x,y}" "~/.aws" "it's" "@args")"},
+      {{"p", "get", "pods", "-n=prod", "--output=json", "C:\\x\\y.txt", "a,b+c%d"},
+       R"(p get pods -n=prod --output=json C:\x\y.txt a,b+c%d)"},
   };
   for (const auto& c : cases) {
     auto line = WindowsCommandLine(c.argv);
