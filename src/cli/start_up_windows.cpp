@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "cli/start_up.h"
+#include "core/descriptor_handle_windows.h"
 #include "core/wide_text.h"
 
 namespace dozurazi::cli {
@@ -102,7 +103,7 @@ void OpenMissingStandardStreams() {
       _dup2(opened, fd);
       _close(opened);
     }
-    SetStdHandle(streams[fd], reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+    SetStdHandle(streams[fd], core::HandleOfDescriptor(fd));
   }
 }
 
@@ -129,7 +130,7 @@ bool IsReaderGone(std::FILE* stream, int error) {
   if (error != EINVAL) return false;
   const int fd = _fileno(stream);
   if (fd < 0) return false;
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  HANDLE handle = core::HandleOfDescriptor(fd);
   return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_PIPE;
 }
 

@@ -4,30 +4,20 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/descriptor_handle_windows.h"
 #include "core/msys_pty_name.h"
 #include "core/terminal.h"
 
 namespace dozurazi::core {
 namespace {
 
-// The system handle behind a C library descriptor; INVALID_HANDLE_VALUE for
-// none (also for a standard stream the process was started without).
-HANDLE HandleOf(int fd) {
-  if (fd < 0) return INVALID_HANDLE_VALUE;
-  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-}
-
-bool Usable(HANDLE handle) {
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
-}
-
 bool IsConsoleHandle(HANDLE handle) {
   DWORD mode = 0;
-  return Usable(handle) && GetConsoleMode(handle, &mode) != 0;
+  return IsUsableHandle(handle) && GetConsoleMode(handle, &mode) != 0;
 }
 
 bool IsMsysPtyHandle(HANDLE handle) {
-  if (!Usable(handle) || GetFileType(handle) != FILE_TYPE_PIPE) return false;
+  if (!IsUsableHandle(handle) || GetFileType(handle) != FILE_TYPE_PIPE) return false;
   // Such a name is well under a hundred characters; a longer one does not
   // fit and is not one.
   constexpr size_t kNameChars = 256;
@@ -44,7 +34,7 @@ bool IsTerminalHandle(HANDLE handle) {
 }  // namespace
 
 bool IsTerminal(int fd) {
-  return IsTerminalHandle(HandleOf(fd));
+  return IsTerminalHandle(HandleOfDescriptor(fd));
 }
 bool IsStdinTerminal() {
   return IsTerminalHandle(GetStdHandle(STD_INPUT_HANDLE));
@@ -57,7 +47,7 @@ bool IsStderrTerminal() {
 }
 
 bool IsConsole(int fd) {
-  return IsConsoleHandle(HandleOf(fd));
+  return IsConsoleHandle(HandleOfDescriptor(fd));
 }
 bool IsStdinConsole() {
   return IsConsoleHandle(GetStdHandle(STD_INPUT_HANDLE));

@@ -1,3 +1,4 @@
+#include "core/descriptor_handle_windows.h"
 #include "tui/runtime/hidden_input.h"
 
 #include <io.h>
@@ -49,7 +50,7 @@ core::Result<std::string> ReadHiddenLine(int fd, size_t limit) {
   EchoOff echo_off(fd);
   if (echo_off.error() != 0) return core::Fail(core::SystemErrorText(echo_off.error()));
   if (int error = echo_off.Hide(); error != 0) return core::Fail(core::SystemErrorText(error));
-  HANDLE in = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  HANDLE in = core::HandleOfDescriptor(fd);
   std::wstring line;
   bool too_long = false;
   bool line_end = false;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/descriptor_handle_windows.h"
 #include "core/wide_text.h"
 #include "tui/runtime/console_keys.h"
 #include "tui/runtime/input_source.h"
@@ -193,7 +194,7 @@ class WindowsInputSource : public InputSource {
 core::Result<std::unique_ptr<InputSource>> OpenInputSource(int input_fd, SignalRelay* relay) {
   HANDLE input = INVALID_HANDLE_VALUE;
   if (input_fd >= 0) {
-    input = reinterpret_cast<HANDLE>(_get_osfhandle(input_fd));
+    input = core::HandleOfDescriptor(input_fd);
     if (input == nullptr) input = INVALID_HANDLE_VALUE;
   }
   DWORD mode = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/descriptor_handle_windows.h"
 #include "tui/runtime/output.h"
 
 namespace dozurazi::tui {
@@ -11,7 +12,7 @@ namespace dozurazi::tui {
 // reads them as such once the terminal modes switched its output to escape
 // sequences and UTF-8, and a pipe gets them as on Linux.
 void FdOutput::Write(std::string_view bytes) {
-  HANDLE handle = fd_ < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+  HANDLE handle = core::HandleOfDescriptor(fd_);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
   while (!bytes.empty()) {
     // One call takes at most a DWORD's worth; frames are far smaller.

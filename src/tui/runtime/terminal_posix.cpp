@@ -59,27 +59,6 @@ core::Status TerminalModes::EnableRawMode() {
   return {};
 }
 
-void TerminalModes::PushSequence(const std::string& on, const std::string& off) {
-  out_.Write(on);
-  Output* out = &out_;
-  changes_.push_back(Change{[out, on] { out->Write(on); }, [out, off] { out->Write(off); }, off});
-  PublishEmergencyState();
-}
-
-void TerminalModes::EnterAltScreen() {
-  PushSequence("\x1b[?1049h\x1b[H\x1b[2J", "\x1b[?1049l");
-}
-void TerminalModes::HideCursor() {
-  PushSequence("\x1b[?25l", "\x1b[?25h");
-}
-void TerminalModes::EnableBracketedPaste() {
-  PushSequence("\x1b[?2004h", "\x1b[?2004l");
-}
-
-void TerminalModes::EnableMouse() {
-  PushSequence("\x1b[?1000h\x1b[?1006h", "\x1b[?1006l\x1b[?1000l");
-}
-
 void TerminalModes::PublishEmergencyState() const {
   std::string bytes = "\x1b[0m";
   for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) bytes += it->undo_bytes;

@@ -5,21 +5,13 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/descriptor_handle_windows.h"
 #include "core/wide_text.h"
 #include "tui/runtime/terminal.h"
 
 namespace dozurazi::tui {
 
 namespace {
-
-HANDLE HandleOf(int fd) {
-  if (fd < 0) return INVALID_HANDLE_VALUE;
-  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-}
-
-bool Usable(HANDLE handle) {
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
-}
 
 std::string LastErrorText() {
   return core::SystemErrorText(GetLastError());
@@ -68,13 +60,13 @@ TerminalModes::~TerminalModes() {
 }
 
 core::Status TerminalModes::EnableRawMode() {
-  HANDLE in = HandleOf(in_fd_);
+  HANDLE in = core::HandleOfDescriptor(in_fd_);
   ConsoleState saved;
   if (!GetConsoleMode(in, &saved.in_mode)) {
     return core::Fail("reading the console mode: " + LastErrorText());
   }
-  HANDLE out = HandleOf(out_fd_);
-  saved.has_out_mode = Usable(out) && GetConsoleMode(out, &saved.out_mode);
+  HANDLE out = core::HandleOfDescriptor(out_fd_);
+  saved.has_out_mode = core::IsUsableHandle(out) && GetConsoleMode(out, &saved.out_mode);
   saved.in_code_page = GetConsoleCP();
   saved.out_code_page = GetConsoleOutputCP();
 
@@ -114,34 +106,13 @@ core::Status TerminalModes::EnableRawMode() {
   return {};
 }
 
-void TerminalModes::PushSequence(const std::string& on, const std::string& off) {
-  out_.Write(on);
-  Output* out = &out_;
-  changes_.push_back(Change{[out, on] { out->Write(on); }, [out, off] { out->Write(off); }, off});
-  PublishEmergencyState();
-}
-
-void TerminalModes::EnterAltScreen() {
-  PushSequence("\x1b[?1049h\x1b[H\x1b[2J", "\x1b[?1049l");
-}
-void TerminalModes::HideCursor() {
-  PushSequence("\x1b[?25l", "\x1b[?25h");
-}
-void TerminalModes::EnableBracketedPaste() {
-  PushSequence("\x1b[?2004h", "\x1b[?2004l");
-}
-
-void TerminalModes::EnableMouse() {
-  PushSequence("\x1b[?1000h\x1b[?1006h", "\x1b[?1006l\x1b[?1000l");
-}
-
 void TerminalModes::PublishEmergencyState() const {
   std::string bytes = "\x1b[0m";
   for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) bytes += it->undo_bytes;
   size_t n = std::min(bytes.size(), sizeof(g_emergency.bytes));
   g_emergency.length = 0;
   std::memcpy(g_emergency.bytes, bytes.data(), n);
-  g_emergency.out = HandleOf(out_fd_);
+  g_emergency.out = core::HandleOfDescriptor(out_fd_);
   g_emergency.length = n;
 }
 
@@ -168,7 +139,7 @@ void EmergencyRestoreTerminal() noexcept {
   size_t length = g_emergency.length.load();
   // The bytes first: the console only reads them as sequences while its
   // output mode still says so.
-  if (Usable(out) && length > 0) {
+  if (core::IsUsableHandle(out) && length > 0) {
     size_t done = 0;
     while (done < length) {
       DWORD written = 0;
@@ -186,7 +157,7 @@ void EmergencyRestoreTerminal() noexcept {
 }
 
 EchoOff::EchoOff(int fd) : fd_(fd) {
-  HANDLE in = HandleOf(fd);
+  HANDLE in = core::HandleOfDescriptor(fd);
   DWORD found = 0;
   if (!GetConsoleMode(in, &found)) {
     error_ = static_cast<int>(GetLastError());
@@ -215,7 +186,7 @@ EchoOff::~EchoOff() {
 
 int EchoOff::Hide() {
   if (!saved_) return error_;
-  if (!SetConsoleMode(HandleOf(fd_), g_emergency.echo_off)) {
+  if (!SetConsoleMode(core::HandleOfDescriptor(fd_), g_emergency.echo_off)) {
     return static_cast<int>(GetLastError());
   }
   g_emergency.has_echo_off = true;
@@ -230,7 +201,7 @@ void ReapplyEchoOff() noexcept {
 
 bool QueryWindowSize(int fd, int& width, int& height) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(HandleOf(fd), &info)) return false;
+  if (!GetConsoleScreenBufferInfo(core::HandleOfDescriptor(fd), &info)) return false;
   const int columns = info.srWindow.Right - info.srWindow.Left + 1;
   const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   if (columns <= 0 || rows <= 0) return false;
