@@ -42,8 +42,8 @@ std::vector<std::string> CommandEnvironment(const std::vector<std::string>& base
       "GIT_OPTIONAL_LOCKS", "GIT_TERMINAL_PROMPT", "AWS_PAGER", "CLOUDSDK_CORE_DISABLE_PROMPTS",
       "TF_INPUT",           "GIT_CONFIG_COUNT"};
   std::vector<std::string> env;
-  std::vector<std::string> globbing;
-  for (std::string_view name : kGlobbing) globbing.push_back(std::string(name) + "=noglob");
+  std::vector<std::string> globbing(kGlobbing.begin(), kGlobbing.end());
+  for (std::string& entry : globbing) entry += "=noglob";
   int git_config_count = 0;
   for (const auto& entry : base) {
     std::string_view name = NameOf(entry);
