@@ -26,9 +26,10 @@ declare -A sets=(
   [bench]="libbenchmark-dev hyperfine"
   # The Windows build: the mingw-w64 cross compiler (posix threads), Wine to
   # run it, GoogleTest's sources, and dpkg-dev for `apt-get source` of the
-  # libraries scripts/windows-deps.sh cross-builds.
+  # libraries scripts/windows-deps.sh cross-builds; python3 reads the mock
+  # service's record in the end-to-end test.
   [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest
-    nlohmann-json3-dev libfmt-dev dpkg-dev xz-utils"
+    nlohmann-json3-dev libfmt-dev dpkg-dev xz-utils python3"
 )
 order=(build test package lint fuzz bench windows)
 
