@@ -124,9 +124,9 @@ bool HoldsStoreDirectly(const std::string& dir) {
   return false;
 }
 
-// A folder a recursive read may not enter: one that is or holds a store, the
-// home folder or a folder above it, /proc, or a folder of home folders (a
-// store one level down, as in /home or /).
+// A folder a recursive read may not enter: one that is or holds a store (also
+// one the environment names), the home folder or a folder above it, /proc, or
+// a folder of home folders (a store one level down, as in /home or /).
 bool HoldsStore(const std::string& dir, std::string_view home, NamedStores& named) {
   if (IsSecretPath(dir + "/x", named) || IsWithin("/proc", dir) || IsWithin(dir, "/proc"))
     return true;
@@ -140,6 +140,14 @@ bool HoldsStore(const std::string& dir, std::string_view home, NamedStores& name
     for (auto file : stores.files) {
       if (IsWithin(real_home + "/" + std::string(file), dir)) return true;
     }
+  }
+  // The stores the environment names (KUBECONFIG, CLOUDSDK_CONFIG, ...)
+  // wherever they lie, not only in a home folder.
+  for (const auto& key : named.FileKeys()) {
+    if (IsWithin(key, dir)) return true;
+  }
+  for (const auto& folder : named.Folders()) {
+    if (IsWithin(folder, dir)) return true;
   }
   if (HoldsStoreDirectly(dir)) return true;
   int looked = 0;
