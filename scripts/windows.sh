@@ -26,9 +26,11 @@ export WINEPREFIX="$PWD/build-windows/wine-prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
 mkdir -p "$WINEPREFIX"
-wineboot --init >/dev/null 2>&1 || true
-wineserver -p 600
+# The server first, so the prefix's set-up and every run share it; one that
+# is already running for this prefix (it refuses a second) serves as well.
+wineserver -p 600 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot --init >/dev/null 2>&1 || true
 
 ctest --preset windows
 
