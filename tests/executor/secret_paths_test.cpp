@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace dozurazi::executor {
 namespace {
@@ -27,7 +28,18 @@ TEST(SecretPathsTest, RecursiveReadsAboveAStoreTheEnvironmentNamesAreRefused) {
   const std::string home = (root / "home").string();
 
   for (const fs::path& dir : {root / "opt", root / "opt" / "gc", root / "opt" / "kube", root}) {
-    EXPECT_TRUE(SecretPathRefusal({"grep", "-r", "token", dir.string()}, home)) << dir;
+    const std::string d = dir.string();
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"grep", "-r", "token", d},
+             {"grep", "--recursive", "token", d},
+             {"grep", "-d", "recurse", "token", d},
+             {"grep", "-Rl", "token", d + "/"},
+             {"git", "diff", "--no-index", d, (root / "srv").string()},
+             {"kubectl", "get", "-R", "-f", d},
+             {"grep", "-r", "token", (root / "srv" / ".." / "opt").string()},
+         }) {
+      EXPECT_TRUE(SecretPathRefusal(words, home)) << words[1] << " " << d;
+    }
   }
   EXPECT_FALSE(SecretPathRefusal({"grep", "-r", "token", (root / "srv").string()}, home));
   EXPECT_FALSE(SecretPathRefusal({"ls", (root / "opt").string()}, home));
