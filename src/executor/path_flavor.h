@@ -90,9 +90,6 @@ bool IsSystemSecretFile(std::string_view path);
 // where none of these checks look. Never on POSIX.
 std::optional<std::string> ForeignShell(std::string_view program_path);
 
-// A variable of this process, as UTF-8; nothing when unset.
-std::optional<std::string> EnvValue(const std::string& name);
-
 // The folders a Go tool may take for the user's home (kubectl's `.kube`
 // lies in one of them), in its order of preference; none when none is set.
 std::vector<std::string> ToolHomes(const EnvLookup& env);

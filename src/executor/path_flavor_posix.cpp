@@ -115,12 +115,6 @@ bool IsSystemSecretFile(std::string_view path) {
   return path.starts_with("/etc/ssh/") && base.starts_with("ssh_host_") && base.ends_with("_key");
 }
 
-std::optional<std::string> EnvValue(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
 std::vector<std::string> ToolHomes(const EnvLookup& env) {
   auto home = env("HOME").value_or("");
   if (home.empty()) return {};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/environment.h"
 #include "core/wide_text.h"
 #include "executor/path_words.h"
 #include "executor/windows_path.h"
@@ -88,7 +89,7 @@ bool IsSeparator(char c) {
 
 // A variable's value, or `fallback` when it is unset or empty.
 std::string EnvOr(const char* name, std::string_view fallback) {
-  auto value = EnvValue(name);
+  auto value = core::LookupEnv(name);
   return value && !value->empty() ? *value : std::string(fallback);
 }
 
@@ -222,21 +223,6 @@ std::optional<std::string> ForeignShell(std::string_view program_path) {
          "here; install Git for Windows and put its bash first on the Path";
 }
 
-std::optional<std::string> EnvValue(const std::string& name) {
-  std::wstring wide_name = core::Widen(name);
-  SetLastError(ERROR_SUCCESS);
-  DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-  if (size == 0) {
-    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-    return std::string();
-  }
-  std::wstring value(size, L'\0');
-  DWORD got = GetEnvironmentVariableW(wide_name.c_str(), value.data(), size);
-  if (got >= size) return std::nullopt;
-  value.resize(got);
-  return core::Narrow(value);
-}
-
 std::vector<std::string> ToolHomes(const EnvLookup& env) {
   // Go's client libraries on Windows look in %HOME%, %HOMEDRIVE%%HOMEPATH%
   // and %USERPROFILE%, and take the first that holds a configuration.
@@ -273,7 +259,7 @@ std::string HomeFolder() {
   // Written with "/", which every Windows program takes, so that `~` and
   // $HOME expand to words without backslashes (which bash would read as
   // quoting in a pattern).
-  std::string home = EnvValue("USERPROFILE").value_or("");
+  std::string home = core::LookupEnv("USERPROFILE").value_or("");
   std::replace(home.begin(), home.end(), '\\', '/');
   return home;
 }

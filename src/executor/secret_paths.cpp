@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/environment.h"
 #include "core/unicode_text.h"
 #include "executor/file_probe.h"
 #include "executor/path_flavor.h"
@@ -27,7 +28,7 @@ std::string Framed(std::string_view path) {
 
 // The value of a variable that names a store, with the path below it.
 std::optional<std::string> EnvStorePath(const EnvStore& store) {
-  auto value = EnvValue(std::string(store.variable));
+  auto value = core::LookupEnv(store.variable);
   if (!value || value->empty()) return std::nullopt;
   if (store.below.empty()) return value;
   return *value + "/" + std::string(store.below);
@@ -56,7 +57,7 @@ class NamedStores {
         file_keys_.push_back(PathKey(RealPath(LexicalPath(*value, ""))));
       }
     }
-    if (auto kube = EnvValue("KUBECONFIG")) {
+    if (auto kube = core::LookupEnv("KUBECONFIG")) {
       std::string_view list = *kube;
       while (!list.empty()) {
         size_t colon = list.find(kPathListSeparator);

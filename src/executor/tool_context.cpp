@@ -104,7 +104,7 @@ std::string BaseName(std::string_view path) {
 }
 
 std::optional<std::string> ProcessEnv(const std::string& name) {
-  return EnvValue(name);
+  return core::LookupEnv(name);
 }
 
 // Runs the jobs at once and waits for all: commands whose results do not
@@ -148,7 +148,7 @@ class Prober {
         env_lookup_(std::move(env)),
         cache_(std::move(cache)),
         every_(options.every_command) {
-    path_ = options.search_path ? *options.search_path : EnvValue("PATH").value_or("");
+    path_ = options.search_path ? *options.search_path : core::LookupEnv("PATH").value_or("");
     env_ = core::CurrentEnvironment();
     if (options.search_path) {
       std::erase_if(env_, [](const std::string& e) {
