@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "executor/executor.h"
-#include "executor/policy.h"
+#include "policy/policy.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "executor/tool_context.h"
+#include "tool_context/tool_context.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "executor/gcloud_config.h"
+#include "tool_context/gcloud_config.h"
 
 namespace {
 

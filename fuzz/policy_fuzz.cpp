@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "executor/hardening.h"
-#include "executor/policy.h"
-#include "executor/policy_internal.h"
+#include "policy/policy.h"
+#include "policy/word_judge.h"
+#include "policy/written_rows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -31,10 +31,10 @@
 #include <vector>
 
 #include "core/context.h"
-#include "core/process.h"
-#include "executor/policy_internal.h"
-#include "executor/read_words.h"
-#include "executor/word_expansion.h"
+#include "core/process/process.h"
+#include "policy/reader/read_words.h"
+#include "policy/reader/word_expansion.h"
+#include "policy/written_rows.h"
 
 namespace {
 

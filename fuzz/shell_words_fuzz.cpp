@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "executor/read_words.h"
-#include "executor/shell_words.h"
+#include "policy/reader/read_words.h"
+#include "policy/reader/shell_words.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

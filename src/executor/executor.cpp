@@ -6,13 +6,13 @@
 
 #include "core/duration.h"
 #include "core/environment.h"
-#include "core/process.h"
+#include "core/process/process.h"
 #include "executor/child_environment.h"
 #include "executor/command_limits.h"
 #include "executor/command_output.h"
-#include "executor/path_flavor.h"
-#include "executor/policy_internal.h"
 #include "executor/private_temp_dir.h"
+#include "policy/paths/path_flavor.h"
+#include "policy/written_rows.h"
 
 namespace dozurazi::executor {
 namespace {

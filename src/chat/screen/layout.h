@@ -8,9 +8,9 @@
 
 #include "chat/screen/model.h"
 #include "chat/screen/tool_lines.h"
-#include "executor/tool_context.h"
 #include "render/color_profile.h"
 #include "render/markdown.h"
+#include "tool_context/tool_context.h"
 
 namespace dozurazi::chat {
 

@@ -9,8 +9,8 @@
 #include "client/client.h"
 #include "core/error.h"
 #include "core/terminal.h"
-#include "executor/tool_context.h"
 #include "render/color_profile.h"
+#include "tool_context/tool_context.h"
 #include "tui/runtime/program.h"
 
 namespace dozurazi::chat {

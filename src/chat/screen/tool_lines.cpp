@@ -6,7 +6,7 @@
 
 #include "chat/screen/screen_text.h"
 #include "core/context.h"
-#include "core/process.h"
+#include "core/process/process.h"
 #include "core/unicode_text.h"
 #include "core/utf8.h"
 #include "render/theme.h"

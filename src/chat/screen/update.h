@@ -7,7 +7,7 @@
 #include "chat/screen/model.h"
 #include "client/client.h"
 #include "core/error.h"
-#include "executor/tool_context.h"
+#include "tool_context/tool_context.h"
 #include "tui/runtime/command.h"
 #include "tui/runtime/message.h"
 

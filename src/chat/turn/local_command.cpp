@@ -1,7 +1,7 @@
 #include "chat/turn/local_command.h"
 
 #include "client/api_types.h"
-#include "executor/policy.h"
+#include "policy/policy.h"
 
 namespace dozurazi::chat {
 

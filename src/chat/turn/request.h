@@ -3,7 +3,7 @@
 #include <string>
 
 #include "client/api_types.h"
-#include "executor/tool_context.h"
+#include "tool_context/tool_context.h"
 
 namespace dozurazi::chat {
 
