@@ -32,9 +32,9 @@
 
 #include "core/context.h"
 #include "core/process/process.h"
+#include "policy/policy.h"
 #include "policy/reader/read_words.h"
 #include "policy/reader/word_expansion.h"
-#include "policy/written_rows.h"
 
 namespace {
 
@@ -265,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& w : *read) {
     if (w.glob && (w.text.starts_with('/') || w.text.find("..") != std::string::npos)) return 0;
   }
-  auto judged = dozurazi::executor::detail::JudgeCommand(text);
+  auto judged = dozurazi::executor::Judge(text);
   if (judged.verdict.safe && judged.words != *words) {
     Report(text, "policy", judged.words, "reader", *words);
     std::abort();

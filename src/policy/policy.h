@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dozurazi::executor {
 
@@ -13,7 +15,7 @@ struct SafetyVerdict {
 // Judges a command line that the service asks to run. Only single commands
 // that begin like one of a fixed list of read commands pass; the written
 // steps (operator scan, dangerous rows, safe rows) are followed by a stricter
-// step that can only refuse (see hardening.h): the text is read once as bash
+// step that can only refuse (see word_judge.h): the text is read once as bash
 // reads it, `~` and wildcards are expanded by that reader, and the resulting
 // words (the very words the executor runs) are judged by each program's rules
 // and for devices, /proc and credential stores. Same text, same verdict, from
@@ -29,5 +31,18 @@ struct SafetyVerdict {
 // single word that only starts like a bare row ("environment") runs whatever
 // program has that name, without arguments.
 SafetyVerdict IsCommandSafe(std::string_view command);
+
+// A verdict with what it was given on: the words that run when the command is
+// allowed (the executor runs exactly these, on either route), and the direct
+// route's splitting error when the splitter cannot read the text.
+struct Judgement {
+  SafetyVerdict verdict;
+  std::vector<std::string> words;
+  std::optional<std::string> parse_error;
+};
+
+// The written rows (written_rows.h), then the word-level step (word_judge.h):
+// IsCommandSafe's verdict with the words that were judged.
+Judgement Judge(std::string_view command);
 
 }  // namespace dozurazi::executor

@@ -29,7 +29,7 @@
 
 #include "core/wide_text.h"
 #include "policy/corpus_rows.h"
-#include "policy/written_rows.h"
+#include "policy/policy.h"
 
 namespace dozurazi::executor {
 namespace {
@@ -163,7 +163,7 @@ TEST_F(WindowsCorpusTest, EveryRowGetsItsVerdict) {
       continue;
     }
     const std::string command = Placed(row.command);
-    auto judgement = detail::JudgeCommand(command);
+    auto judgement = Judge(command);
     std::string where = "windows.tsv:" + std::to_string(row.line) + " [" + row.tool_type + "] " +
                         command + (row.note.empty() ? "" : "  (" + row.note + ")");
     if (row.refused) {

@@ -142,7 +142,7 @@ void AskTurn::OnLocalTool(const client::LocalToolData& tool) {
   executor::CommandResult result = chat::RunLocalCommand(executor_, ctx_, tool);
   Show(chat::LocalCommandFinished(tool, result));
   if (output_.json) {
-    WriteJson(JsonLocalCommandLine(tool.Command, result.ExitCode, chat::WasRefused(tool, result)));
+    WriteJson(JsonLocalCommandLine(tool.Command, result.ExitCode, chat::WasRefused(result)));
   }
   if (auto warning = chat::PostLocalCommandResult(client_, ctx_, tool.ToolCallID, result)) {
     Show(*warning);

@@ -13,7 +13,6 @@
 #include "policy/policy.h"
 #include "policy/reader/word_expansion.h"
 #include "policy/scoped_folder.h"
-#include "policy/written_rows.h"
 
 namespace dozurazi::executor {
 namespace {
@@ -161,7 +160,7 @@ TEST_F(ReaderTest, ExpandedWordsAreWhatIsJudged) {
     EXPECT_EQ(v.safe, c.refusal_start.empty()) << c.command << ": " << v.reason;
     EXPECT_TRUE(v.reason.starts_with(c.refusal_start)) << c.command << "\n  got: " << v.reason;
   }
-  auto judged = detail::JudgeCommand("cat *.log");
+  auto judged = Judge("cat *.log");
   EXPECT_EQ(judged.words, (Words{"cat", "[ab].log", "a.log", "b.log"}));
 }
 
