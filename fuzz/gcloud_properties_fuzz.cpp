@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace dozurazi::executor;
+using namespace dozurazi::tool_context;
 
 void check(bool ok) {
   if (!ok) std::abort();

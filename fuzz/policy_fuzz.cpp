@@ -10,11 +10,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto full = dozurazi::executor::IsCommandSafe(text);
-  auto written = dozurazi::executor::detail::IsCommandSafeAsWritten(text);
+  auto full = dozurazi::policy::IsCommandSafe(text);
+  auto written = dozurazi::policy::detail::IsCommandSafeAsWritten(text);
   if (full.safe && !written.safe) std::abort();
   if (full.safe != full.reason.empty()) std::abort();
   // Exercise the added step on texts the written steps refuse as well.
-  (void)dozurazi::executor::HardenedRefusal(text);
+  (void)dozurazi::policy::HardenedRefusal(text);
   return 0;
 }

@@ -104,7 +104,7 @@ Executor NewExecutor(std::chrono::nanoseconds timeout) {
 CommandResult Executor::ExecuteCommand(const core::Context& ctx, std::string_view command,
                                        std::string_view tool_type) const {
   // Judged once; what runs is exactly the judged words.
-  auto judgement = Judge(command);
+  auto judgement = policy::Judge(command);
   const bool direct = IsDirect(tool_type);
   if (!judgement.verdict.safe) {
     if (direct && judgement.parse_error) {
@@ -131,7 +131,7 @@ CommandResult Executor::ExecuteCommand(const core::Context& ctx, std::string_vie
   if (!resolved)
     return Failure(CommandOutcome::kCouldNotRun,
                    "Tool not found: " + program + ". Please install it first.");
-  if (auto foreign = ForeignShell(*resolved); foreign && program == "bash") {
+  if (auto foreign = policy::ForeignShell(*resolved); foreign && program == "bash") {
     return Failure(CommandOutcome::kCouldNotRun, "Execution error: " + *foreign);
   }
   argv[0] = *resolved;

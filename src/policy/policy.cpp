@@ -3,7 +3,7 @@
 #include "policy/word_judge.h"
 #include "policy/written_rows.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 Judgement Judge(std::string_view command) {
   Judgement judgement{detail::IsCommandSafeAsWritten(command), {}, std::nullopt};
@@ -22,4 +22,4 @@ SafetyVerdict IsCommandSafe(std::string_view command) {
   return Judge(command).verdict;
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 struct SafetyVerdict {
   bool safe = false;
@@ -45,4 +45,4 @@ struct Judgement {
 // IsCommandSafe's verdict with the words that were judged.
 Judgement Judge(std::string_view command);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

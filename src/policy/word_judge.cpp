@@ -11,7 +11,7 @@
 #include "policy/reader/shell_words.h"
 #include "policy/reader/word_expansion.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 // What runs must be what was judged: no NUL (which would cut the text short),
@@ -107,4 +107,4 @@ std::optional<std::string> HardenedRefusal(std::string_view command) {
   return std::move(words.error().reason);
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

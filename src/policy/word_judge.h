@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 // Why the step after a safe row refused a text.
 struct HardeningRefusal {
@@ -30,4 +30,4 @@ std::expected<std::vector<std::string>, HardeningRefusal> HardenedWords(std::str
 // HardenedWords' refusal sentence alone, or nothing when the command may run.
 std::optional<std::string> HardenedRefusal(std::string_view command);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

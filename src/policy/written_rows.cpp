@@ -4,7 +4,7 @@
 
 #include "core/unicode_text.h"
 
-namespace dozurazi::executor::detail {
+namespace dozurazi::policy::detail {
 
 const std::array<std::string_view, 64> kDangerousPatterns = {
     "kubectl delete",
@@ -309,4 +309,4 @@ SafetyVerdict IsCommandSafeAsWritten(std::string_view command) {
           "commands like 'get', 'describe', 'list', 'status'."};
 }
 
-}  // namespace dozurazi::executor::detail
+}  // namespace dozurazi::policy::detail

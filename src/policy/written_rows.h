@@ -9,7 +9,7 @@
 
 // The written steps of the policy: the operator scan and the dangerous and
 // safe rows. Apart so tests and fuzzers can hold the full verdict against them.
-namespace dozurazi::executor::detail {
+namespace dozurazi::policy::detail {
 
 extern const std::array<std::string_view, 64> kDangerousPatterns;
 extern const std::array<std::string_view, 79> kSafePatterns;
@@ -28,4 +28,4 @@ bool matchesPattern(std::string_view text, std::string_view pattern);
 // Steps 1-5 exactly as written: normalise, scan, dangerous rows, safe rows.
 SafetyVerdict IsCommandSafeAsWritten(std::string_view command);
 
-}  // namespace dozurazi::executor::detail
+}  // namespace dozurazi::policy::detail

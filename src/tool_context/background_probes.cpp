@@ -1,6 +1,6 @@
 #include "tool_context/background_probes.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::tool_context {
 
 BackgroundProbes& BackgroundProbes::Instance() {
   static BackgroundProbes probes;
@@ -24,4 +24,4 @@ void BackgroundProbes::Start(std::function<void(const core::Context&)> job) {
   });
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::tool_context

@@ -8,7 +8,7 @@
 
 #include "core/context.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::tool_context {
 
 inline constexpr auto kBackgroundProbeLimit = std::chrono::seconds(5);
 
@@ -35,4 +35,4 @@ class BackgroundProbes {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::tool_context

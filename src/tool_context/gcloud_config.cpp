@@ -11,7 +11,7 @@
 #include "core/paths.h"
 #include "policy/paths/path_flavor.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::tool_context {
 namespace detail {
 namespace {
 
@@ -73,11 +73,11 @@ bool isValidGCloudProject(std::string_view project) {
 namespace {
 
 bool IsDir(const std::string& path) {
-  return ProbeFile(path, /*follow=*/true) == FileKind::kDirectory;
+  return core::ProbeFile(path, /*follow=*/true) == core::FileKind::kDirectory;
 }
 
 bool Exists(const std::string& path) {
-  return ProbeFile(path, /*follow=*/true) != FileKind::kMissing;
+  return core::ProbeFile(path, /*follow=*/true) != core::FileKind::kMissing;
 }
 
 std::string Parent(const std::string& path) {
@@ -106,7 +106,7 @@ std::optional<std::string> ReadText(const std::string& path, bool& failed) {
 
 // The installation folder: the one above bin/ holding gcloud's state folder.
 std::optional<std::string> SdkRoot(const std::string& gcloud_path) {
-  auto resolved = ResolvedPath(gcloud_path);
+  auto resolved = core::ResolvedPath(gcloud_path);
   if (!resolved) return std::nullopt;
   std::string bin = Parent(*resolved);
   if (BaseName(bin) != "bin" || bin == "bin") return std::nullopt;
@@ -122,7 +122,8 @@ bool IsValidConfigName(const std::string& name) {
 
 // The active configuration's name, or nothing when gcloud would repair or
 // migrate its files first.
-std::optional<std::string> ActiveConfigName(const EnvLookup& env, const std::string& config_dir) {
+std::optional<std::string> ActiveConfigName(const core::EnvLookup& env,
+                                            const std::string& config_dir) {
   if (auto name = env("CLOUDSDK_ACTIVE_CONFIG_NAME"); name && !name->empty()) {
     if (name->find_first_of(core::kPathSeparators) != std::string::npos || *name == "." ||
         *name == "..") {
@@ -165,14 +166,14 @@ std::optional<std::string> CoreValue(const detail::IniSections& props, const std
 }
 
 // CLOUDSDK_CONFIG, else gcloud's own default; empty when neither is known.
-std::string ConfigDir(const EnvLookup& env) {
+std::string ConfigDir(const core::EnvLookup& env) {
   if (auto dir = env("CLOUDSDK_CONFIG"); dir && !dir->empty()) return *dir;
-  return DefaultGCloudConfigFolder(env);
+  return policy::DefaultGCloudConfigFolder(env);
 }
 
 }  // namespace
 
-std::optional<std::string> GCloudSettingsStamp(const EnvLookup& env,
+std::optional<std::string> GCloudSettingsStamp(const core::EnvLookup& env,
                                                const std::string& gcloud_path) {
   std::string config_dir = ConfigDir(env);
   if (config_dir.empty()) return std::nullopt;
@@ -189,14 +190,14 @@ std::optional<std::string> GCloudSettingsStamp(const EnvLookup& env,
     files.push_back(entry.path().string());
   }
   std::sort(files.begin() + 2, files.end());
-  if (auto resolved = ResolvedPath(gcloud_path)) {
+  if (auto resolved = core::ResolvedPath(gcloud_path)) {
     files.push_back(Parent(Parent(*resolved)) + "/properties");
   }
-  for (const auto& file : files) stamp += file + "=" + FileStamp(file) + "\n";
+  for (const auto& file : files) stamp += file + "=" + core::FileStamp(file) + "\n";
   return stamp;
 }
 
-std::optional<GCloudSettings> ReadGCloudSettings(const EnvLookup& env,
+std::optional<GCloudSettings> ReadGCloudSettings(const core::EnvLookup& env,
                                                  const std::string& gcloud_path) {
   auto root = SdkRoot(gcloud_path);
   if (!root) return std::nullopt;
@@ -225,4 +226,4 @@ std::optional<GCloudSettings> ReadGCloudSettings(const EnvLookup& env,
   return settings;
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::tool_context

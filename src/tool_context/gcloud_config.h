@@ -7,7 +7,7 @@
 
 #include "core/files/file_stamp.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::tool_context {
 
 // gcloud's current project and account, as `gcloud config get-value` reports
 // them, empty when unset.
@@ -25,7 +25,7 @@ struct GCloudSettings {
 // resolved `gcloud_path`. Nothing when the setup is one these rules may not
 // read as gcloud would (an unusual installation, a legacy or malformed file, a
 // value gcloud rejects): then gcloud itself is asked.
-std::optional<GCloudSettings> ReadGCloudSettings(const EnvLookup& env,
+std::optional<GCloudSettings> ReadGCloudSettings(const core::EnvLookup& env,
                                                  const std::string& gcloud_path);
 
 // One stamp for everything the two `gcloud config get-value` commands read:
@@ -33,7 +33,7 @@ std::optional<GCloudSettings> ReadGCloudSettings(const EnvLookup& env,
 // (active_config, old-style properties, each configuration) and the
 // installation's properties file. Their results may be reused while it is
 // unchanged. Nothing when the configuration folder cannot be named.
-std::optional<std::string> GCloudSettingsStamp(const EnvLookup& env,
+std::optional<std::string> GCloudSettingsStamp(const core::EnvLookup& env,
                                                const std::string& gcloud_path);
 
 namespace detail {
@@ -47,4 +47,4 @@ std::optional<IniSections> parseGCloudProperties(std::string_view text);
 bool isValidGCloudProject(std::string_view project);
 }  // namespace detail
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::tool_context

@@ -3,9 +3,9 @@
 #include "core/paths.h"
 #include "policy/paths/path_flavor.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::tool_context {
 
-std::optional<std::string> KubectlConfigStamp(const EnvLookup& env) {
+std::optional<std::string> KubectlConfigStamp(const core::EnvLookup& env) {
   auto kubeconfig = env("KUBECONFIG").value_or("");
   auto home = env("HOME").value_or("");
   auto kuberc = env("KUBERC").value_or("");
@@ -13,13 +13,15 @@ std::optional<std::string> KubectlConfigStamp(const EnvLookup& env) {
                       "\nKUBECTL_KUBERC=" + env("KUBECTL_KUBERC").value_or("") + "\n";
   // kubectl takes the first home that holds its configuration, so a change in
   // any of them may change what it reads.
-  const std::vector<std::string> homes = ToolHomes(env);
+  const std::vector<std::string> homes = policy::ToolHomes(env);
   for (size_t i = 1; i < homes.size(); ++i) stamp += "home=" + homes[i] + "\n";
-  auto add = [&stamp](const std::string& path) { stamp += path + "=" + FileStamp(path) + "\n"; };
+  auto add = [&stamp](const std::string& path) {
+    stamp += path + "=" + core::FileStamp(path) + "\n";
+  };
   if (!kubeconfig.empty()) {
     size_t start = 0;
     while (start <= kubeconfig.size()) {
-      size_t end = kubeconfig.find(kPathListSeparator, start);
+      size_t end = kubeconfig.find(policy::kPathListSeparator, start);
       if (end == std::string::npos) end = kubeconfig.size();
       if (end > start) add(kubeconfig.substr(start, end - start));
       start = end + 1;
@@ -40,4 +42,4 @@ std::optional<std::string> KubectlConfigStamp(const EnvLookup& env) {
   return stamp;
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::tool_context

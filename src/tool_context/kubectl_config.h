@@ -5,7 +5,7 @@
 
 #include "core/files/file_stamp.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::tool_context {
 
 // One stamp for everything `kubectl config current-context` and `kubectl
 // config view --minify` read: the kubeconfig files named by KUBECONFIG (or
@@ -13,6 +13,6 @@ namespace dozurazi::executor {
 // kubectl preferences file, and the variables that choose them. Their
 // results may be reused while it is unchanged. Nothing when the files cannot
 // be named (no KUBECONFIG and no home).
-std::optional<std::string> KubectlConfigStamp(const EnvLookup& env);
+std::optional<std::string> KubectlConfigStamp(const core::EnvLookup& env);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::tool_context

@@ -6,7 +6,7 @@
 #include "core/paths.h"
 #include "policy/paths/path_flavor.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::tool_context {
 namespace {
 
 // A few dozen entries at most in real use; anything far larger is not ours.
@@ -21,7 +21,7 @@ ProbeCache::ProbeCache(std::string path) : path_(std::move(path)) {
 }
 
 void ProbeCache::Load() {
-  auto text = ReadOwnFile(path_, kMaxFileBytes);
+  auto text = core::ReadOwnFile(path_, kMaxFileBytes);
   if (!text) return;
   auto doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object() || doc.value("format", 0) != kFormat) return;
@@ -64,7 +64,7 @@ void ProbeCache::Save() {
   if (path_.empty() || !changed_) return;
   changed_ = false;
   auto slash = path_.find_last_of(core::kPathSeparators);
-  if (slash == std::string::npos || !EnsurePrivateFolder(path_.substr(0, slash))) return;
+  if (slash == std::string::npos || !core::EnsurePrivateFolder(path_.substr(0, slash))) return;
   nlohmann::json entries = nlohmann::json::object();
   for (const auto& [slot, entry] : entries_) {
     entries[slot] = {{"stamp", entry.stamp}, {"ok", entry.value.ok}, {"value", entry.value.value}};
@@ -75,10 +75,10 @@ void ProbeCache::Save() {
   (void)core::WriteFileAtomic(path_, text, 0600);
 }
 
-std::string ProbeCacheFile(const EnvLookup& env) {
-  std::string base = UserCacheFolder(env);
+std::string ProbeCacheFile(const core::EnvLookup& env) {
+  std::string base = policy::UserCacheFolder(env);
   if (base.empty()) return "";
   return core::JoinPath(core::JoinPath(base, "dozurazi"), "tool-context.json");
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::tool_context

@@ -7,7 +7,7 @@
 
 #include "core/files/file_stamp.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::tool_context {
 
 // What one probe command gave: whether it succeeded, and the field value
 // taken from its output.
@@ -50,6 +50,6 @@ class ProbeCache {
 // Where the user's cache file lives: $XDG_CACHE_HOME/dozurazi when that is an
 // absolute path, else $HOME/.cache/dozurazi (on Windows
 // %LOCALAPPDATA%\dozurazi); empty when neither is known.
-std::string ProbeCacheFile(const EnvLookup& env);
+std::string ProbeCacheFile(const core::EnvLookup& env);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::tool_context

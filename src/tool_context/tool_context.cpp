@@ -19,7 +19,7 @@
 #include "tool_context/kubectl_config.h"
 #include "tool_context/probe_cache.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::tool_context {
 namespace detail {
 
 std::string firstLine(std::string_view text) {
@@ -142,7 +142,7 @@ CommandRun RunCommand(const core::Context& ctx, const core::ProcessOptions& opti
 // how to run them, and what was remembered from earlier runs.
 class Prober {
  public:
-  Prober(const core::Context& ctx, const ToolContextOptions& options, EnvLookup env,
+  Prober(const core::Context& ctx, const ToolContextOptions& options, core::EnvLookup env,
          std::shared_ptr<ProbeCache> cache)
       : ctx_(ctx),
         env_lookup_(std::move(env)),
@@ -161,7 +161,7 @@ class Prober {
   std::optional<std::string> Find(std::string_view program) const {
     return core::LookPath(program, path_);
   }
-  const EnvLookup& Env() const { return env_lookup_; }
+  const core::EnvLookup& Env() const { return env_lookup_; }
   bool EveryCommand() const { return every_; }
 
   // One field from one command: from the cache while `stamp` (everything the
@@ -182,7 +182,7 @@ class Prober {
   // The stamp for what depends only on the executable.
   std::optional<std::string> Identity(const std::string& program) const {
     if (every_) return std::nullopt;
-    return ExecutableIdentity(program);
+    return core::ExecutableIdentity(program);
   }
 
  private:
@@ -234,7 +234,7 @@ class Prober {
   }
 
   core::Context ctx_;
-  EnvLookup env_lookup_;
+  core::EnvLookup env_lookup_;
   std::shared_ptr<ProbeCache> cache_;
   bool every_;
   std::string path_;
@@ -253,7 +253,7 @@ std::string KubectlVersion(std::string_view out) {
 }
 
 // The first non-empty of two variables.
-std::string EitherVariable(const EnvLookup& env, const char* first, const char* second) {
+std::string EitherVariable(const core::EnvLookup& env, const char* first, const char* second) {
   std::string value = env(first).value_or("");
   return value.empty() ? env(second).value_or("") : value;
 }
@@ -368,12 +368,12 @@ std::optional<GitContext> gatherGit(const Prober& p) {
   return g;
 }
 
-OSContext gatherOS(const EnvLookup& env) {
+OSContext gatherOS(const core::EnvLookup& env) {
   OSContext os;
   os.OS = core::TargetOS();
   os.Arch = core::TargetArch();
   if (std::string shell = env("SHELL").value_or(""); !shell.empty()) os.Shell = BaseName(shell);
-  os.CWD = BaseName(WorkingFolder());
+  os.CWD = BaseName(core::WorkingFolder());
   return os;
 }
 
@@ -439,7 +439,7 @@ std::string LocalToolContext::ToJSON() const {
 
 LocalToolContext GatherLocalToolContext(const core::Context& ctx,
                                         const ToolContextOptions& options) {
-  EnvLookup env = options.getenv ? options.getenv : ProcessEnv;
+  core::EnvLookup env = options.getenv ? options.getenv : ProcessEnv;
   auto [probe_ctx, cancel] = core::WithTimeout(ctx, options.budget);
   LocalToolContext record;
   record.OS = gatherOS(env);
@@ -466,4 +466,4 @@ LocalToolContext GatherLocalToolContext(const core::Context& ctx,
   return record;
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::tool_context

@@ -10,7 +10,7 @@
 #include "core/context.h"
 #include "core/files/file_stamp.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::tool_context {
 
 struct OSContext {
   std::string OS;
@@ -74,7 +74,7 @@ struct ToolContextOptions {
   // The PATH value to search and to give the probes; nullopt = this process's PATH.
   std::optional<std::string> search_path;
   // Reads an environment variable; nullptr = this process's environment.
-  EnvLookup getenv;
+  core::EnvLookup getenv;
   // The file that remembers probe results between runs; nullopt = the user's
   // cache folder (see ProbeCacheFile), "" = remember nothing.
   std::optional<std::string> cache_file;
@@ -111,4 +111,4 @@ std::string gcloudValue(std::string_view output);
 std::string terraformVersion(std::string_view output);
 }  // namespace detail
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::tool_context

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dozurazi::executor::test_support {
+namespace dozurazi::policy::test_support {
 
 // The corpus of Windows paths, which only the Windows build plays.
 inline constexpr std::string_view kWindowsCorpus = "windows.tsv";
@@ -72,4 +72,4 @@ inline std::vector<CorpusRow> ReadCorpus(const std::filesystem::path& file) {
   return rows;
 }
 
-}  // namespace dozurazi::executor::test_support
+}  // namespace dozurazi::policy::test_support

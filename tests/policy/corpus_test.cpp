@@ -31,7 +31,7 @@
 #include "executor/executor.h"
 #include "policy/scoped_folder.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,16 +118,16 @@ class CorpusTest : public testing::TestWithParam<std::string> {
   bool StandInRan() const { return fs::exists(ran_); }
 
   fs::path root_, work_, home_, bin_, ran_;
-  std::optional<dozurazi::executor::test_support::ScopedFolderAndHome> scope_;
+  std::optional<dozurazi::policy::test_support::ScopedFolderAndHome> scope_;
 };
 
 TEST_P(CorpusTest, EveryRowGetsItsVerdict) {
   const fs::path file = fs::path(DOZURAZI_CORPUS_DIR) / GetParam();
   const auto rows = ReadCorpus(file);
   ASSERT_FALSE(rows.empty()) << file;
-  ExecutorOptions options;
+  executor::ExecutorOptions options;
   options.search_path = bin_.string();
-  Executor exec(10s, options);
+  executor::Executor exec(10s, options);
   for (const auto& row : rows) {
     fs::remove(ran_);
     auto r = exec.ExecuteCommand(core::Context::Background(), row.command, row.tool_type);
@@ -154,4 +154,4 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, testing::ValuesIn(CorpusFiles()),
                          });
 
 }  // namespace
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -31,7 +31,7 @@
 #include "policy/corpus_rows.h"
 #include "policy/policy.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 namespace fs = std::filesystem;
@@ -178,4 +178,4 @@ TEST_F(WindowsCorpusTest, EveryRowGetsItsVerdict) {
 }
 
 }  // namespace
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -4,7 +4,7 @@
 
 #include "policy/written_rows.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 const std::string kAllowlist =
@@ -350,4 +350,4 @@ TEST(ShellScanTest, QuotingStates) {
 }
 
 }  // namespace
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

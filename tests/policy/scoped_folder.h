@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace dozurazi::executor::test_support {
+namespace dozurazi::policy::test_support {
 
 // For one test: the working folder is `work` and HOME is `home`, as the
 // rules see them when they judge paths; both are put back afterwards.
@@ -33,4 +33,4 @@ class ScopedFolderAndHome {
   std::optional<std::string> old_home_;
 };
 
-}  // namespace dozurazi::executor::test_support
+}  // namespace dozurazi::policy::test_support

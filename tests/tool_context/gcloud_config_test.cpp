@@ -8,7 +8,7 @@
 #include <fstream>
 #include <map>
 
-namespace dozurazi::executor {
+namespace dozurazi::tool_context {
 namespace fs = std::filesystem;
 
 namespace {
@@ -129,4 +129,4 @@ TEST(GCloudProjectTest, IdentifiersGCloudAccepts) {
 }
 
 }  // namespace
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::tool_context

@@ -10,7 +10,7 @@
 
 #include "tool_context/gcloud_config.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::tool_context {
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,4 +49,4 @@ TEST(GCloudConfigWindowsTest, ConfigurationFolderFromAppData) {
 }
 
 }  // namespace
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::tool_context

@@ -15,7 +15,7 @@
 #include "tool_context/probe_cache.h"
 #include "tool_context/tool_context.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::tool_context {
 namespace fs = std::filesystem;
 
 namespace {
@@ -236,4 +236,4 @@ TEST(ProbeCacheFileTest, FollowsTheCacheHome) {
 }
 
 }  // namespace
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::tool_context

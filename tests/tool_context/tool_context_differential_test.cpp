@@ -15,7 +15,7 @@
 #include "core/process/process.h"
 #include "tool_context/tool_context.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::tool_context {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -154,4 +154,4 @@ TEST_F(ToolContextDifferentialTest, AChangedExecutable) {
 }
 
 }  // namespace
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::tool_context

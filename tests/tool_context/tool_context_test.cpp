@@ -10,7 +10,7 @@
 
 #include "core/platform.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::tool_context {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -154,4 +154,4 @@ TEST(ToolContextTextTest, PlainlyWrongValuesAreMended) {
 }
 
 }  // namespace
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::tool_context

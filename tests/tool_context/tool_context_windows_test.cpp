@@ -7,7 +7,7 @@
 
 #include "tool_context/tool_context.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::tool_context {
 namespace {
 namespace fs = std::filesystem;
 
@@ -41,4 +41,4 @@ TEST(ToolContextWindows, ReportsWindowsAmd64AndTheShellByItsLastPathElement) {
 }
 
 }  // namespace
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::tool_context

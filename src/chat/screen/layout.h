@@ -48,7 +48,7 @@ void invalidateMessageCache(Model& m);
 // Logo, title, account and tools line, then a divider; no trailing newline.
 std::string FormatFullHeader(std::string_view account_name, int64_t width,
                              const std::vector<std::string>& enabled_tools,
-                             const executor::LocalToolContext* context,
+                             const tool_context::LocalToolContext* context,
                              render::ColorProfile profile,
                              const ToolProbe& probe = SystemToolProbe(),
                              const VersionInfo& version = {});

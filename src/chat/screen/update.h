@@ -17,7 +17,8 @@ namespace dozurazi::chat {
 // 60 second executor and the five values it was given. Nothing is loaded
 // or sent.
 Model NewModel(client::Client client, std::string accountName, std::string endpoint,
-               std::vector<std::string> enabledCLITools, executor::LocalToolContext localToolCtx);
+               std::vector<std::string> enabledCLITools,
+               tool_context::LocalToolContext localToolCtx);
 
 // The cursor blink, the spinner's tick and the first animation tick.
 tui::Cmd Init(Model& m);

@@ -46,10 +46,10 @@ core::Status AskOnce(const Invocation& inv) {
   client::Client client = client::NewClient(endpoint, login->APIToken);
   executor::Executor executor = executor::NewExecutor(kCommandLimit).WithSecret(login->APIToken);
 
-  executor::LocalToolContext local;
+  tool_context::LocalToolContext local;
   {
     auto [gather_ctx, release] = core::WithTimeout(core::Context::Background(), kContextBudget);
-    local = executor::GatherLocalToolContext(gather_ctx);
+    local = tool_context::GatherLocalToolContext(gather_ctx);
   }
 
   client::ChatRequest request =

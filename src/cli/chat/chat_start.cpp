@@ -42,7 +42,8 @@ core::Status runChatStart(const Invocation& inv) {
   if (auto validated = client.ValidateToken(core::Context::Background())) {
     enabledTools = std::move(validated->EnabledCLITools);
   }
-  executor::LocalToolContext local = executor::GatherLocalToolContext(core::Context::Background());
+  tool_context::LocalToolContext local =
+      tool_context::GatherLocalToolContext(core::Context::Background());
   std::string label = creds->AccountName.empty() ? *account : creds->AccountName;
 
   chat::RunOptions options;

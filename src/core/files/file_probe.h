@@ -9,7 +9,7 @@
 // and the tool context's caches. Only these calls differ between platforms
 // (file_probe_posix.cpp, file_probe_windows.cpp); the rules that use them are
 // written once.
-namespace dozurazi::executor {
+namespace dozurazi::core {
 
 enum class FileKind {
   kMissing,     // nothing there, or a path that cannot name anything
@@ -49,4 +49,4 @@ std::optional<std::string> ReadOwnFile(const std::string& path, size_t max_bytes
 // existing folder is left as it is.
 bool EnsurePrivateFolder(const std::string& dir);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::core

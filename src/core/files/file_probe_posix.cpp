@@ -14,7 +14,7 @@
 #include "core/files/file_stamp.h"
 #include "core/unique_fd.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::core {
 namespace {
 
 bool IsNullDevice(const struct stat& st) {
@@ -109,4 +109,4 @@ std::string FileStamp(const std::string& path) {
          std::to_string(st.st_size) + ":" + ns(st.st_mtim) + ":" + ns(st.st_ctim);
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::core

@@ -19,7 +19,7 @@
 // server and sign in with the user's credentials, and a device path opens
 // the device. A symbolic link or junction on the way is read, not followed,
 // until its target is known to be local too.
-namespace dozurazi::executor {
+namespace dozurazi::core {
 namespace {
 
 constexpr int kMaxLinks = 8;
@@ -446,4 +446,4 @@ std::string FileStamp(const std::string& path) {
          FileTimeText(times.ChangeTime);
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::core

@@ -4,7 +4,7 @@
 
 // FileStamp reads the file system's own record of a file, so it is defined
 // with the platform's probes (file_probe_posix.cpp, file_probe_windows.cpp).
-namespace dozurazi::executor {
+namespace dozurazi::core {
 
 std::optional<std::string> ResolvedPath(const std::string& path) {
   return CanonicalPath(path);
@@ -18,4 +18,4 @@ std::optional<std::string> ExecutableIdentity(const std::string& path) {
   return *resolved + "@" + stamp;
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::core

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace dozurazi::executor {
+namespace dozurazi::core {
 
 // Reads an environment variable: nullopt when unset, which differs from set
 // to the empty text for some tools.
@@ -25,4 +25,4 @@ std::optional<std::string> ExecutableIdentity(const std::string& path);
 // The path with every symbolic link resolved, or nothing.
 std::optional<std::string> ResolvedPath(const std::string& path);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::core

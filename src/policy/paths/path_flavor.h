@@ -12,7 +12,7 @@
 // live: the file checks (special_files.cpp, secret_paths.cpp, path_words.cpp)
 // are written once against these, and path_flavor_posix.cpp and
 // path_flavor_windows.cpp say what they mean here.
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 // What separates the entries of a list of paths in a variable (KUBECONFIG).
 #ifdef _WIN32
@@ -92,14 +92,14 @@ std::optional<std::string> ForeignShell(std::string_view program_path);
 
 // The folders a Go tool may take for the user's home (kubectl's `.kube`
 // lies in one of them), in its order of preference; none when none is set.
-std::vector<std::string> ToolHomes(const EnvLookup& env);
+std::vector<std::string> ToolHomes(const core::EnvLookup& env);
 
 // The user's folder for caches: $XDG_CACHE_HOME when that is an absolute
 // path, else ~/.cache; on Windows %LOCALAPPDATA%. Empty when neither is known.
-std::string UserCacheFolder(const EnvLookup& env);
+std::string UserCacheFolder(const core::EnvLookup& env);
 
 // gcloud's configuration folder when CLOUDSDK_CONFIG does not name one:
 // ~/.config/gcloud, on Windows %APPDATA%\gcloud; empty when it cannot be named.
-std::string DefaultGCloudConfigFolder(const EnvLookup& env);
+std::string DefaultGCloudConfigFolder(const core::EnvLookup& env);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -8,7 +8,7 @@
 #include "policy/paths/path_words.h"
 #include "policy/reader/word_expansion.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 // Relative to a home folder: folders whose every file is a secret, and files.
@@ -115,19 +115,19 @@ bool IsSystemSecretFile(std::string_view path) {
   return path.starts_with("/etc/ssh/") && base.starts_with("ssh_host_") && base.ends_with("_key");
 }
 
-std::vector<std::string> ToolHomes(const EnvLookup& env) {
+std::vector<std::string> ToolHomes(const core::EnvLookup& env) {
   auto home = env("HOME").value_or("");
   if (home.empty()) return {};
   return {home};
 }
 
-std::string UserCacheFolder(const EnvLookup& env) {
+std::string UserCacheFolder(const core::EnvLookup& env) {
   if (auto xdg = env("XDG_CACHE_HOME"); xdg && xdg->starts_with('/')) return *xdg;
   if (auto home = env("HOME"); home && !home->empty()) return core::JoinPath(*home, ".cache");
   return "";
 }
 
-std::string DefaultGCloudConfigFolder(const EnvLookup& env) {
+std::string DefaultGCloudConfigFolder(const core::EnvLookup& env) {
   if (auto home = env("HOME"); home && !home->empty()) {
     return core::JoinPath(*home, ".config/gcloud");
   }
@@ -140,4 +140,4 @@ std::string HomeFolder() {
   return home ? *home : "";
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -11,7 +11,7 @@
 #include "policy/paths/windows_path.h"
 #include "policy/reader/word_expansion.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 // Relative to a home folder (%USERPROFILE%, or any folder that holds one):
@@ -223,7 +223,7 @@ std::optional<std::string> ForeignShell(std::string_view program_path) {
          "here; install Git for Windows and put its bash first on the Path";
 }
 
-std::vector<std::string> ToolHomes(const EnvLookup& env) {
+std::vector<std::string> ToolHomes(const core::EnvLookup& env) {
   // Go's client libraries on Windows look in %HOME%, %HOMEDRIVE%%HOMEPATH%
   // and %USERPROFILE%, and take the first that holds a configuration.
   std::vector<std::string> homes;
@@ -240,7 +240,7 @@ std::vector<std::string> ToolHomes(const EnvLookup& env) {
   return homes;
 }
 
-std::string UserCacheFolder(const EnvLookup& env) {
+std::string UserCacheFolder(const core::EnvLookup& env) {
   if (auto local = env("LOCALAPPDATA"); local && !local->empty()) return *local;
   if (auto profile = env("USERPROFILE"); profile && !profile->empty()) {
     return *profile + "\\AppData\\Local";
@@ -248,7 +248,7 @@ std::string UserCacheFolder(const EnvLookup& env) {
   return "";
 }
 
-std::string DefaultGCloudConfigFolder(const EnvLookup& env) {
+std::string DefaultGCloudConfigFolder(const core::EnvLookup& env) {
   // gcloud's own rule: %APPDATA%\gcloud, else the system drive's \gcloud.
   if (auto appdata = env("APPDATA"); appdata && !appdata->empty()) return *appdata + "\\gcloud";
   std::string drive = env("SystemDrive").value_or("");
@@ -264,4 +264,4 @@ std::string HomeFolder() {
   return home;
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -2,7 +2,7 @@
 
 #include "policy/paths/path_flavor.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 constexpr size_t kMaxCandidates = 64;
@@ -60,4 +60,4 @@ bool IsWithin(std::string_view path, std::string_view dir) {
   return p == d || (p.starts_with(d) && p.size() > d.size() && p[d.size()] == '/');
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

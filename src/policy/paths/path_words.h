@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 // Every string inside one word that a program could take as a file name: the
 // word itself, the value after each `=` (`--file=PATH`), the value attached
@@ -32,4 +32,4 @@ std::string RealPath(const std::string& lexical);
 // compared as PathKey has them, so without case on Windows).
 bool IsWithin(std::string_view path, std::string_view dir);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

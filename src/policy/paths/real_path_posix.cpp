@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 std::string RealPath(const std::string& lexical) {
   // Most words name nothing on disk; one lstat spares realpath's walk.
@@ -16,4 +16,4 @@ std::string RealPath(const std::string& lexical) {
   return lexical;
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

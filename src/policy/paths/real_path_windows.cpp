@@ -4,11 +4,11 @@
 
 // Windows' final path of a file, but never for a path of the device or
 // network namespace: resolving one would open it.
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 std::string RealPath(const std::string& lexical) {
   if (InSpecialTree(lexical)) return lexical;
-  return CanonicalPath(lexical).value_or(lexical);
+  return core::CanonicalPath(lexical).value_or(lexical);
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

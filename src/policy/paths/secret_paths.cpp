@@ -9,7 +9,7 @@
 #include "policy/paths/path_flavor.h"
 #include "policy/paths/path_words.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 std::string Refusal(std::string_view word) {
@@ -101,11 +101,11 @@ bool IsSecretPath(std::string_view path, NamedStores& named) {
 }
 
 bool Exists(const std::string& path) {
-  return ProbeFile(path, /*follow=*/false) != FileKind::kMissing;
+  return core::ProbeFile(path, /*follow=*/false) != core::FileKind::kMissing;
 }
 
 bool IsDirectory(const std::string& path) {
-  return ProbeFile(path, /*follow=*/true) == FileKind::kDirectory;
+  return core::ProbeFile(path, /*follow=*/true) == core::FileKind::kDirectory;
 }
 
 // `name` inside the folder `dir`.
@@ -153,7 +153,7 @@ bool HoldsStore(const std::string& dir, std::string_view home, NamedStores& name
   if (HoldsStoreDirectly(dir)) return true;
   int looked = 0;
   bool found = false;
-  ListFolder(dir, [&](const std::string& name) {
+  core::ListFolder(dir, [&](const std::string& name) {
     if (name == "." || name == "..") return true;
     if (++looked > 500) return false;
     std::string child = Child(dir, name);
@@ -283,4 +283,4 @@ std::optional<std::string> SecretPathRefusal(const std::vector<std::string>& wor
   return std::nullopt;
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 // Refuses a command when a word names a credential store, whatever the
 // program: a file inside ~/.aws, ~/.ssh, ~/.kube, ~/.docker, ~/.config/gcloud,
@@ -23,4 +23,4 @@ namespace dozurazi::executor {
 std::optional<std::string> SecretPathRefusal(const std::vector<std::string>& words,
                                              std::string_view home);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -4,7 +4,7 @@
 #include "policy/paths/path_flavor.h"
 #include "policy/paths/path_words.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 bool IsSpecial(const std::string& candidate, std::string_view home) {
@@ -14,11 +14,11 @@ bool IsSpecial(const std::string& candidate, std::string_view home) {
   const std::optional<std::string> stream_of = StreamBase(candidate);
   for (const auto& lexical : LexicalPaths(stream_of ? *stream_of : candidate, home)) {
     if (InSpecialTree(lexical)) return true;
-    const FileKind kind = ProbeFile(lexical, /*follow=*/true);
-    if (kind == FileKind::kMissing) continue;
+    const core::FileKind kind = core::ProbeFile(lexical, /*follow=*/true);
+    if (kind == core::FileKind::kMissing) continue;
     if (stream_of || InSpecialTree(RealPath(lexical))) return true;
-    if (kind == FileKind::kPipe || kind == FileKind::kSocket || kind == FileKind::kDevice ||
-        kind == FileKind::kOther) {
+    if (kind == core::FileKind::kPipe || kind == core::FileKind::kSocket ||
+        kind == core::FileKind::kDevice || kind == core::FileKind::kOther) {
       return true;
     }
   }
@@ -44,4 +44,4 @@ std::optional<std::string> SpecialFileRefusal(const std::vector<std::string>& wo
   return std::nullopt;
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 // Refuses a command when any word after the program names, in any of the ways
 // PathCandidates finds, a file that never ends or is not a file: a device
@@ -22,4 +22,4 @@ namespace dozurazi::executor {
 std::optional<std::string> SpecialFileRefusal(const std::vector<std::string>& words,
                                               std::string_view home);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

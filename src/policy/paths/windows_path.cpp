@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-namespace dozurazi::executor::windows_path {
+namespace dozurazi::policy::windows_path {
 namespace {
 
 bool IsSeparator(char c) {
@@ -220,4 +220,4 @@ bool IsPosixNullDevice(std::string_view text) {
   return folded && folded->size() == 2 && (*folded)[0] == "DEV" && (*folded)[1] == "NULL";
 }
 
-}  // namespace dozurazi::executor::windows_path
+}  // namespace dozurazi::policy::windows_path

@@ -7,7 +7,7 @@
 // How Windows reads a path text, as pure functions of the text: the Windows
 // build's file checks use them before anything touches the disk, and the
 // tests hold them to their tables on every platform.
-namespace dozurazi::executor::windows_path {
+namespace dozurazi::policy::windows_path {
 
 enum class PathForm {
   kOrdinary,         // a drive, rooted or relative path: what is there decides
@@ -53,4 +53,4 @@ bool InPosixSpecialTree(std::string_view text);
 // Whether a POSIX layer's absolute path is its /dev/null, the null device.
 bool IsPosixNullDevice(std::string_view text);
 
-}  // namespace dozurazi::executor::windows_path
+}  // namespace dozurazi::policy::windows_path

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 bool LongTakesValue(std::string_view name, const OptionGrammar& g) {
@@ -85,4 +85,4 @@ bool HasOption(const ParsedArgs& args, std::string_view long_name, char letter, 
   return false;
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

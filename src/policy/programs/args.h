@@ -6,7 +6,7 @@
 
 #include "policy/reader/read_words.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 // How a program reads its options, enough to tell options, their values and
 // operands apart. Getting a value-taking option wrong only makes the next word
@@ -42,4 +42,4 @@ ParsedArgs ParseArgs(const std::vector<ReadWord>& words, size_t start, const Opt
 bool HasOption(const ParsedArgs& args, std::string_view long_name, char letter = '\0',
                bool abbreviations = false, const std::vector<std::string_view>& exact_ok = {});
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -4,7 +4,7 @@
 
 #include "core/unicode_text.h"
 
-namespace dozurazi::executor::rules {
+namespace dozurazi::policy::rules {
 
 std::string WordAt(const Words& w, size_t i) {
   return i < w.size() ? core::ToLowerASCII(w[i].text) : "";
@@ -24,4 +24,4 @@ Refusal RefusedOption(std::string_view tool, std::string_view command, std::stri
                  "'; only the options that read are allowed.");
 }
 
-}  // namespace dozurazi::executor::rules
+}  // namespace dozurazi::policy::rules

@@ -9,7 +9,7 @@
 #include "policy/programs/common.h"
 #include "policy/programs/option_table.h"
 
-namespace dozurazi::executor::rules {
+namespace dozurazi::policy::rules {
 namespace {
 
 constexpr auto R = OptionValue::kRequired;
@@ -409,4 +409,4 @@ Refusal Git(const Words& w) {
   return std::nullopt;
 }
 
-}  // namespace dozurazi::executor::rules
+}  // namespace dozurazi::policy::rules

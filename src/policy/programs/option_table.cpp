@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 const OptionSpec* ByName(const OptionTables& tables, std::string_view name) {
@@ -136,4 +136,4 @@ const FoundOption* Find(const ReadOptions& found, std::string_view name) {
   return it == found.options.end() ? nullptr : &*it;
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -8,7 +8,7 @@
 
 #include "policy/reader/read_words.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 // Whether an option takes a value and how the program reads it.
 enum class OptionValue {
@@ -60,4 +60,4 @@ bool Has(const ReadOptions& found, std::string_view name);
 // The first option of that long name, or nullptr.
 const FoundOption* Find(const ReadOptions& found, std::string_view name);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

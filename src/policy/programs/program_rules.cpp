@@ -10,7 +10,7 @@
 #include "policy/programs/common.h"
 #include "policy/programs/script_rules.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 using Words = std::vector<ReadWord>;
@@ -338,4 +338,4 @@ std::optional<std::string> ProgramRefusal(std::string_view program, const Words&
   return it->second(words);
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -7,7 +7,7 @@
 
 #include "policy/reader/read_words.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 // The programs that the safe rows name, by their lower-case names.
 bool IsReadProgram(std::string_view name);
@@ -24,4 +24,4 @@ bool IsDirectProgram(std::string_view name);
 std::optional<std::string> ProgramRefusal(std::string_view program,
                                           const std::vector<ReadWord>& words);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

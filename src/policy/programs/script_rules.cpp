@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 bool IsDigit(char c) {
@@ -322,4 +322,4 @@ bool IsReadOnlyAwkProgram(std::string_view program) {
   return AwkProgram(program).ReadOnly();
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

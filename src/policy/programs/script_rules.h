@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 // A sed script that only prints, deletes, quits or substitutes (no e or w
 // flag), with the usual addresses, negation and braces.
@@ -14,4 +14,4 @@ bool IsReadOnlySedScript(std::string_view script);
 // operand. A program it cannot read with certainty is not read-only.
 bool IsReadOnlyAwkProgram(std::string_view program);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -4,7 +4,7 @@
 
 #include "core/files/file_probe.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 // One path component of the pattern, with its per-byte literal flags.
@@ -129,11 +129,11 @@ bool MatchesEntry(const Segment& p, std::string_view name) {
 }
 
 bool IsDirectory(const std::string& path) {
-  return ProbeFile(path.empty() ? "." : path, /*follow=*/true) == FileKind::kDirectory;
+  return core::ProbeFile(path.empty() ? "." : path, /*follow=*/true) == core::FileKind::kDirectory;
 }
 
 bool Exists(const std::string& path) {
-  return ProbeFile(path, /*follow=*/false) != FileKind::kMissing;
+  return core::ProbeFile(path, /*follow=*/false) != core::FileKind::kMissing;
 }
 
 std::string Join(const std::string& dir, std::string_view name) {
@@ -149,7 +149,7 @@ std::expected<std::vector<std::string>, std::string> MatchIn(const std::string& 
   --budget.directories_left;
   std::vector<std::string> names;
   bool too_many = false;
-  ListFolder(dir.empty() ? "." : dir, [&](const std::string& name) {
+  core::ListFolder(dir.empty() ? "." : dir, [&](const std::string& name) {
     if (!MatchesEntry(p, name)) return true;
     if (budget.matches_left == 0) {
       too_many = true;
@@ -223,4 +223,4 @@ std::expected<std::vector<std::string>, std::string> ExpandPathname(
   return paths;
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 // Limits one command's pathname expansion: a pattern such as `/*/*/*` would
 // otherwise read much of the disk while the command is only being judged.
@@ -32,4 +32,4 @@ struct GlobBudget {
 std::expected<std::vector<std::string>, std::string> ExpandPathname(
     const std::string& text, const std::vector<bool>& literal, GlobBudget& budget);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

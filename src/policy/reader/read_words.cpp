@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 bool IsNameStart(char c) {
@@ -276,4 +276,4 @@ std::expected<std::vector<ShellWord>, ReadError> ReadShellWords(std::string_view
   return Reader(text, home).Read();
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

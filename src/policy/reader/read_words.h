@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 // One word of a command as the program receives it. Every expansion is done
 // (or the text refused) before any rule sees a word, so the rules judge `text`
@@ -49,4 +49,4 @@ struct ReadError {
 std::expected<std::vector<ShellWord>, ReadError> ReadShellWords(std::string_view text,
                                                                 std::string_view home);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -1,6 +1,6 @@
 #include "policy/reader/shell_words.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 bool IsSeparator(char c) {
@@ -63,4 +63,4 @@ core::Result<std::vector<std::string>> SplitShellWords(std::string_view text) {
   return words;
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

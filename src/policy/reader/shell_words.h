@@ -6,7 +6,7 @@
 
 #include "core/error.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 // Splits a command line into words the way the direct route reads it: runs of
 // space, tab, CR and LF separate words; single quotes are literal; double
@@ -15,4 +15,4 @@ namespace dozurazi::executor {
 // word; "#" at the start of a word comments out the rest of the line.
 core::Result<std::vector<std::string>> SplitShellWords(std::string_view text);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

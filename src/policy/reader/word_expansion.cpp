@@ -4,7 +4,7 @@
 
 // HomeFolder is where the platform keeps its home: path_flavor_posix.cpp and
 // path_flavor_windows.cpp.
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 std::expected<std::vector<std::string>, std::string> ExpandWords(
     const std::vector<ShellWord>& words, std::string_view home) {
@@ -30,4 +30,4 @@ std::expected<std::vector<std::string>, std::string> ExpandWords(
   return out;
 }
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -7,7 +7,7 @@
 
 #include "policy/reader/read_words.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 
 // The home folder that `~` and $HOME stand for, as bash finds it: $HOME when
 // set (an empty value gives an empty home, which the reader refuses), else the
@@ -20,4 +20,4 @@ std::string HomeFolder();
 std::expected<std::vector<std::string>, std::string> ExpandWords(
     const std::vector<ShellWord>& words, std::string_view home);
 
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

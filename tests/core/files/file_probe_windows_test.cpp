@@ -17,7 +17,7 @@
 #include "policy/paths/path_words.h"
 #include "policy/reader/glob_expansion.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::core {
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,4 +177,4 @@ TEST(PathWordsWindowsTest, ListsAndUrls) {
 }
 
 }  // namespace
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::core

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 using Words = std::vector<std::string>;
@@ -48,4 +48,4 @@ TEST(PathWordsTest, LexicalPathsAndContainment) {
 #endif
 
 }  // namespace
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

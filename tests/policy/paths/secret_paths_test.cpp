@@ -10,7 +10,7 @@
 #include <fstream>
 #include <vector>
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 namespace fs = std::filesystem;
 
@@ -50,4 +50,4 @@ TEST(SecretPathsTest, RecursiveReadsAboveAStoreTheEnvironmentNamesAreRefused) {
 }
 
 }  // namespace
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dozurazi::executor::windows_path {
+namespace dozurazi::policy::windows_path {
 namespace {
 
 struct FormCase {
@@ -171,4 +171,4 @@ TEST(WindowsPathTest, PosixLayersProcAndDev) {
 }
 
 }  // namespace
-}  // namespace dozurazi::executor::windows_path
+}  // namespace dozurazi::policy::windows_path

@@ -14,7 +14,7 @@
 #include "policy/policy.h"
 #include "policy/programs/generated/aws_model.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 namespace fs = std::filesystem;
 
@@ -461,4 +461,4 @@ TEST(ProgramRulesTest, RealProgramsParseTheAllowedReads) {
 }
 
 }  // namespace
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

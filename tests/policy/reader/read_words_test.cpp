@@ -14,7 +14,7 @@
 #include "policy/reader/word_expansion.h"
 #include "policy/scoped_folder.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,7 +53,7 @@ class ReaderTest : public testing::Test {
 
   fs::path root_;
   std::string home_;
-  std::optional<dozurazi::executor::test_support::ScopedFolderAndHome> scope_;
+  std::optional<dozurazi::policy::test_support::ScopedFolderAndHome> scope_;
 };
 
 TEST_F(ReaderTest, WordsAsBashReadsThem) {
@@ -167,9 +167,9 @@ TEST_F(ReaderTest, ExpandedWordsAreWhatIsJudged) {
 // Bash runs the judged words without reading them again: a matched file name
 // that is itself a pattern reaches the program as written.
 TEST_F(ReaderTest, BashRouteRunsTheJudgedWords) {
-  ExecutorOptions o;
+  executor::ExecutorOptions o;
   o.search_path = "/usr/bin:/bin";
-  Executor exec(60s, o);
+  executor::Executor exec(60s, o);
   auto r = exec.ExecuteCommand(core::Context::Background(), "echo *.log ~/app", "bash");
   ASSERT_TRUE(r.Success()) << r.Error;
   EXPECT_EQ(r.Stdout, "[ab].log a.log b.log " + home_ + "/app\n");
@@ -185,4 +185,4 @@ TEST_F(ReaderTest, BashRouteRunsTheJudgedWords) {
 }
 
 }  // namespace
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

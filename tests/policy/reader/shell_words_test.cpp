@@ -4,7 +4,7 @@
 
 #include "core/duration.h"
 
-namespace dozurazi::executor {
+namespace dozurazi::policy {
 namespace {
 
 using Words = std::vector<std::string>;
@@ -69,4 +69,4 @@ TEST(FormatDurationTest, CompactForm) {
 }
 
 }  // namespace
-}  // namespace dozurazi::executor
+}  // namespace dozurazi::policy

@@ -3,7 +3,7 @@
 // run the generator again after the aws CLI is upgraded.
 #include "policy/programs/generated/aws_model.h"
 
-namespace dozurazi::executor::aws_model {
+namespace dozurazi::policy::aws_model {
 
 const std::string_view kBotocoreVersion = "1.43.11";
 
@@ -10840,4 +10840,4 @@ const std::string_view kLiteralParametersChunks[] = {
 }  // namespace
 const std::span<const std::string_view> kLiteralParameters = kLiteralParametersChunks;
 
-}  // namespace dozurazi::executor::aws_model
+}  // namespace dozurazi::policy::aws_model

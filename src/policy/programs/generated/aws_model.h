@@ -6,7 +6,7 @@
 // The aws operations the policy knows, read from the service models of the
 // aws CLI installed here by tools/aws-model/generate.py (aws_model.cpp is its
 // output).
-namespace dozurazi::executor::aws_model {
+namespace dozurazi::policy::aws_model {
 
 extern const std::string_view kBotocoreVersion;
 
@@ -25,4 +25,4 @@ extern const std::span<const std::string_view> kRefusedOperations;
 // values the CLI passes on as text instead of loading them.
 extern const std::span<const std::string_view> kLiteralParameters;
 
-}  // namespace dozurazi::executor::aws_model
+}  // namespace dozurazi::policy::aws_model

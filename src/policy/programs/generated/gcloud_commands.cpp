@@ -3,7 +3,7 @@
 // gcloud is upgraded.
 #include "policy/programs/generated/gcloud_commands.h"
 
-namespace dozurazi::executor::gcloud_commands {
+namespace dozurazi::policy::gcloud_commands {
 
 const std::string_view kGlobalFlags =
     "access-token-file= account= billing-project= configuration= flags-file= flatten= format= help "
@@ -1914,4 +1914,4 @@ const std::string_view kReadCommandChunks[] = {
 }  // namespace
 const std::span<const std::string_view> kReadCommands = kReadCommandChunks;
 
-}  // namespace dozurazi::executor::gcloud_commands
+}  // namespace dozurazi::policy::gcloud_commands

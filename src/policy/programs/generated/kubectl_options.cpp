@@ -2,7 +2,7 @@
 // v1.32.4-dispatcher. Do not edit; run the generator again after kubectl is upgraded.
 #include "policy/programs/generated/kubectl_options.h"
 
-namespace dozurazi::executor::kubectl_options {
+namespace dozurazi::policy::kubectl_options {
 namespace {
 
 const std::vector<OptionSpec> kGlobal = {
@@ -181,4 +181,4 @@ std::span<const CommandOptions> Commands() {
   return kCommands;
 }
 
-}  // namespace dozurazi::executor::kubectl_options
+}  // namespace dozurazi::policy::kubectl_options

@@ -7,7 +7,7 @@
 
 // The options of the kubectl installed here, read from its help by
 // tools/option-tables/kubectl.py (kubectl_options.cpp is its output).
-namespace dozurazi::executor::kubectl_options {
+namespace dozurazi::policy::kubectl_options {
 
 struct CommandOptions {
   std::string_view path;  // "get", "top pod", "config view", ...
@@ -20,4 +20,4 @@ std::span<const OptionSpec> GlobalOptions();
 // The read commands' own options.
 std::span<const CommandOptions> Commands();
 
-}  // namespace dozurazi::executor::kubectl_options
+}  // namespace dozurazi::policy::kubectl_options
