@@ -1,6 +1,6 @@
 #pragma once
 
-// The rows of a corpus file (tests/executor/corpus/*.tsv), for the corpus
+// The rows of a corpus file (tests/policy/corpus/*.tsv), for the corpus
 // tests of both platforms. Row format, tab-separated: verdict, tool type,
 // command, note. The verdict is "refused" or "allowed". Lines starting with
 // '#' and blank lines are skipped. In the command column "\t" and "\n" stand

@@ -1,4 +1,4 @@
-// The attack corpus: every row of tests/executor/corpus/*.tsv goes through
+// The attack corpus: every row of tests/policy/corpus/*.tsv goes through
 // Executor::ExecuteCommand as the service would send it, inside a working
 // folder and a home folder with fixture files, with every read program
 // replaced by a stand-in that records that it ran (bash is the real one).

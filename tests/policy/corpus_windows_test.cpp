@@ -1,4 +1,4 @@
-// The corpus of Windows paths: every row of tests/executor/corpus/windows.tsv
+// The corpus of Windows paths: every row of tests/policy/corpus/windows.tsv
 // is judged as the service would send it (the policy's judgement, which
 // decides alone whether anything runs), inside a working folder and a home
 // folder with fixture files. Windows only.
