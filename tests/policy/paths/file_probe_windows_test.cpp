@@ -17,7 +17,7 @@
 #include "policy/paths/path_words.h"
 #include "policy/reader/glob_expansion.h"
 
-namespace dozurazi::core {
+namespace dozurazi::policy {
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,30 +60,31 @@ class FileProbeWindowsTest : public testing::Test {
 
 TEST_F(FileProbeWindowsTest, KindsOfWhatIsThere) {
   const fs::path folder = root_ / "LongFolderName";
-  EXPECT_EQ(ProbeFile(Slashed(folder / "alpha.txt"), true), FileKind::kRegular);
-  EXPECT_EQ(ProbeFile(Slashed(folder), true), FileKind::kDirectory);
-  EXPECT_EQ(ProbeFile(Slashed(folder / "missing"), true), FileKind::kMissing);
-  EXPECT_EQ(ProbeFile(Slashed(folder / "missing" / "deeper"), false), FileKind::kMissing);
+  EXPECT_EQ(core::ProbeFile(Slashed(folder / "alpha.txt"), true), core::FileKind::kRegular);
+  EXPECT_EQ(core::ProbeFile(Slashed(folder), true), core::FileKind::kDirectory);
+  EXPECT_EQ(core::ProbeFile(Slashed(folder / "missing"), true), core::FileKind::kMissing);
+  EXPECT_EQ(core::ProbeFile(Slashed(folder / "missing" / "deeper"), false),
+            core::FileKind::kMissing);
   // Never looked at: the answer comes before any call could reach a server or a device.
   for (const char* path : {"//server/share/x", "\\\\server\\share", "\\\\.\\pipe\\x", "CON",
                            "C:/x/aux.txt", "\\\\?\\C:\\Windows"}) {
-    EXPECT_EQ(ProbeFile(path, true), FileKind::kOther) << path;
-    EXPECT_FALSE(CanonicalPath(path).has_value()) << path;
+    EXPECT_EQ(core::ProbeFile(path, true), core::FileKind::kOther) << path;
+    EXPECT_FALSE(core::CanonicalPath(path).has_value()) << path;
   }
   if (UnderWine()) {
     // Wine shows the host's devices under Z:\dev.
-    EXPECT_EQ(ProbeFile("Z:/dev/zero", true), FileKind::kDevice);
+    EXPECT_EQ(core::ProbeFile("Z:/dev/zero", true), core::FileKind::kDevice);
   }
 }
 
 TEST_F(FileProbeWindowsTest, FinalPathsUndoShortNamesCaseAndTrailingDots) {
   const fs::path credentials = root_ / "LongFolderName" / ".aws" / "credentials";
-  const auto real = CanonicalPath(Slashed(credentials));
+  const auto real = core::CanonicalPath(Slashed(credentials));
   ASSERT_TRUE(real.has_value());
   EXPECT_TRUE(real->ends_with("/LongFolderName/.aws/credentials")) << *real;
   const std::string short_name = ShortName(credentials);
   ASSERT_FALSE(short_name.empty());
-  EXPECT_EQ(CanonicalPath(short_name), real) << short_name;
+  EXPECT_EQ(core::CanonicalPath(short_name), real) << short_name;
   EXPECT_EQ(RealPath(LexicalPath(short_name, "")), *real);
   const std::string odd = Slashed(root_) + "/LONGFOLDERNAME/.AWS./Credentials ";
   EXPECT_EQ(RealPath(LexicalPath(odd, "")), *real) << odd;
@@ -106,7 +107,7 @@ TEST_F(FileProbeWindowsTest, LexicalPathsAsWindowsReadsThem) {
 TEST_F(FileProbeWindowsTest, ListsAndExpandsByOwnNamesInByteOrder) {
   const fs::path folder = root_ / "LongFolderName";
   std::vector<std::string> names;
-  EXPECT_TRUE(ListFolder(Slashed(folder), [&](const std::string& name) {
+  EXPECT_TRUE(core::ListFolder(Slashed(folder), [&](const std::string& name) {
     names.push_back(name);
     return true;
   }));
@@ -125,23 +126,23 @@ TEST_F(FileProbeWindowsTest, ListsAndExpandsByOwnNamesInByteOrder) {
 
 TEST_F(FileProbeWindowsTest, StampsChangeWithTheFile) {
   const std::string file = Slashed(root_ / "LongFolderName" / "alpha.txt");
-  const std::string before = FileStamp(file);
+  const std::string before = core::FileStamp(file);
   EXPECT_NE(before, "missing");
   std::ofstream(core::Widen(file).c_str()) << "longer contents";
-  EXPECT_NE(FileStamp(file), before);
-  EXPECT_EQ(FileStamp(file + ".gone"), "missing");
+  EXPECT_NE(core::FileStamp(file), before);
+  EXPECT_EQ(core::FileStamp(file + ".gone"), "missing");
 }
 
 TEST_F(FileProbeWindowsTest, OwnFilesAndPrivateFolders) {
   const fs::path folder = root_ / "cache" / "dozurazi";
-  ASSERT_TRUE(EnsurePrivateFolder(Slashed(folder)));
-  EXPECT_TRUE(EnsurePrivateFolder(Slashed(folder))) << "an existing folder is fine";
+  ASSERT_TRUE(core::EnsurePrivateFolder(Slashed(folder)));
+  EXPECT_TRUE(core::EnsurePrivateFolder(Slashed(folder))) << "an existing folder is fine";
   const fs::path file = folder / "tool-context.json";
   std::ofstream(file) << "{\"format\":1}";
-  EXPECT_EQ(ReadOwnFile(Slashed(file), 1 << 20), "{\"format\":1}");
-  EXPECT_EQ(ReadOwnFile(Slashed(file), 4), std::nullopt) << "larger than allowed";
-  EXPECT_EQ(ReadOwnFile(Slashed(folder), 1 << 20), std::nullopt) << "a folder";
-  EXPECT_EQ(ReadOwnFile(Slashed(folder / "missing"), 1 << 20), std::nullopt);
+  EXPECT_EQ(core::ReadOwnFile(Slashed(file), 1 << 20), "{\"format\":1}");
+  EXPECT_EQ(core::ReadOwnFile(Slashed(file), 4), std::nullopt) << "larger than allowed";
+  EXPECT_EQ(core::ReadOwnFile(Slashed(folder), 1 << 20), std::nullopt) << "a folder";
+  EXPECT_EQ(core::ReadOwnFile(Slashed(folder / "missing"), 1 << 20), std::nullopt);
 
   // One entry, for the user alone, and nothing inherited from above. Wine
   // makes up a descriptor from the host's file modes, so only Windows shows it.
@@ -177,4 +178,4 @@ TEST(PathWordsWindowsTest, ListsAndUrls) {
 }
 
 }  // namespace
-}  // namespace dozurazi::core
+}  // namespace dozurazi::policy
