@@ -9,7 +9,7 @@
 
 #include "core/files/file_probe.h"
 #include "core/paths.h"
-#include "policy/paths/path_flavor.h"
+#include "tool_context/tool_folders.h"
 
 namespace dozurazi::tool_context {
 namespace detail {
@@ -168,7 +168,7 @@ std::optional<std::string> CoreValue(const detail::IniSections& props, const std
 // CLOUDSDK_CONFIG, else gcloud's own default; empty when neither is known.
 std::string ConfigDir(const core::EnvLookup& env) {
   if (auto dir = env("CLOUDSDK_CONFIG"); dir && !dir->empty()) return *dir;
-  return policy::DefaultGCloudConfigFolder(env);
+  return DefaultGCloudConfigFolder(env);
 }
 
 }  // namespace

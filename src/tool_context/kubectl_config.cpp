@@ -1,7 +1,8 @@
 #include "tool_context/kubectl_config.h"
 
+#include "core/environment.h"
 #include "core/paths.h"
-#include "policy/paths/path_flavor.h"
+#include "tool_context/tool_folders.h"
 
 namespace dozurazi::tool_context {
 
@@ -13,7 +14,7 @@ std::optional<std::string> KubectlConfigStamp(const core::EnvLookup& env) {
                       "\nKUBECTL_KUBERC=" + env("KUBECTL_KUBERC").value_or("") + "\n";
   // kubectl takes the first home that holds its configuration, so a change in
   // any of them may change what it reads.
-  const std::vector<std::string> homes = policy::ToolHomes(env);
+  const std::vector<std::string> homes = ToolHomes(env);
   for (size_t i = 1; i < homes.size(); ++i) stamp += "home=" + homes[i] + "\n";
   auto add = [&stamp](const std::string& path) {
     stamp += path + "=" + core::FileStamp(path) + "\n";
@@ -21,7 +22,7 @@ std::optional<std::string> KubectlConfigStamp(const core::EnvLookup& env) {
   if (!kubeconfig.empty()) {
     size_t start = 0;
     while (start <= kubeconfig.size()) {
-      size_t end = kubeconfig.find(policy::kPathListSeparator, start);
+      size_t end = kubeconfig.find(core::kPathListSeparator, start);
       if (end == std::string::npos) end = kubeconfig.size();
       if (end > start) add(kubeconfig.substr(start, end - start));
       start = end + 1;

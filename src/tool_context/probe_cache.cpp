@@ -4,7 +4,7 @@
 
 #include "core/files/file_probe.h"
 #include "core/paths.h"
-#include "policy/paths/path_flavor.h"
+#include "tool_context/tool_folders.h"
 
 namespace dozurazi::tool_context {
 namespace {
@@ -76,7 +76,7 @@ void ProbeCache::Save() {
 }
 
 std::string ProbeCacheFile(const core::EnvLookup& env) {
-  std::string base = policy::UserCacheFolder(env);
+  std::string base = UserCacheFolder(env);
   if (base.empty()) return "";
   return core::JoinPath(core::JoinPath(base, "dozurazi"), "tool-context.json");
 }

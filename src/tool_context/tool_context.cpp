@@ -13,7 +13,6 @@
 #include "core/platform.h"
 #include "core/process/process.h"
 #include "core/unicode_text.h"
-#include "policy/paths/path_flavor.h"
 #include "tool_context/background_probes.h"
 #include "tool_context/gcloud_config.h"
 #include "tool_context/kubectl_config.h"

@@ -14,13 +14,6 @@
 // path_flavor_windows.cpp say what they mean here.
 namespace dozurazi::policy {
 
-// What separates the entries of a list of paths in a variable (KUBECONFIG).
-#ifdef _WIN32
-inline constexpr char kPathListSeparator = ';';
-#else
-inline constexpr char kPathListSeparator = ':';
-#endif
-
 // Whether `word[k]` splits a list of paths (`a,b`, `a:b`; on Windows also
 // `a;b`, but not the colon of a URL such as `s3://bucket`, since no program
 // reads its address as a path, except `file:` whose `//host/share` is one).
@@ -89,17 +82,5 @@ bool IsSystemSecretFile(std::string_view path);
 // starts WSL, which runs the command in Linux with its own files and home,
 // where none of these checks look. Never on POSIX.
 std::optional<std::string> ForeignShell(std::string_view program_path);
-
-// The folders a Go tool may take for the user's home (kubectl's `.kube`
-// lies in one of them), in its order of preference; none when none is set.
-std::vector<std::string> ToolHomes(const core::EnvLookup& env);
-
-// The user's folder for caches: $XDG_CACHE_HOME when that is an absolute
-// path, else ~/.cache; on Windows %LOCALAPPDATA%. Empty when neither is known.
-std::string UserCacheFolder(const core::EnvLookup& env);
-
-// gcloud's configuration folder when CLOUDSDK_CONFIG does not name one:
-// ~/.config/gcloud, on Windows %APPDATA%\gcloud; empty when it cannot be named.
-std::string DefaultGCloudConfigFolder(const core::EnvLookup& env);
 
 }  // namespace dozurazi::policy

@@ -115,25 +115,6 @@ bool IsSystemSecretFile(std::string_view path) {
   return path.starts_with("/etc/ssh/") && base.starts_with("ssh_host_") && base.ends_with("_key");
 }
 
-std::vector<std::string> ToolHomes(const core::EnvLookup& env) {
-  auto home = env("HOME").value_or("");
-  if (home.empty()) return {};
-  return {home};
-}
-
-std::string UserCacheFolder(const core::EnvLookup& env) {
-  if (auto xdg = env("XDG_CACHE_HOME"); xdg && xdg->starts_with('/')) return *xdg;
-  if (auto home = env("HOME"); home && !home->empty()) return core::JoinPath(*home, ".cache");
-  return "";
-}
-
-std::string DefaultGCloudConfigFolder(const core::EnvLookup& env) {
-  if (auto home = env("HOME"); home && !home->empty()) {
-    return core::JoinPath(*home, ".config/gcloud");
-  }
-  return "";
-}
-
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME")) return home;
   auto home = core::HomeDir();

@@ -60,7 +60,7 @@ class NamedStores {
     if (auto kube = core::LookupEnv("KUBECONFIG")) {
       std::string_view list = *kube;
       while (!list.empty()) {
-        size_t colon = list.find(kPathListSeparator);
+        size_t colon = list.find(core::kPathListSeparator);
         std::string entry(list.substr(0, colon));
         if (!entry.empty()) file_keys_.push_back(PathKey(RealPath(LexicalPath(entry, ""))));
         list = colon == std::string_view::npos ? "" : list.substr(colon + 1);
