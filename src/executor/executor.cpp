@@ -10,8 +10,8 @@
 #include "executor/child_environment.h"
 #include "executor/command_limits.h"
 #include "executor/command_output.h"
+#include "executor/foreign_shell.h"
 #include "executor/private_temp_dir.h"
-#include "policy/paths/path_flavor.h"
 #include "policy/policy.h"
 
 namespace dozurazi::executor {
@@ -131,7 +131,7 @@ CommandResult Executor::ExecuteCommand(const core::Context& ctx, std::string_vie
   if (!resolved)
     return Failure(CommandOutcome::kCouldNotRun,
                    "Tool not found: " + program + ". Please install it first.");
-  if (auto foreign = policy::ForeignShell(*resolved); foreign && program == "bash") {
+  if (auto foreign = ForeignShell(*resolved); foreign && program == "bash") {
     return Failure(CommandOutcome::kCouldNotRun, "Execution error: " + *foreign);
   }
   argv[0] = *resolved;

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "executor/child_environment.h"
-#include "policy/paths/path_flavor.h"
+#include "executor/foreign_shell.h"
 
 namespace dozurazi::executor {
 namespace {
@@ -33,11 +33,11 @@ TEST(BashRouteWindows, WslLaunchersAreRefusedGitBashIsNot) {
   for (const char* wsl : {"C:\\Windows\\System32\\bash.exe", "c:/windows/system32/BASH.EXE",
                           "C:\\Windows\\SysWOW64\\bash.exe",
                           "C:\\Users\\ada\\AppData\\Local\\Microsoft\\WindowsApps\\bash.exe"}) {
-    EXPECT_TRUE(policy::ForeignShell(wsl)) << wsl;
+    EXPECT_TRUE(ForeignShell(wsl)) << wsl;
   }
   for (const char* git_bash : {"C:\\Program Files\\Git\\usr\\bin\\bash.exe",
                                "C:\\msys64\\usr\\bin\\bash.exe", "C:\\Windows.old\\bash.exe"}) {
-    EXPECT_FALSE(policy::ForeignShell(git_bash)) << git_bash;
+    EXPECT_FALSE(ForeignShell(git_bash)) << git_bash;
   }
 }
 

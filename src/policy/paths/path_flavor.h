@@ -77,10 +77,4 @@ std::span<const EnvStore> SecretEnvFolders();
 // The machine's own secrets outside any home (/etc/shadow, SSH host keys).
 bool IsSystemSecretFile(std::string_view path);
 
-// Why the program found for the bash route must not run it, if it must not:
-// on Windows the bash.exe in the system folder (and its WindowsApps alias)
-// starts WSL, which runs the command in Linux with its own files and home,
-// where none of these checks look. Never on POSIX.
-std::optional<std::string> ForeignShell(std::string_view program_path);
-
 }  // namespace dozurazi::policy

@@ -103,10 +103,6 @@ std::span<const EnvStore> SecretEnvFolders() {
   return kEnvFolders;
 }
 
-std::optional<std::string> ForeignShell(std::string_view) {
-  return std::nullopt;
-}
-
 bool IsSystemSecretFile(std::string_view path) {
   for (auto file : kSystemSecretFiles) {
     if (path == file) return true;

@@ -211,18 +211,6 @@ bool IsSystemSecretFile(std::string_view path) {
   return key.starts_with(ssh) && base.starts_with("ssh_host_") && base.ends_with("_key");
 }
 
-std::optional<std::string> ForeignShell(std::string_view program_path) {
-  const std::string key = PathKey(program_path);
-  const std::string folder = key.substr(0, key.rfind('/'));
-  const std::string windows = PathKey(EnvOr("SystemRoot", "C:/Windows"));
-  bool in_windows = folder == windows || folder.starts_with(windows + "/");
-  bool app_alias = folder.ends_with("/microsoft/windowsapps");
-  if (!in_windows && !app_alias) return std::nullopt;
-  return "the bash found (" + std::string(program_path) +
-         ") is WSL's launcher, which would run the command in Linux, outside the checks made "
-         "here; install Git for Windows and put its bash first on the Path";
-}
-
 std::string HomeFolder() {
   // Written with "/", which every Windows program takes, so that `~` and
   // $HOME expand to words without backslashes (which bash would read as
