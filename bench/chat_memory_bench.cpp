@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "chat/screen/model.h"
+#include "chat/screen/model/model.h"
 #include "chat/screen/update.h"
 #include "client/event.h"
 

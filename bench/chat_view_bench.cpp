@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "chat/screen/layout.h"
-#include "chat/screen/model.h"
+#include "chat/screen/view/layout.h"
+#include "chat/screen/model/model.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "chat/screen/streaming.h"
-#include "chat/screen/tool_lines.h"
+#include "chat/screen/stream/streaming.h"
+#include "chat/screen/view/tool_lines.h"
 #include "core/utf8.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "chat/screen/layout.h"
+#include "chat/screen/view/layout.h"
 #include "chat/screen/run.h"
 #include "cli/endpoint_choice.h"
 #include "cli/handlers.h"

@@ -1,6 +1,6 @@
 #include "chat/screen/program_model.h"
 
-#include "chat/screen/layout.h"
+#include "chat/screen/view/layout.h"
 #include "chat/screen/update.h"
 
 namespace dozurazi::chat {

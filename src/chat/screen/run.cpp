@@ -1,7 +1,7 @@
 #include "chat/screen/run.h"
 
 #include "chat/screen/program_model.h"
-#include "chat/screen/screen_text.h"
+#include "chat/screen/view/screen_text.h"
 #include "chat/screen/update.h"
 #include "render/logo.h"
 

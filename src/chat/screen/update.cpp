@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "chat/screen/copy.h"
-#include "chat/screen/layout.h"
-#include "chat/screen/slash.h"
-#include "chat/screen/stream.h"
-#include "chat/screen/transcript.h"
+#include "chat/screen/input/copy.h"
+#include "chat/screen/view/layout.h"
+#include "chat/screen/slash/slash.h"
+#include "chat/screen/stream/stream.h"
+#include "chat/screen/view/transcript.h"
 #include "core/unicode_text.h"
 #include "render/theme.h"
 #include "tui/widgets/spinner.h"

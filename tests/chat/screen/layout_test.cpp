@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "chat/screen/layout.h"
-#include "chat/screen/scrollbar.h"
+#include "chat/screen/view/layout.h"
+#include "chat/screen/view/scrollbar.h"
 #include "render/error_box.h"
 #include "render/logo.h"
 #include "render/markdown.h"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "chat/screen/layout.h"
-#include "chat/screen/slash.h"
-#include "chat/screen/stream.h"
+#include "chat/screen/view/layout.h"
+#include "chat/screen/slash/slash.h"
+#include "chat/screen/stream/stream.h"
 #include "render/text_width.h"
 #include "screen_test_support.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "chat/screen/model.h"
+#include "chat/screen/model/model.h"
 
 namespace dozurazi::chat {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "chat/screen/slash.h"
+#include "chat/screen/slash/slash.h"
 #include "mock_service.h"
 #include "screen_test_support.h"
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chat/screen/stream.h"
+#include "chat/screen/stream/stream.h"
 #include "mock_service.h"
 #include "screen_test_support.h"
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "chat/screen/tool_lines.h"
+#include "chat/screen/view/tool_lines.h"
 #include "render/style.h"
 #include "render/theme.h"
 

@@ -1,5 +1,5 @@
 // `/save`: the conversation as Markdown, and a file that never replaces another.
-#include "chat/screen/transcript_export.h"
+#include "chat/screen/slash/transcript_export.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

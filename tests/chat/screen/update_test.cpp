@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "chat/screen/slash.h"
-#include "chat/screen/stream.h"
+#include "chat/screen/slash/slash.h"
+#include "chat/screen/stream/stream.h"
 #include "screen_test_support.h"
 
 namespace dozurazi::chat {

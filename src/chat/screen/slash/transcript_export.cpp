@@ -1,9 +1,9 @@
-#include "chat/screen/transcript_export.h"
+#include "chat/screen/slash/transcript_export.h"
 
 #include <algorithm>
 #include <ctime>
 
-#include "chat/screen/new_file.h"
+#include "chat/screen/slash/new_file.h"
 #include "core/control_text.h"
 #include "core/paths.h"
 

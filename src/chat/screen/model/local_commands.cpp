@@ -1,4 +1,4 @@
-#include "chat/screen/local_commands.h"
+#include "chat/screen/model/local_commands.h"
 
 namespace dozurazi::chat {
 

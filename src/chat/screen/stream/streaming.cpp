@@ -1,6 +1,6 @@
-#include "chat/screen/streaming.h"
+#include "chat/screen/stream/streaming.h"
 
-#include "chat/screen/screen_text.h"
+#include "chat/screen/view/screen_text.h"
 #include "render/markdown.h"
 #include "render/theme.h"
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "chat/screen/history.h"
-#include "chat/screen/local_commands.h"
-#include "chat/screen/streaming.h"
-#include "chat/screen/tool_state.h"
+#include "chat/screen/input/history.h"
+#include "chat/screen/model/local_commands.h"
+#include "chat/screen/stream/streaming.h"
+#include "chat/screen/model/tool_state.h"
 #include "chat/turn/thread_recorder.h"
 #include "client/client.h"
 #include "client/event.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "chat/screen/model.h"
+#include "chat/screen/model/model.h"
 #include "client/event.h"
 #include "core/context.h"
 #include "executor/executor.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chat/screen/model.h"
+#include "chat/screen/model/model.h"
 #include "executor/tool_context.h"
 #include "render/color_profile.h"
 

@@ -1,4 +1,4 @@
-#include "chat/screen/screen_text.h"
+#include "chat/screen/view/screen_text.h"
 
 #include "core/control_text.h"
 

@@ -1,4 +1,4 @@
-#include "chat/screen/copy.h"
+#include "chat/screen/input/copy.h"
 
 #include <unistd.h>
 

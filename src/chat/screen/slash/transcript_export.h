@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chat/screen/model.h"
+#include "chat/screen/model/model.h"
 #include "core/error.h"
 
 namespace dozurazi::chat {

@@ -1,6 +1,6 @@
-#include "chat/screen/transcript.h"
+#include "chat/screen/view/transcript.h"
 
-#include "chat/screen/layout.h"
+#include "chat/screen/view/layout.h"
 
 namespace dozurazi::chat {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "chat/screen/model.h"
+#include "chat/screen/model/model.h"
 #include "config/credentials.h"
 #include "config/token_format.h"
 #include "core/error.h"

@@ -1,4 +1,4 @@
-#include "chat/screen/tool_state.h"
+#include "chat/screen/model/tool_state.h"
 
 #include <array>
 #include <utility>

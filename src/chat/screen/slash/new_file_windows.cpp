@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "chat/screen/new_file.h"
+#include "chat/screen/slash/new_file.h"
 #include "core/file_names_windows.h"
 #include "core/owner_only_acl_windows.h"
 #include "core/unique_handle_windows.h"

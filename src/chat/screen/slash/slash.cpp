@@ -1,12 +1,12 @@
-#include "chat/screen/slash.h"
+#include "chat/screen/slash/slash.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 
-#include "chat/screen/layout.h"
-#include "chat/screen/transcript.h"
-#include "chat/screen/transcript_export.h"
+#include "chat/screen/view/layout.h"
+#include "chat/screen/view/transcript.h"
+#include "chat/screen/slash/transcript_export.h"
 #include "client/client.h"
 #include "core/unicode_text.h"
 #include "core/utf8.h"

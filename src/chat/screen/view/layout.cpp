@@ -1,12 +1,12 @@
-#include "chat/screen/layout.h"
+#include "chat/screen/view/layout.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <ctime>
 
-#include "chat/screen/screen_text.h"
-#include "chat/screen/scrollbar.h"
+#include "chat/screen/view/screen_text.h"
+#include "chat/screen/view/scrollbar.h"
 #include "render/error_box.h"
 #include "render/logo.h"
 #include "render/style.h"

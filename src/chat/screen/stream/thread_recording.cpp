@@ -1,4 +1,4 @@
-#include "chat/screen/thread_recording.h"
+#include "chat/screen/stream/thread_recording.h"
 
 #include <chrono>
 

@@ -1,11 +1,11 @@
-#include "chat/screen/stream.h"
+#include "chat/screen/stream/stream.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
-#include "chat/screen/thread_recording.h"
-#include "chat/screen/transcript.h"
+#include "chat/screen/stream/thread_recording.h"
+#include "chat/screen/view/transcript.h"
 #include "chat/turn/local_command.h"
 #include "chat/turn/request.h"
 #include "core/unicode_text.h"

@@ -1,10 +1,10 @@
-#include "chat/screen/tool_lines.h"
+#include "chat/screen/view/tool_lines.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 
-#include "chat/screen/screen_text.h"
+#include "chat/screen/view/screen_text.h"
 #include "core/context.h"
 #include "core/process.h"
 #include "core/unicode_text.h"

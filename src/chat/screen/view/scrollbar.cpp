@@ -1,4 +1,4 @@
-#include "chat/screen/scrollbar.h"
+#include "chat/screen/view/scrollbar.h"
 
 #include <algorithm>
 

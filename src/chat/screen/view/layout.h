@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "chat/screen/model.h"
-#include "chat/screen/tool_lines.h"
+#include "chat/screen/model/model.h"
+#include "chat/screen/view/tool_lines.h"
 #include "executor/tool_context.h"
 #include "render/color_profile.h"
 #include "render/markdown.h"

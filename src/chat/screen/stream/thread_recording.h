@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/screen/model.h"
+#include "chat/screen/model/model.h"
 #include "client/event.h"
 
 namespace dozurazi::chat {

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "chat/screen/new_file.h"
+#include "chat/screen/slash/new_file.h"
 #include "core/unique_fd.h"
 
 namespace dozurazi::chat {

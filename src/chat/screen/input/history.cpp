@@ -1,4 +1,4 @@
-#include "chat/screen/history.h"
+#include "chat/screen/input/history.h"
 
 namespace dozurazi::chat {
 
