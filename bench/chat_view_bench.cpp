@@ -20,23 +20,23 @@ std::string reply(int i) {
 
 Model transcript(int messages) {
   Model m;
-  m.width = 120;
-  m.height = 40;
-  m.ready = true;
+  m.view.width = 120;
+  m.view.height = 40;
+  m.view.ready = true;
   for (int i = 0; i < messages; ++i) {
     Message user;
     user.Role = MessageRole::kUser;
     user.Content = "why is service " + std::to_string(i) + " slow?";
-    m.messages.push_back(user);
+    m.thread.messages.push_back(user);
     Message answer;
     answer.Role = MessageRole::kAssistant;
     answer.Content = reply(i);
-    m.messages.push_back(answer);
+    m.thread.messages.push_back(answer);
   }
-  m.streaming = true;
-  m.typingIndicator.Start();
-  m.streamState.Start();
-  m.streamState.Append(reply(-1));
+  m.turn.streaming = true;
+  m.turn.typingIndicator.Start();
+  m.turn.streamState.Start();
+  m.turn.streamState.Append(reply(-1));
   return m;
 }
 
@@ -52,11 +52,11 @@ BENCHMARK(BM_RefreshUnchanged)->Arg(10)->Arg(100)->Arg(1000);
 // are shared from their caches, not copied.
 void BM_RefreshIntoView(benchmark::State& state) {
   Model m = transcript(static_cast<int>(state.range(0)));
-  m.viewport = dozurazi::tui::Viewport(120, 30);
-  m.viewport.SetContent(renderMessages(m, kPlain));
+  m.view.viewport = dozurazi::tui::Viewport(120, 30);
+  m.view.viewport.SetContent(renderMessages(m, kPlain));
   for (auto _ : state) {
-    m.viewport.SetContent(TranscriptBlocks(m, kPlain));
-    benchmark::DoNotOptimize(m.viewport.TotalLineCount());
+    m.view.viewport.SetContent(TranscriptBlocks(m, kPlain));
+    benchmark::DoNotOptimize(m.view.viewport.TotalLineCount());
   }
 }
 BENCHMARK(BM_RefreshIntoView)->Arg(100)->Arg(1000);
@@ -66,7 +66,7 @@ void BM_RefreshAfterToken(benchmark::State& state) {
   Model m = transcript(static_cast<int>(state.range(0)));
   renderMessages(m, kPlain);
   for (auto _ : state) {
-    m.streamState.Append(" more");
+    m.turn.streamState.Append(" more");
     benchmark::DoNotOptimize(renderMessages(m, kPlain));
   }
 }

@@ -43,11 +43,11 @@ std::string trimRight(std::string s) {
 // A model as it stands after the first window size of W x H.
 Model readyModel(int width = 80, int height = 24) {
   Model m;
-  m.width = width;
-  m.height = height;
-  m.ready = true;
-  m.viewport = tui::Viewport(width, 5);
-  m.cachedHeader = "HEADER";
+  m.view.width = width;
+  m.view.height = height;
+  m.view.ready = true;
+  m.view.viewport = tui::Viewport(width, 5);
+  m.view.cachedHeader = "HEADER";
   return m;
 }
 
@@ -87,13 +87,13 @@ TEST(ScreenTest, BeforeTheFirstSizeAndAfterQuitting) {
   Model m;
   EXPECT_EQ(RenderScreen(m, kPlain), "Initializing...");
   m = readyModel();
-  m.quitting = true;
+  m.view.quitting = true;
   EXPECT_EQ(RenderScreen(m, kPlain), "");
 }
 
 TEST(ScreenTest, StacksHeaderTranscriptDividerLinkStatusAndInput) {
   Model m = readyModel(50, 24);
-  m.viewport.SetContent("one\ntwo");
+  m.view.viewport.SetContent("one\ntwo");
   std::string idle = RenderScreen(m, kPlain);
   auto rows = lines(idle);
   EXPECT_EQ(rows[0], "HEADER");
@@ -105,10 +105,10 @@ TEST(ScreenTest, StacksHeaderTranscriptDividerLinkStatusAndInput) {
   EXPECT_TRUE(rows[9].starts_with("│")) << rows[9];
   EXPECT_EQ(idle.back() == '\n', false);
 
-  m.streaming = true;
-  m.threadURL = "https://example.test/t/1\x1b[2J";
-  m.viewport.SetContent("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
-  m.viewport.GotoBottom();
+  m.turn.streaming = true;
+  m.thread.threadURL = "https://example.test/t/1\x1b[2J";
+  m.view.viewport.SetContent("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
+  m.view.viewport.GotoBottom();
   std::string busy = RenderScreen(m, kPlain);
   rows = lines(busy);
   EXPECT_TRUE(rows[1].ends_with(" Processing...")) << rows[1];
@@ -124,11 +124,11 @@ TEST(ScreenTest, StacksHeaderTranscriptDividerLinkStatusAndInput) {
 TEST(ScreenTest, TranscriptGivesUpRowsSoTheHeaderStaysOnScreen) {
   // The transcript was sized for a screen without the spinner and link rows.
   Model m = readyModel(50, 20);
-  m.viewport = tui::Viewport(50, 8);
-  m.viewport.SetContent("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
-  m.viewport.GotoBottom();
-  m.streaming = true;
-  m.threadURL = "https://example.test/t/1";
+  m.view.viewport = tui::Viewport(50, 8);
+  m.view.viewport.SetContent("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
+  m.view.viewport.GotoBottom();
+  m.turn.streaming = true;
+  m.thread.threadURL = "https://example.test/t/1";
   auto rows = lines(RenderScreen(m, kPlain));
   EXPECT_EQ(rows.size(), 20u);
   EXPECT_EQ(rows[0], "HEADER");
@@ -140,12 +140,12 @@ TEST(ScreenTest, TranscriptGivesUpRowsSoTheHeaderStaysOnScreen) {
 TEST(StatusBarTest, HintsByMode) {
   Model m = readyModel();
   EXPECT_EQ(renderStatusBar(m, kPlain), "Tab scroll");
-  m.cmdHistory.Add("hello");
+  m.view.cmdHistory.Add("hello");
   EXPECT_EQ(renderStatusBar(m, kPlain), "Tab scroll  •  ↑↓ history");
-  m.focusViewport = true;
+  m.view.focusViewport = true;
   EXPECT_EQ(renderStatusBar(m, kPlain),
             "SCROLL  •  j/k line  •  u/d page  •  g/G top/bottom  •  Tab/Esc back to input");
-  m.streaming = true;
+  m.turn.streaming = true;
   EXPECT_EQ(renderStatusBar(m, kPlain), "Esc cancel");
 }
 
@@ -154,46 +154,46 @@ TEST(TranscriptTest, MessagesThenTurnToolsLabelStreamAndError) {
   Message user;
   user.Role = MessageRole::kUser;
   user.Content = "**not markdown**";
-  m.messages.push_back(user);
-  m.messages.push_back(assistant("A reply of **some** length."));
-  m.streaming = true;
+  m.thread.messages.push_back(user);
+  m.thread.messages.push_back(assistant("A reply of **some** length."));
+  m.turn.streaming = true;
   auto done = std::make_shared<ToolStatus>();
   done->Tool = "search_logs";
   done->Status = ToolState::kDone;
-  m.currentTurnTools.push_back(done);
-  m.currentTool = std::make_shared<ToolStatus>();
-  m.currentTool->Tool = "query_metrics";
-  m.currentTool->Status = ToolState::kRunning;
-  m.streamState.Start();
-  m.streamState.Append("partial reply so far");
-  m.err = core::Error("connection refused");
+  m.turn.currentTurnTools.push_back(done);
+  m.turn.currentTool = std::make_shared<ToolStatus>();
+  m.turn.currentTool->Tool = "query_metrics";
+  m.turn.currentTool->Status = ToolState::kRunning;
+  m.turn.streamState.Start();
+  m.turn.streamState.Append("partial reply so far");
+  m.turn.err = core::Error("connection refused");
 
   const auto now = Clock::now();
   std::string t = renderMessages(m, kPlain, now);
   std::string expected = FormatUserLabel(user.Timestamp, kPlain) + "\n" +
                          render::userMessageStyle.Render("**not markdown**", kPlain) + "\n\n" +
-                         "\n" + FormatAssistantLabel(m.messages[1].Timestamp, kPlain) + "\n" +
+                         "\n" + FormatAssistantLabel(m.thread.messages[1].Timestamp, kPlain) + "\n" +
                          render::RenderMarkdown("A reply of **some** length.", 40, kPlain) +
                          "✓ search_logs\n⚙ query_metrics\n\n" + FormatAssistantLabel(now, kPlain) +
-                         " \n" + m.streamState.RenderStreamingContent(40, kPlain) + "\n" +
+                         " \n" + m.turn.streamState.RenderStreamingContent(40, kPlain) + "\n" +
                          render::FormatError("connection refused", kPlain, 40) + "\n";
   EXPECT_EQ(t, expected);
-  EXPECT_EQ(m.messages[1].renderedWidth, 40);
-  EXPECT_TRUE(m.messages[0].rendered.empty());  // user messages are never cached
+  EXPECT_EQ(m.thread.messages[1].renderedWidth, 40);
+  EXPECT_TRUE(m.thread.messages[0].rendered.empty());  // user messages are never cached
 }
 
 TEST(TranscriptTest, AssistantRenderingIsCachedPerWidth) {
   Model m = readyModel(100);
-  m.messages.push_back(assistant("first reply"));
+  m.thread.messages.push_back(assistant("first reply"));
   std::string first = renderMessages(m, kPlain);
-  m.messages[0].rendered = "CACHED";  // a second draw at the same width comes from here
+  m.thread.messages[0].rendered = "CACHED";  // a second draw at the same width comes from here
   EXPECT_EQ(renderMessages(m, kPlain), "CACHED");
-  m.width = 60;
+  m.view.width = 60;
   EXPECT_EQ(renderMessages(m, kPlain), first);  // another width: rendered again
-  EXPECT_EQ(m.messages[0].renderedWidth, 56);
+  EXPECT_EQ(m.thread.messages[0].renderedWidth, 56);
   invalidateMessageCache(m);
-  EXPECT_EQ(m.messages[0].rendered, "");
-  EXPECT_EQ(m.messages[0].renderedWidth, 0);
+  EXPECT_EQ(m.thread.messages[0].rendered, "");
+  EXPECT_EQ(m.thread.messages[0].renderedWidth, 0);
 }
 
 TEST(TranscriptTest, ToolsOfAStoredReplyStandAboveItsLabel) {
@@ -203,7 +203,7 @@ TEST(TranscriptTest, ToolsOfAStoredReplyStandAboveItsLabel) {
   tool->Tool = "search_logs";
   tool->Status = ToolState::kError;
   reply.Tools.push_back(tool);
-  m.messages.push_back(reply);
+  m.thread.messages.push_back(reply);
   EXPECT_TRUE(renderMessages(m, kPlain).starts_with("✗ search_logs\n\nVEXlar AI ["));
 }
 

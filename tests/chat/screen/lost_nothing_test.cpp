@@ -27,15 +27,14 @@ class ChatKeepsWhatWasShown : public ::testing::Test {
 
   void StartFakeTurn() {
     auto [ctx, cancel] = core::WithCancel(core::Context::Background());
-    m_.cancelFunc = std::make_shared<core::CancelFunc>(std::move(cancel));
-    m_.streaming = true;
-    m_.streamState.Start();
-    m_.typingIndicator.Start();
+    m_.turn.cancelFunc = std::make_shared<core::CancelFunc>(std::move(cancel));
+    m_.turn.streaming = true;
+    m_.turn.streamState.Start();
+    m_.turn.typingIndicator.Start();
   }
 
   void Stream(const std::string& text) {
-    m_.streamContent.append(text);
-    m_.streamState.Append(text);
+    m_.turn.streamState.Append(text);
   }
 
   // Plenty of earlier replies, so that the bottom of the transcript is far
@@ -57,39 +56,39 @@ class ChatKeepsWhatWasShown : public ::testing::Test {
 
 TEST_F(ChatKeepsWhatWasShown, TheLinkAndSpinnerRowsShortenTheTranscriptInsteadOfCuttingItsTop) {
   Resize(80, 40);
-  m_.messages.push_back(Message{MessageRole::kUser, "my question", {}, Clock::now()});
+  m_.thread.messages.push_back(Message{MessageRole::kUser, "my question", {}, Clock::now()});
   StartFakeTurn();
   Update(m_, animationTickMsg{Clock::now()});
-  m_.threadURL = "https://app.example/t/1";
+  m_.thread.threadURL = "https://app.example/t/1";
   Update(m_, animationTickMsg{Clock::now()});
 
   std::vector<std::string> rows = screenRows();
   EXPECT_EQ(rows.size(), 40u);
-  const auto headerRows = std::count(m_.cachedHeader.begin(), m_.cachedHeader.end(), '\n') + 1;
+  const auto headerRows = std::count(m_.view.cachedHeader.begin(), m_.view.cachedHeader.end(), '\n') + 1;
   // Under the header and the spinner row: the first label, then the question.
   EXPECT_TRUE(rows[static_cast<size_t>(headerRows) + 1].starts_with("You ["))
       << rows[headerRows + 1];
   EXPECT_NE(rows[static_cast<size_t>(headerRows) + 2].find("my question"), std::string::npos);
 
   // The turn over, the spinner row goes back to the transcript.
-  const int busy = m_.viewport.height();
+  const int busy = m_.view.viewport.height();
   Update(m_, streamEventMsg{client::Event(client::EventKind::kDone)});
-  EXPECT_EQ(m_.viewport.height(), busy + 1);
+  EXPECT_EQ(m_.view.viewport.height(), busy + 1);
   EXPECT_EQ(screenRows().size(), 40u);
 }
 
 TEST_F(ChatKeepsWhatWasShown, DownWithoutAWalkKeepsTheDraft) {
   Resize(80, 30);
-  m_.textarea.SetValue("a draft");
+  m_.view.textarea.SetValue("a draft");
   Press(m_, KeyNamed(KeyType::kDown));
-  EXPECT_EQ(m_.textarea.Value(), "a draft");
-  m_.cmdHistory.Add("sent before");
+  EXPECT_EQ(m_.view.textarea.Value(), "a draft");
+  m_.view.cmdHistory.Add("sent before");
   Press(m_, KeyNamed(KeyType::kDown));
-  EXPECT_EQ(m_.textarea.Value(), "a draft");
+  EXPECT_EQ(m_.view.textarea.Value(), "a draft");
   Press(m_, KeyNamed(KeyType::kUp));
-  EXPECT_EQ(m_.textarea.Value(), "sent before");
+  EXPECT_EQ(m_.view.textarea.Value(), "sent before");
   Press(m_, KeyNamed(KeyType::kDown));
-  EXPECT_EQ(m_.textarea.Value(), "a draft");
+  EXPECT_EQ(m_.view.textarea.Value(), "a draft");
 }
 
 TEST_F(ChatKeepsWhatWasShown, EscKeepsThePartialReplyAndRedrawsAtOnce) {
@@ -97,27 +96,27 @@ TEST_F(ChatKeepsWhatWasShown, EscKeepsThePartialReplyAndRedrawsAtOnce) {
   FillTranscript();
   StartFakeTurn();
   Stream("The first half of a rep");
-  m_.currentTool = std::make_shared<ToolStatus>();
-  m_.currentTool->Tool = "bash";
-  m_.currentTool->Location = "cli";
-  m_.currentTool->Status = ToolState::kRunning;
-  m_.currentTool->Command = "sleep 100";
-  m_.currentTool->StartTime = Clock::now();
+  m_.turn.currentTool = std::make_shared<ToolStatus>();
+  m_.turn.currentTool->Tool = "bash";
+  m_.turn.currentTool->Location = "cli";
+  m_.turn.currentTool->Status = ToolState::kRunning;
+  m_.turn.currentTool->Command = "sleep 100";
+  m_.turn.currentTool->StartTime = Clock::now();
   Update(m_, animationTickMsg{Clock::now()});
-  m_.userScrolledAway = true;
+  m_.view.userScrolledAway = true;
 
   Press(m_, KeyNamed(KeyType::kEsc));
-  ASSERT_FALSE(m_.messages.empty());
-  const Message& kept = m_.messages.back();
+  ASSERT_FALSE(m_.thread.messages.empty());
+  const Message& kept = m_.thread.messages.back();
   EXPECT_EQ(kept.Content, "The first half of a rep");
   EXPECT_EQ(kept.Ending, kReplyCancelled);
   ASSERT_EQ(kept.Tools.size(), 1u);
   EXPECT_EQ(kept.Tools[0]->Status, ToolState::kCancelled);
-  EXPECT_FALSE(m_.currentTool);
-  EXPECT_TRUE(m_.streamContent.empty());
+  EXPECT_FALSE(m_.turn.currentTool);
+  EXPECT_TRUE(m_.turn.streamState.GetContent().empty());
 
   // Drawn at once: the reply with its mark, no running tool, no dots.
-  const std::string view = m_.viewport.View();
+  const std::string view = m_.view.viewport.View();
   EXPECT_NE(view.find("The first half of a rep"), std::string::npos) << view;
   EXPECT_NE(view.find("Reply cancelled"), std::string::npos) << view;
   EXPECT_EQ(view.find("⚙"), std::string::npos) << view;
@@ -125,9 +124,9 @@ TEST_F(ChatKeepsWhatWasShown, EscKeepsThePartialReplyAndRedrawsAtOnce) {
   EXPECT_EQ(view.find("▋"), std::string::npos) << view;
 
   // The end of the cancelled stream stores nothing more.
-  const size_t count = m_.messages.size();
+  const size_t count = m_.thread.messages.size();
   Update(m_, streamEventMsg{client::Event(client::EventKind::kDone)});
-  EXPECT_EQ(m_.messages.size(), count);
+  EXPECT_EQ(m_.thread.messages.size(), count);
 }
 
 TEST_F(ChatKeepsWhatWasShown, AFailedTurnKeepsItsReplyAndShowsTheWholeErrorBox) {
@@ -146,18 +145,18 @@ TEST_F(ChatKeepsWhatWasShown, AFailedTurnKeepsItsReplyAndShowsTheWholeErrorBox) 
                   "http://127.0.0.1:9", {}, executor::LocalToolContext{});
     Resize(80, 30);
     FillTranscript();
-    m_.viewport.GotoTop();
+    m_.view.viewport.GotoTop();
     StartFakeTurn();
     Stream("Half an answer");
-    m_.userScrolledAway = true;
+    m_.view.userScrolledAway = true;
     Update(m_, c.failure);
-    EXPECT_FALSE(m_.streaming);
-    ASSERT_TRUE(m_.err);
-    EXPECT_EQ(m_.messages.back().Content, "Half an answer");
-    EXPECT_EQ(m_.messages.back().Ending, kReplyFailed);
+    EXPECT_FALSE(m_.turn.streaming);
+    ASSERT_TRUE(m_.turn.err);
+    EXPECT_EQ(m_.thread.messages.back().Content, "Half an answer");
+    EXPECT_EQ(m_.thread.messages.back().Ending, kReplyFailed);
     // The hint and the lower border of the box are the last rows in view.
-    EXPECT_TRUE(m_.viewport.AtBottom());
-    const std::string view = m_.viewport.View();
+    EXPECT_TRUE(m_.view.viewport.AtBottom());
+    const std::string view = m_.view.viewport.View();
     EXPECT_NE(view.find("Reply failed"), std::string::npos) << view;
     EXPECT_NE(view.find("💡"), std::string::npos) << view;
     EXPECT_NE(view.find("╰"), std::string::npos) << view;
@@ -170,19 +169,19 @@ TEST_F(ChatKeepsWhatWasShown, LongUserMessagesAndErrorsWrapAndTheScrollbarKeepsT
   std::string longText;
   for (int i = 0; i < 30; ++i) longText += word;
   longText += "THE-END";
-  m_.messages.push_back(Message{MessageRole::kUser, longText, {}, Clock::now()});
-  m_.err = core::Error("connection refused: " + longText + " ERR-END");
+  m_.thread.messages.push_back(Message{MessageRole::kUser, longText, {}, Clock::now()});
+  m_.turn.err = core::Error("connection refused: " + longText + " ERR-END");
   FillTranscript();
 
   std::string all;
-  for (int i = 0; i < m_.viewport.TotalLineCount(); i += m_.viewport.height()) {
-    m_.viewport.SetYOffset(i);
+  for (int i = 0; i < m_.view.viewport.TotalLineCount(); i += m_.view.viewport.height()) {
+    m_.view.viewport.SetYOffset(i);
     const auto rows = screenRows();
     const auto top =
-        static_cast<size_t>(std::count(m_.cachedHeader.begin(), m_.cachedHeader.end(), '\n') + 1);
+        static_cast<size_t>(std::count(m_.view.cachedHeader.begin(), m_.view.cachedHeader.end(), '\n') + 1);
     // Every transcript row is as wide as the terminal: the scrollbar stands
     // in its last column.
-    for (size_t r = top; r < top + static_cast<size_t>(m_.viewport.height()); ++r) {
+    for (size_t r = top; r < top + static_cast<size_t>(m_.view.viewport.height()); ++r) {
       EXPECT_EQ(render::DisplayWidth(rows[r]), 50) << rows[r];
       all += rows[r] + "\n";
     }
@@ -193,9 +192,9 @@ TEST_F(ChatKeepsWhatWasShown, LongUserMessagesAndErrorsWrapAndTheScrollbarKeepsT
 
 TEST_F(ChatKeepsWhatWasShown, HelpAndLoginNoticesKeepTheirColoursWhileServiceTextIsNeutralised) {
   Resize(100, 40);
-  m_.textarea.SetValue("/help");
+  m_.view.textarea.SetValue("/help");
   Press(m_, KeyNamed(KeyType::kEnter));
-  m_.textarea.SetValue("/login");
+  m_.view.textarea.SetValue("/login");
   Press(m_, KeyNamed(KeyType::kEnter));
   appendSystemMessage(m_, "service said \x1b[31mred\x1b[0m");
   invalidateMessageCache(m_);  // drawn before in the test's own colour profile
@@ -207,29 +206,29 @@ TEST_F(ChatKeepsWhatWasShown, HelpAndLoginNoticesKeepTheirColoursWhileServiceTex
   EXPECT_EQ(render::StripEscapes(t).find("[1;"), std::string::npos);
   EXPECT_EQ(t.find("\x1b[31m"), std::string::npos);
   // What copying takes is the plain text.
-  EXPECT_EQ(m_.messages[0].Content, renderSlashHelp(render::ColorProfile::kNone));
+  EXPECT_EQ(m_.thread.messages[0].Content, renderSlashHelp(render::ColorProfile::kNone));
 }
 
 TEST_F(ChatKeepsWhatWasShown, TheWheelScrollsTheTranscriptAndLeavesTheDraft) {
   Resize(80, 30);
-  m_.cmdHistory.Add("older question");
+  m_.view.cmdHistory.Add("older question");
   FillTranscript();
-  m_.textarea.SetValue("a draft");
-  const int bottom = m_.viewport.YOffset();
+  m_.view.textarea.SetValue("a draft");
+  const int bottom = m_.view.viewport.YOffset();
   tui::Key up = KeyNamed(KeyType::kWheelUp), down = KeyNamed(KeyType::kWheelDown);
   Press(m_, up);
-  EXPECT_EQ(m_.viewport.YOffset(), bottom - 3);
-  EXPECT_EQ(m_.textarea.Value(), "a draft");
+  EXPECT_EQ(m_.view.viewport.YOffset(), bottom - 3);
+  EXPECT_EQ(m_.view.textarea.Value(), "a draft");
   Press(m_, down);
-  EXPECT_EQ(m_.viewport.YOffset(), bottom);
+  EXPECT_EQ(m_.view.viewport.YOffset(), bottom);
 
   // During a turn the wheel stops and resumes the following, like scrolling.
   StartFakeTurn();
   for (int i = 0; i < 3; ++i) Press(m_, up);
-  EXPECT_TRUE(m_.userScrolledAway);
-  EXPECT_TRUE(m_.streaming);
+  EXPECT_TRUE(m_.view.userScrolledAway);
+  EXPECT_TRUE(m_.turn.streaming);
   for (int i = 0; i < 3; ++i) Press(m_, down);
-  EXPECT_FALSE(m_.userScrolledAway);
+  EXPECT_FALSE(m_.view.userScrolledAway);
 }
 
 TEST_F(ChatKeepsWhatWasShown, CopyConfirmsInTheStatusBarUntilTheNextKey) {

@@ -28,8 +28,8 @@ class ChatUpdate : public ::testing::Test {
   // Pretends a turn is running, with a cancel handle whose context the test watches.
   core::Context StartFakeTurn() {
     auto [ctx, cancel] = core::WithCancel(core::Context::Background());
-    m_.cancelFunc = std::make_shared<core::CancelFunc>(std::move(cancel));
-    m_.streaming = true;
+    m_.turn.cancelFunc = std::make_shared<core::CancelFunc>(std::move(cancel));
+    m_.turn.streaming = true;
     return ctx;
   }
 
@@ -37,50 +37,50 @@ class ChatUpdate : public ::testing::Test {
 };
 
 TEST_F(ChatUpdate, NewModelStartsIdleWithFocusedInput) {
-  EXPECT_FALSE(m_.ready);
-  EXPECT_TRUE(m_.textarea.Focused());
-  EXPECT_EQ(m_.textarea.char_limit, 4000u);
-  EXPECT_EQ(m_.textarea.height(), 3);
-  EXPECT_TRUE(m_.textarea.keymap.insert_newline.Matches("ctrl+j"));
-  EXPECT_FALSE(m_.textarea.keymap.insert_newline.Matches("enter"));
-  EXPECT_EQ(m_.executor->Timeout(), std::chrono::seconds(60));
-  EXPECT_EQ(m_.accountName, "Acme");
+  EXPECT_FALSE(m_.view.ready);
+  EXPECT_TRUE(m_.view.textarea.Focused());
+  EXPECT_EQ(m_.view.textarea.char_limit, 4000u);
+  EXPECT_EQ(m_.view.textarea.height(), 3);
+  EXPECT_TRUE(m_.view.textarea.keymap.insert_newline.Matches("ctrl+j"));
+  EXPECT_FALSE(m_.view.textarea.keymap.insert_newline.Matches("enter"));
+  EXPECT_EQ(m_.session.executor->Timeout(), std::chrono::seconds(60));
+  EXPECT_EQ(m_.session.accountName, "Acme");
   // The cursor blink, the spinner and the animation timer.
   EXPECT_EQ(Parts(Init(m_)).ticks, 3);
 }
 
 TEST_F(ChatUpdate, TranscriptHeightLeavesRoomForTheFixedRows) {
   Resize(80, 40);
-  const auto headerLines = std::count(m_.cachedHeader.begin(), m_.cachedHeader.end(), '\n');
+  const auto headerLines = std::count(m_.view.cachedHeader.begin(), m_.view.cachedHeader.end(), '\n');
   ASSERT_GT(headerLines, 0);
-  EXPECT_TRUE(m_.ready);
-  EXPECT_EQ(m_.viewport.height(), 40 - headerLines - 10);
-  EXPECT_EQ(m_.viewport.width(), 80);
-  EXPECT_EQ(m_.textarea.width(), 76);
-  EXPECT_EQ(m_.cachedHeaderWidth, 80);
+  EXPECT_TRUE(m_.view.ready);
+  EXPECT_EQ(m_.view.viewport.height(), 40 - headerLines - 10);
+  EXPECT_EQ(m_.view.viewport.width(), 80);
+  EXPECT_EQ(m_.view.textarea.width(), 76);
+  EXPECT_EQ(m_.view.cachedHeaderWidth, 80);
   Resize(80, 15);  // 15 - header - 10 is below 5
-  EXPECT_EQ(m_.viewport.height(), 5);
+  EXPECT_EQ(m_.view.viewport.height(), 5);
 }
 
 TEST_F(ChatUpdate, OnlyAWidthChangeDropsTheMessageCaches) {
   appendSystemMessage(m_, "a notice");
   Resize(80, 30);
-  ASSERT_FALSE(m_.messages[0].rendered.empty());
-  m_.messages[0].rendered = "CACHED";
-  m_.cachedHeader.clear();
+  ASSERT_FALSE(m_.thread.messages[0].rendered.empty());
+  m_.thread.messages[0].rendered = "CACHED";
+  m_.view.cachedHeader.clear();
   Resize(80, 35);
-  EXPECT_EQ(m_.messages[0].rendered, "CACHED");
-  EXPECT_FALSE(m_.cachedHeader.empty());  // rebuilt all the same
-  EXPECT_NE(m_.viewport.View().find("CACHED"), std::string::npos);
+  EXPECT_EQ(m_.thread.messages[0].rendered, "CACHED");
+  EXPECT_FALSE(m_.view.cachedHeader.empty());  // rebuilt all the same
+  EXPECT_NE(m_.view.viewport.View().find("CACHED"), std::string::npos);
   Resize(100, 35);
-  EXPECT_NE(m_.messages[0].rendered, "CACHED");
+  EXPECT_NE(m_.thread.messages[0].rendered, "CACHED");
   // The view shows the cached rendering itself, not a copy of it.
-  EXPECT_EQ(m_.messages[0].rendered.block().use_count(), 2);
+  EXPECT_EQ(m_.thread.messages[0].rendered.block().use_count(), 2);
 }
 
 TEST_F(ChatUpdate, DuringATurnOnlyEscAndCtrlCAct) {
   Resize(80, 30);
-  m_.textarea.SetValue("typed");
+  m_.view.textarea.SetValue("typed");
   core::Context turn = StartFakeTurn();
   for (const tui::Key& key :
        {KeyNamed(KeyType::kTab), KeyNamed(KeyType::kEnter), KeyNamed(KeyType::kUp),
@@ -89,117 +89,117 @@ TEST_F(ChatUpdate, DuringATurnOnlyEscAndCtrlCAct) {
     auto parts = Parts(Press(m_, key));
     EXPECT_TRUE(parts.runs.empty());
     EXPECT_FALSE(parts.quit);
-    EXPECT_EQ(m_.textarea.Value(), "typed");
-    EXPECT_FALSE(m_.focusViewport);
-    EXPECT_TRUE(m_.streaming);
+    EXPECT_EQ(m_.view.textarea.Value(), "typed");
+    EXPECT_FALSE(m_.view.focusViewport);
+    EXPECT_TRUE(m_.turn.streaming);
   }
   EXPECT_FALSE(turn.Done());
 
   auto esc = Parts(Press(m_, KeyNamed(KeyType::kEsc)));
   EXPECT_FALSE(esc.quit);
-  EXPECT_FALSE(m_.streaming);
-  EXPECT_FALSE(m_.quitting);
+  EXPECT_FALSE(m_.turn.streaming);
+  EXPECT_FALSE(m_.view.quitting);
   EXPECT_TRUE(turn.Done());
-  EXPECT_FALSE(m_.streamState.IsActive);
-  EXPECT_FALSE(m_.typingIndicator.IsActive());
+  EXPECT_FALSE(m_.turn.streamState.IsActive);
+  EXPECT_FALSE(m_.turn.typingIndicator.IsActive());
 
   core::Context second = StartFakeTurn();
   EXPECT_TRUE(Parts(Press(m_, Ctrl("c"))).quit);
-  EXPECT_TRUE(m_.quitting);
+  EXPECT_TRUE(m_.view.quitting);
   EXPECT_TRUE(second.Done());
 }
 
 TEST_F(ChatUpdate, EscQuitsFromTheInputAndOnlyLeavesScrollMode) {
   Resize(80, 30);
   EXPECT_TRUE(Parts(Press(m_, KeyNamed(KeyType::kTab))).runs.empty());
-  EXPECT_TRUE(m_.focusViewport);
-  EXPECT_FALSE(m_.textarea.Focused());
+  EXPECT_TRUE(m_.view.focusViewport);
+  EXPECT_FALSE(m_.view.textarea.Focused());
   for (KeyType back : {KeyType::kEsc, KeyType::kEnter, KeyType::kTab}) {
-    m_.focusViewport = true;
-    m_.textarea.Blur();
+    m_.view.focusViewport = true;
+    m_.view.textarea.Blur();
     auto parts = Parts(Press(m_, KeyNamed(back)));
     EXPECT_FALSE(parts.quit);
-    EXPECT_FALSE(m_.focusViewport);
-    EXPECT_TRUE(m_.textarea.Focused());
+    EXPECT_FALSE(m_.view.focusViewport);
+    EXPECT_TRUE(m_.view.textarea.Focused());
   }
   // Typing in scroll mode does not reach the input.
-  m_.focusViewport = true;
+  m_.view.focusViewport = true;
   Press(m_, Rune("x"));
-  EXPECT_EQ(m_.textarea.Value(), "");
-  m_.focusViewport = false;
+  EXPECT_EQ(m_.view.textarea.Value(), "");
+  m_.view.focusViewport = false;
   EXPECT_TRUE(Parts(Press(m_, KeyNamed(KeyType::kEsc))).quit);
-  EXPECT_TRUE(m_.quitting);
+  EXPECT_TRUE(m_.view.quitting);
 }
 
 TEST_F(ChatUpdate, SubmitSendsTheTrimmedTextAndRecordsWhatWasTyped) {
-  m_.textarea.SetValue("  \n ");
+  m_.view.textarea.SetValue("  \n ");
   EXPECT_TRUE(Parts(Press(m_, KeyNamed(KeyType::kEnter))).runs.empty());
-  EXPECT_EQ(m_.textarea.Value(), "  \n ");
-  EXPECT_TRUE(m_.messages.empty());
-  EXPECT_FALSE(m_.streaming);
+  EXPECT_EQ(m_.view.textarea.Value(), "  \n ");
+  EXPECT_TRUE(m_.thread.messages.empty());
+  EXPECT_FALSE(m_.turn.streaming);
 
-  m_.err = core::Error("old failure");
-  m_.textarea.SetValue("  how are the pods?  ");
+  m_.turn.err = core::Error("old failure");
+  m_.view.textarea.SetValue("  how are the pods?  ");
   auto parts = Parts(Press(m_, KeyNamed(KeyType::kEnter)));
   EXPECT_EQ(parts.runs.size(), 1u);  // opening the stream
-  ASSERT_EQ(m_.messages.size(), 1u);
-  EXPECT_EQ(m_.messages[0].Content, "how are the pods?");
-  EXPECT_EQ(m_.cmdHistory.Entries(), std::vector<std::string>{"  how are the pods?  "});
-  EXPECT_EQ(m_.textarea.Value(), "");
-  EXPECT_TRUE(m_.streaming);
-  EXPECT_FALSE(m_.err);
-  EXPECT_TRUE(m_.streamState.IsActive);
-  EXPECT_TRUE(m_.typingIndicator.IsActive());
+  ASSERT_EQ(m_.thread.messages.size(), 1u);
+  EXPECT_EQ(m_.thread.messages[0].Content, "how are the pods?");
+  EXPECT_EQ(m_.view.cmdHistory.Entries(), std::vector<std::string>{"  how are the pods?  "});
+  EXPECT_EQ(m_.view.textarea.Value(), "");
+  EXPECT_TRUE(m_.turn.streaming);
+  EXPECT_FALSE(m_.turn.err);
+  EXPECT_TRUE(m_.turn.streamState.IsActive);
+  EXPECT_TRUE(m_.turn.typingIndicator.IsActive());
 }
 
 TEST_F(ChatUpdate, KeysBeforeTheFirstWindowSizeAlreadyType) {
   Press(m_, Rune("h"));
   Press(m_, Rune("i"));
-  EXPECT_EQ(m_.textarea.Value(), "hi");
+  EXPECT_EQ(m_.view.textarea.Value(), "hi");
 }
 
 TEST_F(ChatUpdate, UpAndDownWalkTheHistoryOfAOneLineInput) {
   Resize(80, 30);
-  m_.cmdHistory.Add("one");
-  m_.cmdHistory.Add("two");
-  m_.textarea.SetValue("draft");
+  m_.view.cmdHistory.Add("one");
+  m_.view.cmdHistory.Add("two");
+  m_.view.textarea.SetValue("draft");
   const std::vector<std::pair<KeyType, std::string>> walk = {
       {KeyType::kUp, "two"},   {KeyType::kUp, "one"},     {KeyType::kUp, "one"},
       {KeyType::kDown, "two"}, {KeyType::kDown, "draft"}, {KeyType::kDown, "draft"}};
   for (const auto& [key, shown] : walk) {
     Press(m_, KeyNamed(key));
-    EXPECT_EQ(m_.textarea.Value(), shown);
+    EXPECT_EQ(m_.view.textarea.Value(), shown);
   }
   Press(m_, KeyNamed(KeyType::kUp));
   Press(m_, Ctrl("u"));
-  EXPECT_EQ(m_.textarea.Value(), "");
-  EXPECT_FALSE(m_.cmdHistory.IsNavigating());
+  EXPECT_EQ(m_.view.textarea.Value(), "");
+  EXPECT_FALSE(m_.view.cmdHistory.IsNavigating());
 }
 
 TEST_F(ChatUpdate, AMultiLineInputMovesItsCursorInsteadOfWalkingTheHistory) {
   Resize(80, 30);
-  m_.cmdHistory.Add("older");
+  m_.view.cmdHistory.Add("older");
   for (const tui::Key& key :
        {Rune("a"), KeyNamed(KeyType::kEnter, true), Rune("b"), Ctrl("j"), Rune("c")}) {
     Press(m_, key);
   }
-  ASSERT_EQ(m_.textarea.Value(), "a\nb\nc");
+  ASSERT_EQ(m_.view.textarea.Value(), "a\nb\nc");
   Press(m_, KeyNamed(KeyType::kUp));
-  EXPECT_EQ(m_.textarea.Value(), "a\nb\nc");
-  EXPECT_EQ(m_.textarea.Line(), 1);
+  EXPECT_EQ(m_.view.textarea.Value(), "a\nb\nc");
+  EXPECT_EQ(m_.view.textarea.Line(), 1);
   Press(m_, KeyNamed(KeyType::kDown));
-  EXPECT_EQ(m_.textarea.Value(), "a\nb\nc");
-  EXPECT_EQ(m_.textarea.Line(), 2);
+  EXPECT_EQ(m_.view.textarea.Value(), "a\nb\nc");
+  EXPECT_EQ(m_.view.textarea.Line(), 2);
 }
 
 TEST_F(ChatUpdate, ScrollModeKeysMoveTheTranscript) {
   Resize(80, 40);
   std::string lines;
   for (int i = 0; i < 100; ++i) lines += "line " + std::to_string(i) + "\n";
-  m_.viewport.SetContent(lines);
-  const int h = m_.viewport.height();
-  const int bottom = m_.viewport.TotalLineCount() - h;
-  m_.focusViewport = true;
+  m_.view.viewport.SetContent(lines);
+  const int h = m_.view.viewport.height();
+  const int bottom = m_.view.viewport.TotalLineCount() - h;
+  m_.view.focusViewport = true;
   struct Case {
     tui::Key key;
     int from;
@@ -221,23 +221,23 @@ TEST_F(ChatUpdate, ScrollModeKeysMoveTheTranscript) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key.String());
-    m_.viewport.SetYOffset(c.from);
+    m_.view.viewport.SetYOffset(c.from);
     Press(m_, c.key);
-    EXPECT_EQ(m_.viewport.YOffset(), c.to);
-    EXPECT_TRUE(m_.focusViewport);
+    EXPECT_EQ(m_.view.viewport.YOffset(), c.to);
+    EXPECT_TRUE(m_.view.focusViewport);
   }
 }
 
 TEST_F(ChatUpdate, AnimationTimerIsReArmedOnEveryTick) {
   Resize(80, 30);
   EXPECT_EQ(Parts(Update(m_, animationTickMsg{Clock::now()})).ticks, 1);
-  m_.streaming = true;
-  m_.streamState.Start();
-  m_.streamState.Append("partial reply");
+  m_.turn.streaming = true;
+  m_.turn.streamState.Start();
+  m_.turn.streamState.Append("partial reply");
   auto parts = Parts(Update(m_, animationTickMsg{Clock::now()}));
   EXPECT_GE(parts.ticks, 1);
   // The tick is what draws the streamed text.
-  EXPECT_NE(m_.viewport.View().find("partial reply"), std::string::npos);
+  EXPECT_NE(m_.view.viewport.View().find("partial reply"), std::string::npos);
 }
 
 TEST_F(ChatUpdate, StreamFailureEndsTheTurnAndShowsAtOnce) {
@@ -245,9 +245,9 @@ TEST_F(ChatUpdate, StreamFailureEndsTheTurnAndShowsAtOnce) {
   StartFakeTurn();
   EXPECT_TRUE(
       Parts(Update(m_, streamErrorMsg{core::Error("reading SSE stream: reset")})).runs.empty());
-  EXPECT_FALSE(m_.streaming);
-  ASSERT_TRUE(m_.err);
-  EXPECT_NE(m_.viewport.View().find("reading SSE stream: reset"), std::string::npos);
+  EXPECT_FALSE(m_.turn.streaming);
+  ASSERT_TRUE(m_.turn.err);
+  EXPECT_NE(m_.view.viewport.View().find("reading SSE stream: reset"), std::string::npos);
 }
 
 }  // namespace

@@ -91,9 +91,9 @@ std::string DrawLoginUsage(render::ColorProfile profile) {
 }
 
 void ClearTranscript(Model& m) {
-  m.messages.clear();
-  m.currentTurnTools.clear();
-  m.err.reset();
+  m.thread.messages.clear();
+  m.turn.currentTurnTools.clear();
+  m.turn.err.reset();
   appendSystemMessage(m, "Transcript cleared. Thread history on the server is unchanged.");
 }
 
@@ -123,11 +123,11 @@ std::pair<bool, tui::Cmd> handleSlashCommand(Model& m, std::string_view text) {
   std::string_view t = core::TrimSpace(text);
   if (t.size() < 2 || t.front() != '/') return {false, {}};
   auto [word, arguments] = parseSlashCommand(t);
-  if (!IsUnrecorded(word)) m.cmdHistory.Add(t);
-  m.textarea.Reset();
+  if (!IsUnrecorded(word)) m.view.cmdHistory.Add(t);
+  m.view.textarea.Reset();
 
   if (word == "/exit" || word == "/quit") {
-    m.quitting = true;
+    m.view.quitting = true;
     return {true, tui::Quit()};
   }
   if (word == "/help" || word == "/?") {
@@ -160,8 +160,25 @@ tui::Cmd handleLogin(Model& m, std::string_view arguments) {
   }
   // Only the prefix and four characters of the token are ever shown.
   appendSystemMessage(
-      m, fmt::format("Validating token ({}…) against {}…", FirstCharacters(token, 8), m.endpoint));
-  return ValidateLoginCmd(m.endpoint, std::move(token));
+      m, fmt::format("Validating token ({}…) against {}…", FirstCharacters(token, 8), m.session.endpoint));
+  return ValidateLoginCmd(m.session.endpoint, std::move(token));
+}
+
+tui::Cmd CheckLoginCmd(const Model& m) {
+  return [client = m.session.client]() -> tui::Msg {
+    LoginCheckedMsg checked;
+    // Only the client's own request limit applies, as before the chat opened.
+    if (auto validated = client->ValidateToken(core::Context::Background())) {
+      checked.enabledCLITools = std::move(validated->EnabledCLITools);
+    }
+    return checked;
+  };
+}
+
+void ApplyLoginCheck(Model& m, const LoginCheckedMsg& checked) {
+  m.session.checkingLogin = false;
+  m.session.enabledCLITools = checked.enabledCLITools;
+  RebuildHeader(m);
 }
 
 tui::Cmd ValidateLoginCmd(std::string endpoint, std::string token, CredentialSaver save,
@@ -191,19 +208,14 @@ void handleLoginValidated(Model& m, const std::optional<config::Credentials>& cr
                                "outside the chat.");
     return;
   }
-  m.client = std::make_shared<const client::Client>(client::NewClient(m.endpoint, creds->APIToken));
+  m.session.client = std::make_shared<const client::Client>(client::NewClient(m.session.endpoint, creds->APIToken));
   // The new token is scrubbed from command output too.
-  if (m.executor) {
-    m.executor =
-        std::make_shared<const executor::Executor>(m.executor->WithSecret(creds->APIToken));
+  if (m.session.executor) {
+    m.session.executor =
+        std::make_shared<const executor::Executor>(m.session.executor->WithSecret(creds->APIToken));
   }
-  m.accountName = creds->AccountName;
-  if (m.width > 0) {
-    m.cachedHeader =
-        FormatFullHeader(m.accountName, m.width, m.enabledCLITools, LocalToolContextOf(m),
-                         m.profile, SystemToolProbe(), m.version);
-    m.cachedHeaderWidth = m.width;
-  }
+  m.session.accountName = creds->AccountName;
+  RebuildHeader(m);
   appendSystemMessage(m, fmt::format("✓ Logged in as **{}** — account: **{}**.", creds->UserEmail,
                                      creds->AccountName));
 }
@@ -236,12 +248,13 @@ std::string renderSlashHelp(render::ColorProfile profile) {
 }
 
 void appendSystemMessage(Model& m, std::string text, NoticeDrawer draw) {
-  m.messages.push_back(Message{MessageRole::kAssistant, std::move(text), {}, Clock::now()});
-  m.messages.back().drawNotice = draw;
-  if (!m.ready) return;
+  m.thread.messages.push_back(Message{MessageRole::kAssistant, std::move(text), {}, Clock::now()});
+  m.thread.messages.back().drawNotice = draw;
+  m.thread.messages.back().notice = true;
+  if (!m.view.ready) return;
   RefreshTranscript(m);
   // A notice is always brought into view, even when the user scrolled away.
-  m.viewport.GotoBottom();
+  m.view.viewport.GotoBottom();
 }
 
 }  // namespace dozurazi::chat

@@ -53,6 +53,12 @@ std::string renderSlashHelp(render::ColorProfile profile);
 using NoticeDrawer = std::string (*)(render::ColorProfile);
 void appendSystemMessage(Model& m, std::string text, NoticeDrawer draw = nullptr);
 
+// The check of the stored token at start, in the background: the tools the
+// account enables, none when it fails.
+tui::Cmd CheckLoginCmd(const Model& m);
+// Its answer: the header names the tools, and "Checking your login…" goes.
+void ApplyLoginCheck(Model& m, const LoginCheckedMsg& checked);
+
 // How a validated login is stored; tests pass their own.
 using CredentialSaver = std::function<core::Status(const config::Credentials&)>;
 

@@ -129,9 +129,9 @@ core::Result<std::string> WriteNewFile(const std::string& path, std::string_view
 std::string SaveTranscript(const Model& m, std::string_view arguments,
                            std::chrono::system_clock::time_point now) {
   std::string path =
-      arguments.empty() ? DefaultTranscriptName(m.threadID, now) : std::string(arguments);
+      arguments.empty() ? DefaultTranscriptName(m.thread.threadID, now) : std::string(arguments);
   auto written =
-      WriteNewFile(path, RenderTranscriptMarkdown(m.messages, m.threadID, m.threadTitle));
+      WriteNewFile(path, RenderTranscriptMarkdown(m.thread.messages, m.thread.threadID, m.thread.threadTitle));
   if (!written) return "Could not save the transcript: " + written.error().message();
   return "Transcript saved to `" + *written + "`.";
 }

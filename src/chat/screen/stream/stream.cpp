@@ -4,6 +4,9 @@
 #include <malloc.h>
 #endif
 
+#include <utility>
+
+#include "chat/screen/input/submit.h"
 #include "chat/screen/stream/thread_recording.h"
 #include "chat/screen/view/transcript.h"
 #include "chat/turn/local_command.h"
@@ -41,29 +44,19 @@ void RefreshAndFollow(Model& m) {
   ScrollToBottomUnlessAway(m);
 }
 
-// The end of a turn, by `done` or by the service's `error`: back to typing.
-// The input's cursor blink stopped during the turn (the input takes no
-// messages then), so focusing restarts it.
-tui::Cmd LeaveTurn(Model& m) {
-  m.streaming = false;
-  m.focusViewport = false;
-  return m.textarea.Focus();
-}
-
 void OnConnected(Model& m, const Event& event) {
   auto info = event.ConnectedData();
   if (!info) return;
-  m.threadID = info->ThreadID;
-  m.threadURL = info->ChatURL;
-  m.threadTitle = info->ChatTitle;
+  m.thread.threadID = info->ThreadID;
+  m.thread.threadURL = info->ChatURL;
+  m.thread.threadTitle = info->ChatTitle;
   RecordThread(m, *info);
 }
 
 void OnToken(Model& m, const Event& event) {
   auto token = event.TokenData();
   std::string text = token ? token->Content : std::string();
-  m.streamContent.append(text);
-  m.streamState.Append(text);
+  m.turn.streamState.Append(text);
   // No refresh: the animation tick draws the new text, so rendering costs
   // do not grow with the token rate.
   ScrollToBottomUnlessAway(m);
@@ -87,16 +80,16 @@ void OnToolStart(Model& m, const Event& event) {
   tool->Location = data->Location;
   tool->StartTime = Clock::now();
   // A record still in progress is dropped: it never reaches the turn's list.
-  m.currentTool = std::move(tool);
+  m.turn.currentTool = std::move(tool);
   RefreshAndFollow(m);
 }
 
 void OnToolEnd(Model& m, const Event& event) {
-  if (!m.currentTool) return;
+  if (!m.turn.currentTool) return;
   auto data = event.ToolEndData();
-  m.currentTool->Status = ToolState::kDone;
-  m.currentTool->Duration = Clock::now() - m.currentTool->StartTime;
-  m.currentTool->Output = data ? data->Output : std::string();
+  m.turn.currentTool->Status = ToolState::kDone;
+  m.turn.currentTool->Duration = Clock::now() - m.turn.currentTool->StartTime;
+  m.turn.currentTool->Output = data ? data->Output : std::string();
   FinishCurrentTool(m);
   RefreshAndFollow(m);
 }
@@ -112,12 +105,12 @@ tui::Cmd OnExecuteLocalTool(Model& m, const Event& event) {
   tool->ToolCallID = data->ToolCallID;
   tool->Location = "cli";
   tool->StartTime = Clock::now();
-  m.currentTool = std::move(tool);
+  m.turn.currentTool = std::move(tool);
   // The stream is not read while the command runs; its result resumes it.
   // The command has no deadline of its own beyond the executor's limit, so
   // cancelling the turn does not stop it.
   // Leaving the chat ends it, though (LocalCommands).
-  return [executor = m.executor, commands = m.localCommands, turn = m.cancelFunc,
+  return [executor = m.session.executor, commands = m.session.localCommands, turn = m.turn.cancelFunc,
           local = *data]() -> tui::Msg {
     LocalCommands::Running running(*commands);
     executor::CommandResult result = RunLocalCommand(*executor, commands->context(), local);
@@ -127,12 +120,12 @@ tui::Cmd OnExecuteLocalTool(Model& m, const Event& event) {
 
 void OnResponse(Model& m, const Event& event) {
   auto response = event.ResponseData();
-  m.messages.push_back(Message{MessageRole::kAssistant,
+  m.thread.messages.push_back(Message{MessageRole::kAssistant,
                                response ? response->Content : std::string(),
-                               std::move(m.currentTurnTools), Clock::now()});
-  m.currentTurnTools.clear();
-  std::string().swap(m.streamContent);  // the text and its room
-  m.streamState.Stop();
+                               std::move(m.turn.currentTurnTools), Clock::now()});
+  m.turn.currentTurnTools.clear();
+  // The reply as the service sent it replaces what streamed in.
+  m.turn.streamState.Reset();
   RefreshAndFollow(m);
 }
 
@@ -140,46 +133,48 @@ void OnResponse(Model& m, const Event& event) {
 // and lower border included, rather than at the next resize or notice.
 void ShowFailure(Model& m) {
   RefreshTranscript(m);
-  m.viewport.GotoBottom();
+  m.view.viewport.GotoBottom();
 }
 
 tui::Cmd OnError(Model& m, const Event& event) {
-  if (auto message = event.ErrorData()) m.err = core::Error(*message);
+  // Without a text of its own the turn must still say that it failed: the
+  // question would otherwise stand with no reply and no word why.
+  auto message = event.ErrorData();
+  m.turn.err = core::Error(message && !message->empty() ? *message : std::string(kErrorWithoutText));
   KeepPartialReply(m, kReplyFailed);
-  tui::Cmd focus = LeaveTurn(m);
+  tui::Cmd next = LeaveTurn(m, false);
   ShowFailure(m);
-  return focus;
+  return next;
 }
 
 tui::Cmd OnDone(Model& m) {
-  tui::Cmd focus = LeaveTurn(m);
-  m.currentTool.reset();
-  m.streamState.Stop();
-  m.typingIndicator.Stop();
-  if (!m.streamContent.empty()) {
-    // Moved, not copied: the buffer becomes the message and leaves nothing.
-    m.messages.push_back(Message{MessageRole::kAssistant, std::move(m.streamContent),
-                                 std::move(m.currentTurnTools), Clock::now()});
-    m.currentTurnTools.clear();
+  m.turn.currentTool.reset();
+  m.turn.streamState.Stop();
+  m.turn.typingIndicator.Stop();
+  if (!m.turn.streamState.GetContent().empty()) {
+    // Moved, not copied: the streamed text becomes the message.
+    m.thread.messages.push_back(Message{MessageRole::kAssistant, m.turn.streamState.TakeContent(),
+                                        std::move(m.turn.currentTurnTools), Clock::now()});
+    m.turn.currentTurnTools.clear();
   }
-  std::string().swap(m.streamContent);
   // Always, also after a `response`: the streaming area must go from the
   // transcript once the turn is over.
-  m.streamState.Reset();
+  m.turn.streamState.Reset();
   RefreshAndFollow(m);
   // The turn's drafts of the reply (every tick rendered it anew) are free
   // now; hand their pages back rather than keep the turn's peak for good.
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
-  return focus;
+  // Last: a queued message starts the next turn after this reply is stored.
+  return LeaveTurn(m, true);
 }
 
 // The outcome of a local command goes back to the service in its own task;
 // nothing waits for it and a failed post is not shown.
 tui::Cmd PostToolResult(const Model& m, const std::string& toolCallID,
                         const executor::CommandResult& result) {
-  return [client = m.client, toolCallID, result]() -> tui::Msg {
+  return [client = m.session.client, toolCallID, result]() -> tui::Msg {
     (void)PostLocalCommandResult(*client, core::Context::Background(), toolCallID, result);
     return {};
   };
@@ -187,48 +182,48 @@ tui::Cmd PostToolResult(const Model& m, const std::string& toolCallID,
 
 void RecordToolResult(Model& m, const std::string& toolCallID,
                       const executor::CommandResult& result) {
-  if (!m.currentTool || m.currentTool->ToolCallID != toolCallID) return;
+  if (!m.turn.currentTool || m.turn.currentTool->ToolCallID != toolCallID) return;
   if (result.Success()) {
-    m.currentTool->Status = ToolState::kDone;
+    m.turn.currentTool->Status = ToolState::kDone;
   } else {
-    m.currentTool->Status = ToolState::kError;
-    m.currentTool->Error = result.Error;
+    m.turn.currentTool->Status = ToolState::kError;
+    m.turn.currentTool->Error = result.Error;
   }
-  m.currentTool->Duration = Clock::now() - m.currentTool->StartTime;
-  m.currentTool->Output = result.Combined();
+  m.turn.currentTool->Duration = Clock::now() - m.turn.currentTool->StartTime;
+  m.turn.currentTool->Output = result.Combined();
   FinishCurrentTool(m);
 }
 
 }  // namespace
 
 tui::Cmd sendMessage(Model& m) {
-  std::string text(core::TrimSpace(m.textarea.Value()));
+  std::string text(core::TrimSpace(m.view.textarea.Value()));
   if (text.empty()) return {};
-  m.messages.push_back(Message{MessageRole::kUser, text, {}, Clock::now()});
-  m.textarea.Reset();
+  m.thread.messages.push_back(Message{MessageRole::kUser, text, {}, Clock::now()});
+  m.view.textarea.Reset();
 
-  m.streaming = true;
-  m.streamContent.clear();
-  m.streamState.Start();
-  m.typingIndicator.Start();
-  m.userScrolledAway = false;
-  m.err.reset();
-  m.currentTurnTools.clear();
+  m.turn.streaming = true;
+  m.turn.sendQueued = false;
+  m.turn.streamState.Start();
+  m.turn.typingIndicator.Start();
+  m.view.userScrolledAway = false;
+  m.turn.err.reset();
+  m.turn.currentTurnTools.clear();
   // A record left by a failed or cancelled turn would otherwise be drawn
   // among this turn's tools.
-  m.currentTool.reset();
+  m.turn.currentTool.reset();
 
   // Dropping the previous handle ends the previous turn's context, so its
   // reader stops if it has not already.
   auto [ctx, cancel] = core::WithCancel(core::Context::Background());
-  m.cancelFunc = std::make_shared<core::CancelFunc>(std::move(cancel));
-  m.stream.reset();
+  m.turn.cancelFunc = std::make_shared<core::CancelFunc>(std::move(cancel));
+  m.turn.stream.reset();
 
   client::ChatRequest request =
-      NewTurnRequest({text, LocalToolContextOf(m), m.threadID, m.entityName});
+      NewTurnRequest({text, LocalToolContextOf(m), m.thread.threadID, m.session.entityName});
 
-  return [client = m.client, ctx = ctx, request = std::move(request),
-          turn = m.cancelFunc]() -> tui::Msg {
+  return [client = m.session.client, ctx = ctx, request = std::move(request),
+          turn = m.turn.cancelFunc]() -> tui::Msg {
     auto opened = client->StreamChat(ctx, request);
     if (!opened) return TurnMsg{turn, streamErrorMsg{opened.error()}};
     return TurnMsg{turn, StreamOpenedMsg{std::shared_ptr<client::EventStream>(std::move(*opened))}};
@@ -236,8 +231,8 @@ tui::Cmd sendMessage(Model& m) {
 }
 
 tui::Cmd readNextEvent(const Model& m) {
-  if (!m.stream) return {};
-  return [stream = m.stream, turn = m.cancelFunc]() -> tui::Msg {
+  if (!m.turn.stream) return {};
+  return [stream = m.turn.stream, turn = m.turn.cancelFunc]() -> tui::Msg {
     // The turn's cancellation reaches the reader, which then reports it or
     // ends the stream, so waiting without a context of our own is bounded.
     return TurnMsg{turn, ItemMsg(stream->Next(core::Context::Background()))};
@@ -282,55 +277,73 @@ tui::Cmd handleToolResult(Model& m, const std::string& toolCallID,
 }
 
 tui::Cmd HandleStreamError(Model& m, const core::Error& err) {
-  if (m.streaming) KeepPartialReply(m, kReplyFailed);
-  m.streaming = false;
-  m.err = err;
+  // A turn that already ended (cancelled by Esc, or failed by the service's
+  // `error`) ends its stream this way too; its own outcome stands, and a
+  // cancel in particular is no failure to show.
+  if (!m.turn.streaming) return {};
+  KeepPartialReply(m, kReplyFailed);
+  m.turn.err = err;
+  tui::Cmd next = LeaveTurn(m, false);
   ShowFailure(m);
-  return m.textarea.Focus();
+  return next;
+}
+
+tui::Cmd LeaveTurn(Model& m, bool replyWhole) {
+  m.turn.streaming = false;
+  m.turn.endedAt = Clock::now();
+  m.view.focusViewport = false;
+  // The input's cursor blink stopped with the turn's start; focusing
+  // restarts it.
+  tui::Cmd focus = m.view.textarea.Focus();
+  if (!std::exchange(m.turn.sendQueued, false)) return focus;
+  if (!replyWhole) {
+    m.view.statusNotice = std::string(kQueuedNotSent);
+    return focus;
+  }
+  return tui::Batch({focus, SubmitInput(m)});
 }
 
 void KeepPartialReply(Model& m, std::string_view ending) {
-  if (m.currentTool) {
-    if (m.currentTool->Status == ToolState::kRunning) {
-      m.currentTool->Status = ending == kReplyCancelled ? ToolState::kCancelled : ToolState::kError;
-      m.currentTool->Duration = Clock::now() - m.currentTool->StartTime;
+  if (m.turn.currentTool) {
+    if (m.turn.currentTool->Status == ToolState::kRunning) {
+      m.turn.currentTool->Status = ending == kReplyCancelled ? ToolState::kCancelled : ToolState::kError;
+      m.turn.currentTool->Duration = Clock::now() - m.turn.currentTool->StartTime;
     }
     FinishCurrentTool(m);
   }
-  if (!m.streamContent.empty() || !m.currentTurnTools.empty()) {
-    Message reply{MessageRole::kAssistant, std::move(m.streamContent),
-                  std::move(m.currentTurnTools), Clock::now()};
+  // A cancel always leaves its muted line, even before the first token; a
+  // failure with nothing to keep is told by the error box alone.
+  const bool cancelled = ending == kReplyCancelled;
+  if (cancelled || !m.turn.streamState.GetContent().empty() || !m.turn.currentTurnTools.empty()) {
+    Message reply{MessageRole::kAssistant, m.turn.streamState.TakeContent(),
+                  std::move(m.turn.currentTurnTools), Clock::now()};
     reply.Ending = std::string(ending);
-    m.messages.push_back(std::move(reply));
+    m.thread.messages.push_back(std::move(reply));
   }
-  m.currentTurnTools.clear();
-  std::string().swap(m.streamContent);
-  m.streamState.Reset();
-  m.typingIndicator.Stop();
+  m.turn.currentTurnTools.clear();
+  m.turn.streamState.Reset();
+  m.turn.typingIndicator.Stop();
 }
 
 tui::Cmd HandleTurnMsg(Model& m, const TurnMsg& tagged) {
-  const bool current = tagged.turn == m.cancelFunc;
+  const bool current = tagged.turn == m.turn.cancelFunc;
   if (const auto* tool = tagged.msg.As<toolResultMsg>()) {
-    if (current && m.streaming) return handleToolResult(m, tool->toolCallID, tool->result);
+    if (current && m.turn.streaming) return handleToolResult(m, tool->toolCallID, tool->result);
     // The service may still wait for it; the turn it belonged to is over,
     // so no read follows (the current turn has its own).
     if (current) RecordToolResult(m, tool->toolCallID, tool->result);
     return PostToolResult(m, tool->toolCallID, tool->result);
   }
-  if (!current) return {};
+  // After Esc nothing of the cancelled turn counts any more: no read
+  // follows and no late event restarts its work.
+  if (!current || !m.turn.streaming) return {};
   if (const auto* opened = tagged.msg.As<StreamOpenedMsg>()) {
-    m.stream = opened->stream;
+    m.turn.stream = opened->stream;
     return readNextEvent(m);
   }
   if (const auto* failed = tagged.msg.As<streamErrorMsg>())
     return HandleStreamError(m, failed->err);
-  if (const auto* item = tagged.msg.As<streamEventMsg>()) {
-    // After Esc only the end of the stream still counts: nothing is read
-    // further and no event may restart the finished turn's work.
-    if (!m.streaming && item->event.Kind != client::EventKind::kDone) return {};
-    return handleStreamEvent(m, item->event);
-  }
+  if (const auto* item = tagged.msg.As<streamEventMsg>()) return handleStreamEvent(m, item->event);
   return {};
 }
 

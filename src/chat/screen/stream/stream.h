@@ -51,6 +51,18 @@ tui::Cmd handleToolResult(Model& m, const std::string& toolCallID,
 // service still waits for and is posted.
 tui::Cmd HandleTurnMsg(Model& m, const TurnMsg& tagged);
 
+// The error box's text for a service `error` event that gave none.
+inline constexpr std::string_view kErrorWithoutText =
+    "The reply ended with an error (the service gave no details).";
+// The status notice when a message queued during a turn stays unsent.
+inline constexpr std::string_view kQueuedNotSent =
+    "Not sent: the reply did not finish. Enter sends it now.";
+
+// Every end of a turn (done, failure, cancel): back to typing, and the time
+// noted for Esc. A message queued during the turn is sent when the reply
+// came whole; otherwise it stays in the input and the status bar says so.
+tui::Cmd LeaveTurn(Model& m, bool replyWhole);
+
 // Update's handling of a stream failure: the turn ends and the error shows.
 // Returns the input's cursor blink, which stops while a turn runs.
 tui::Cmd HandleStreamError(Model& m, const core::Error& err);

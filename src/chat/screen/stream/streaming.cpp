@@ -69,6 +69,12 @@ void StreamingState::Append(std::string_view text) {
   LastUpdate = Clock::now();
 }
 
+std::string StreamingState::TakeContent() {
+  std::string text = std::move(Content);
+  Reset();
+  return text;
+}
+
 void StreamingState::ToggleCursor() {
   if (IsActive) CursorVisible = !CursorVisible;
 }

@@ -25,6 +25,8 @@ class StreamingState {
   void Stop();   // no cursor; the text and the cache stay
   void Append(std::string_view text);
   const std::string& GetContent() const { return Content; }
+  // Hands the text over (it becomes a message) and resets.
+  std::string TakeContent();
   void ToggleCursor();
   Clock::duration TimeSinceLastUpdate() const;
 

@@ -5,15 +5,15 @@
 namespace dozurazi::chat {
 
 void RecordThread(const Model& m, const client::ConnectedInfo& info) {
-  if (!m.threadRecorder.Enabled()) return;
+  if (!m.session.threadRecorder.Enabled()) return;
   std::string_view question;
-  for (const Message& message : m.messages) {
+  for (const Message& message : m.thread.messages) {
     if (message.Role == MessageRole::kUser) {
       question = message.Content;
       break;
     }
   }
-  (void)m.threadRecorder.Record(info, question, std::chrono::system_clock::now());
+  (void)m.session.threadRecorder.Record(info, question, std::chrono::system_clock::now());
 }
 
 }  // namespace dozurazi::chat

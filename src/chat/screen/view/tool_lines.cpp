@@ -165,6 +165,9 @@ std::string formatElapsed(Clock::duration d) {
 }
 
 std::string localOutputPreview(std::string_view output, int64_t width, int64_t max_lines) {
+  // A failed command with nothing on stdout comes as "\n" and its stderr;
+  // the preview starts at the first line that says something.
+  while (!output.empty() && output.front() == '\n') output.remove_prefix(1);
   while (!output.empty() && output.back() == '\n') output.remove_suffix(1);
   const auto limit = static_cast<size_t>(std::max<int64_t>(width, 20));
   std::vector<std::string> lines;

@@ -5,15 +5,22 @@
 namespace dozurazi::chat {
 
 void RefreshTranscript(Model& m) {
-  m.viewport.SetContent(TranscriptBlocks(m, m.profile));
+  m.view.viewport.SetContent(TranscriptBlocks(m, m.view.profile));
 }
 
 void ScrollToBottomUnlessAway(Model& m) {
-  if (!m.userScrolledAway) m.viewport.GotoBottom();
+  if (!m.view.userScrolledAway) m.view.viewport.GotoBottom();
+}
+
+void NoteScroll(Model& m, bool wasNear) {
+  if (!m.turn.streaming) return;
+  const bool nowNear = isNearBottom(m);
+  if (wasNear && !nowNear) m.view.userScrolledAway = true;
+  if (nowNear) m.view.userScrolledAway = false;
 }
 
 bool isNearBottom(const Model& m) {
-  return m.viewport.NearBottom(2);
+  return m.view.viewport.NearBottom(2);
 }
 
 }  // namespace dozurazi::chat

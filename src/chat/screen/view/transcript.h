@@ -11,6 +11,10 @@ void RefreshTranscript(Model& m);
 // Moves the transcript to its last line unless the user scrolled away from it.
 void ScrollToBottomUnlessAway(Model& m);
 
+// The auto-follow bookkeeping after the transcript may have moved: during a
+// turn, leaving the bottom stops the following and coming back resumes it.
+void NoteScroll(Model& m, bool wasNear);
+
 // The transcript view shows its last lines (at most two lie below it).
 bool isNearBottom(const Model& m);
 
