@@ -7,6 +7,7 @@
 #include "chat/screen/view/layout.h"
 #include "chat/screen/slash/slash.h"
 #include "chat/screen/stream/stream.h"
+#include "chat/screen/view/transcript.h"
 #include "render/text_width.h"
 #include "screen_test_support.h"
 
@@ -54,26 +55,26 @@ class ChatKeepsWhatWasShown : public ::testing::Test {
   Model m_;
 };
 
-TEST_F(ChatKeepsWhatWasShown, TheLinkAndSpinnerRowsShortenTheTranscriptInsteadOfCuttingItsTop) {
+TEST_F(ChatKeepsWhatWasShown, TheLinkRowShortensTheTranscriptInsteadOfCuttingItsTop) {
   Resize(80, 40);
   m_.thread.messages.push_back(Message{MessageRole::kUser, "my question", {}, Clock::now()});
   StartFakeTurn();
   Update(m_, animationTickMsg{Clock::now()});
+  const int before = m_.view.viewport.height();
   m_.thread.threadURL = "https://app.example/t/1";
   Update(m_, animationTickMsg{Clock::now()});
+  EXPECT_EQ(m_.view.viewport.height(), before - 1);
 
   std::vector<std::string> rows = screenRows();
   EXPECT_EQ(rows.size(), 40u);
-  const auto headerRows = std::count(m_.view.cachedHeader.begin(), m_.view.cachedHeader.end(), '\n') + 1;
-  // Under the header and the spinner row: the first label, then the question.
-  EXPECT_TRUE(rows[static_cast<size_t>(headerRows) + 1].starts_with("You ["))
-      << rows[headerRows + 1];
-  EXPECT_NE(rows[static_cast<size_t>(headerRows) + 2].find("my question"), std::string::npos);
+  const auto headerRows =
+      std::count(m_.view.cachedHeader.begin(), m_.view.cachedHeader.end(), '\n') + 1;
+  // Right under the header: the first label, then the question. The turn's
+  // spinner is in the status bar and takes no row of its own.
+  EXPECT_TRUE(rows[static_cast<size_t>(headerRows)].starts_with("You [")) << rows[headerRows];
+  EXPECT_NE(rows[static_cast<size_t>(headerRows) + 1].find("my question"), std::string::npos);
 
-  // The turn over, the spinner row goes back to the transcript.
-  const int busy = m_.view.viewport.height();
   Update(m_, streamEventMsg{client::Event(client::EventKind::kDone)});
-  EXPECT_EQ(m_.view.viewport.height(), busy + 1);
   EXPECT_EQ(screenRows().size(), 40u);
 }
 
@@ -123,10 +124,28 @@ TEST_F(ChatKeepsWhatWasShown, EscKeepsThePartialReplyAndRedrawsAtOnce) {
   EXPECT_EQ(view.find("●"), std::string::npos) << view;
   EXPECT_EQ(view.find("▋"), std::string::npos) << view;
 
-  // The end of the cancelled stream stores nothing more.
+  // The end of the cancelled stream stores nothing more, and the
+  // cancellation it reports is no failure: no error box.
   const size_t count = m_.thread.messages.size();
   Update(m_, streamEventMsg{client::Event(client::EventKind::kDone)});
+  Update(m_, streamErrorMsg{core::Error("reading SSE stream: context canceled")});
   EXPECT_EQ(m_.thread.messages.size(), count);
+  EXPECT_FALSE(m_.turn.err);
+  EXPECT_EQ(m_.view.viewport.View().find("Error"), std::string::npos);
+}
+
+TEST_F(ChatKeepsWhatWasShown, EscBeforeTheFirstTokenLeavesAMutedLineNotAnErrorBox) {
+  Resize(80, 30);
+  StartFakeTurn();
+  Press(m_, KeyNamed(KeyType::kEsc));
+  Update(m_, streamErrorMsg{core::Error("context canceled")});
+  ASSERT_FALSE(m_.thread.messages.empty());
+  EXPECT_EQ(m_.thread.messages.back().Ending, kReplyCancelled);
+  const std::string view = m_.view.viewport.View();
+  EXPECT_NE(view.find("Reply cancelled"), std::string::npos) << view;
+  EXPECT_EQ(view.find("✗ Error"), std::string::npos) << view;
+  // Copying passes over the empty cancelled reply.
+  EXPECT_TRUE(m_.thread.messages.back().Content.empty());
 }
 
 TEST_F(ChatKeepsWhatWasShown, AFailedTurnKeepsItsReplyAndShowsTheWholeErrorBox) {
@@ -233,13 +252,102 @@ TEST_F(ChatKeepsWhatWasShown, TheWheelScrollsTheTranscriptAndLeavesTheDraft) {
 
 TEST_F(ChatKeepsWhatWasShown, CopyConfirmsInTheStatusBarUntilTheNextKey) {
   Resize(80, 30);
-  appendSystemMessage(m_, std::string(1233, 'x') + "\xc3\xa9");  // 1,234 characters
+  m_.thread.messages.push_back(Message{MessageRole::kAssistant,
+                                      std::string(1233, 'x') + "\xc3\xa9",  // 1,234 characters
+                                      {}, Clock::now()});
   Press(m_, KeyNamed(KeyType::kTab));
   auto parts = testing::Parts(Press(m_, testing::Rune("y")));
-  EXPECT_EQ(parts.runs.size(), 1u);  // the clipboard tool, in the background
+  ASSERT_EQ(parts.runs.size(), 1u);  // the clipboard tool, in the background
+  // The tool's answer, as the background command would bring it.
+  Update(m_, ClipboardCopiedMsg{m_.view.copySerial, true, 1234});
   EXPECT_EQ(renderStatusBar(m_, render::ColorProfile::kNone), "Copied 1,234 characters");
   Press(m_, testing::Rune("j"));
   EXPECT_TRUE(renderStatusBar(m_, render::ColorProfile::kNone).starts_with("SCROLL"));
+}
+
+}  // namespace
+}  // namespace dozurazi::chat
+
+namespace dozurazi::chat {
+namespace {
+
+class ChatKeepsThePlace : public ::testing::Test {
+ protected:
+  ChatKeepsThePlace()
+      : m_(NewModel(client::NewClient("http://127.0.0.1:9", "vxl_test_token_1234"), "Acme",
+                    "http://127.0.0.1:9", {}, executor::LocalToolContext{})) {}
+
+  void Resize(int w, int h) { Update(m_, tui::WindowSizeMsg{w, h}); }
+
+  // Replies long enough to wrap differently at each width.
+  void FillTranscript() {
+    for (int i = 0; i < 40; ++i) {
+      m_.thread.messages.push_back(Message{
+          MessageRole::kAssistant,
+          "reply-" + std::to_string(i) + " " + std::string(120, 'w') + " words that wrap", {},
+          Clock::now()});
+    }
+  }
+
+  Model m_;
+};
+
+TEST_F(ChatKeepsThePlace, AResizeKeepsTheReaderAtTheBottomOrTheTopLineInView) {
+  Resize(100, 30);
+  FillTranscript();
+  RefreshTranscript(m_);
+  m_.view.viewport.GotoBottom();
+  for (auto [w, h] : {std::pair{60, 20}, std::pair{140, 40}, std::pair{80, 24}}) {
+    Resize(w, h);
+    EXPECT_TRUE(m_.view.viewport.AtBottom()) << w << "x" << h;
+  }
+
+  // Scrolled up to reply-12: it stays in view through widths that rewrap
+  // everything above it.
+  RefreshTranscript(m_);
+  m_.view.viewport.SetYOffset(static_cast<int>(m_.view.messageLines[12]));
+  for (auto [w, h] : {std::pair{60, 20}, std::pair{140, 40}, std::pair{45, 12}}) {
+    Resize(w, h);
+    EXPECT_FALSE(m_.view.viewport.AtBottom());
+    EXPECT_NE(m_.view.viewport.View().find("reply-12"), std::string::npos) << w << "x" << h;
+  }
+}
+
+TEST_F(ChatKeepsThePlace, TheOutputKeyShowsAToolsWholeOutput) {
+  Resize(80, 30);
+  std::string output;
+  for (int i = 1; i <= 60; ++i) output += "line " + std::to_string(i) + "\n";
+  auto tool = std::make_shared<ToolStatus>();
+  tool->Tool = "bash";
+  tool->Location = "cli";
+  tool->Command = "journalctl -n 60";
+  tool->Status = ToolState::kDone;
+  tool->Output = output;
+  m_.thread.messages.push_back(
+      Message{MessageRole::kAssistant, "Here is the log.", {tool}, Clock::now()});
+  RefreshTranscript(m_);
+  m_.view.viewport.GotoTop();
+  // The transcript shows only the start of it.
+  EXPECT_EQ(m_.view.viewport.View().find("line 60"), std::string::npos);
+
+  testing::Press(m_, testing::KeyNamed(tui::KeyType::kTab));
+  testing::Press(m_, testing::Rune("o"));
+  ASSERT_TRUE(m_.view.output.open);
+  testing::Press(m_, testing::Rune("G"));
+  const std::string screen = RenderScreen(m_, render::ColorProfile::kNone);
+  EXPECT_NE(screen.find("$ journalctl -n 60"), std::string::npos);
+  EXPECT_NE(screen.find("line 60"), std::string::npos) << screen;
+  EXPECT_EQ(render::SplitLines(screen).size(), 30u);
+  testing::Press(m_, testing::KeyNamed(tui::KeyType::kEsc));
+  EXPECT_FALSE(m_.view.output.open);
+  EXPECT_TRUE(m_.view.focusViewport);  // back where the key was pressed
+
+  // With no tool line in view the status bar says so.
+  m_.thread.messages.clear();
+  RefreshTranscript(m_);
+  testing::Press(m_, testing::Rune("o"));
+  EXPECT_FALSE(m_.view.output.open);
+  EXPECT_EQ(m_.view.statusNotice, "No command output in view");
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Slash commands typed into the chat and the in-chat login.
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "chat/screen/slash/slash.h"
+#include "chat/screen/slash/transcript_export.h"
 #include "mock_service.h"
 #include "screen_test_support.h"
 
@@ -51,16 +54,22 @@ TEST(SlashParse, WordAndArguments) {
   }
 }
 
-TEST(SlashHelp, ListsTheCommandsSorted) {
-  EXPECT_EQ(renderSlashHelp(render::ColorProfile::kNone),
-            "**Available commands**\n\n"
-            "  /clear  Clear the on-screen transcript\n"
-            "  /exit  Exit the chat session\n"
-            "  /help  Show available commands and shortcuts\n"
-            "  /login  Re-authenticate with an API token (usage: /login <token>)\n"
-            "  /quit  Alias for /exit\n"
-            "  /save  Save the conversation as Markdown (usage: /save [file])\n"
-            "\nAny other input is sent to VEXlar AI.");
+TEST(SlashHelp, ListsTheCommandsSortedThenTheKeys) {
+  const std::string help = renderSlashHelp(render::ColorProfile::kNone);
+  EXPECT_TRUE(help.starts_with("**Available commands**\n\n"
+                               "  /clear  Clear the on-screen transcript\n"
+                               "  /exit  Exit the chat session\n"
+                               "  /help  Show available commands and shortcuts\n"
+                               "  /login  Re-authenticate with an API token (usage: /login <token>)\n"
+                               "  /quit  Alias for /exit\n"
+                               "  /save  Save the conversation as Markdown (usage: /save [file])\n"
+                               "\nKeys\n\n"))
+      << help;
+  for (std::string_view key : {"  Esc  Cancel the reply; Esc twice leaves the chat\n",
+                               "  Ctrl+D  Leave", "  y  Copy the last reply", "  o  A command's"}) {
+    EXPECT_NE(help.find(key), std::string::npos) << key;
+  }
+  EXPECT_TRUE(help.ends_with("\nAny other input is sent to VEXlar AI."));
 }
 
 TEST(SlashCommands, HelpInAnyCaseAndItsSynonym) {
@@ -143,6 +152,21 @@ TEST(SlashCommands, SaveWritesTheTranscriptAndSaysWhere) {
   EXPECT_EQ(m.thread.messages.size(), 3u) << "the notice only; nothing is sent";
   EXPECT_EQ(Submit(m, "/SAVE " + path),
             "Transcript saved to `" + std::string(pattern) + "/chat-2.md`.");
+  // "~" is the home folder, as in a shell.
+  const char* home = std::getenv("HOME");
+  const std::string saved = home != nullptr ? home : "";
+  setenv("HOME", pattern, 1);
+  EXPECT_EQ(Submit(m, "/save ~/from-home.md"),
+            "Transcript saved to `" + std::string(pattern) + "/from-home.md`.");
+  EXPECT_TRUE(std::filesystem::exists(std::string(pattern) + "/from-home.md"));
+  EXPECT_EQ(ExpandHome("~"), std::string(pattern));
+  EXPECT_EQ(ExpandHome("~user/x.md"), "~user/x.md");  // another user's home is not guessed
+  EXPECT_EQ(ExpandHome("a/~/b"), "a/~/b");
+  if (home != nullptr) {
+    setenv("HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
   std::filesystem::remove_all(pattern);
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chat/screen/stream/stream.h"
+#include "chat/screen/view/layout.h"
 #include "mock_service.h"
 #include "screen_test_support.h"
 
@@ -144,20 +145,21 @@ TEST_F(ChatTurn, HowTheReplyIsStored) {
 TEST_F(ChatTurn, ServiceErrorEndsTheTurn) {
   struct Case {
     std::string data;
-    std::optional<std::string> err;
+    std::string err;
   };
+  // An error without a text of its own still says that the turn failed.
   for (const Case& c : std::vector<Case>{{R"({"message":"rate limited"})", "rate limited"},
                                          {R"({"error":"boom"})", "boom"},
-                                         {R"({"code":7})", std::nullopt}}) {
+                                         {R"({"code":7})", std::string(kErrorWithoutText)},
+                                         {R"({"message":""})", std::string(kErrorWithoutText)}}) {
     SCOPED_TRACE(c.data);
     Serve({Turn({Ev("token", R"({"content":"half"})"), Ev("error", c.data),
                  Ev("token", R"({"content":"never read"})")})});
     Say("q");
     EXPECT_FALSE(m_.turn.streaming);
-    ASSERT_EQ(m_.turn.err.has_value(), c.err.has_value());
-    if (c.err) {
-      EXPECT_EQ(m_.turn.err->message(), *c.err);
-    }
+    ASSERT_TRUE(m_.turn.err);
+    EXPECT_EQ(m_.turn.err->message(), c.err);
+    EXPECT_NE(renderMessages(m_, render::ColorProfile::kNone).find("✗ Error"), std::string::npos);
     // The text streamed before the failure stays, marked as failed; the
     // error box below it is in view.
     ASSERT_EQ(m_.thread.messages.size(), 2u);

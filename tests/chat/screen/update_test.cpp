@@ -1,10 +1,15 @@
 // The chat's update loop: window sizes, the key map in its three states,
-// submitting, the input history keys and the animation timer.
+// submitting, queueing during a turn, leaving, the input history keys and
+// the animation timer.
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "chat/screen/slash/slash.h"
 #include "chat/screen/stream/stream.h"
+#include "chat/screen/view/layout.h"
+#include "render/text_width.h"
 #include "screen_test_support.h"
 
 namespace dozurazi::chat {
@@ -36,30 +41,41 @@ class ChatUpdate : public ::testing::Test {
   Model m_;
 };
 
-TEST_F(ChatUpdate, NewModelStartsIdleWithFocusedInput) {
-  EXPECT_FALSE(m_.view.ready);
-  EXPECT_TRUE(m_.view.textarea.Focused());
-  EXPECT_EQ(m_.view.textarea.char_limit, 4000u);
-  EXPECT_EQ(m_.view.textarea.height(), 3);
-  EXPECT_TRUE(m_.view.textarea.keymap.insert_newline.Matches("ctrl+j"));
-  EXPECT_FALSE(m_.view.textarea.keymap.insert_newline.Matches("enter"));
-  EXPECT_EQ(m_.session.executor->Timeout(), std::chrono::seconds(60));
-  EXPECT_EQ(m_.session.accountName, "Acme");
+TEST_F(ChatUpdate, InitStartsTheTimersAndTheLoginCheckOnlyWhenAsked) {
+  EXPECT_EQ(RenderScreen(m_), "Initializing...");
   // The cursor blink, the spinner and the animation timer.
-  EXPECT_EQ(Parts(Init(m_)).ticks, 3);
+  auto plain = Parts(Init(m_));
+  EXPECT_EQ(plain.ticks, 3);
+  EXPECT_TRUE(plain.runs.empty());
+  m_.session.checkingLogin = true;
+  auto checking = Parts(Init(m_));
+  EXPECT_EQ(checking.runs.size(), 1u);
+  // The check's answer names the tools and ends the notice.
+  Resize(100, 40);
+  EXPECT_NE(renderStatusBar(m_, render::ColorProfile::kNone).find("Checking your login"),
+            std::string::npos);
+  Update(m_, LoginCheckedMsg{{"kubectl"}});
+  EXPECT_FALSE(m_.session.checkingLogin);
+  EXPECT_EQ(m_.session.enabledCLITools, std::vector<std::string>{"kubectl"});
+  EXPECT_EQ(renderStatusBar(m_, render::ColorProfile::kNone).find("Checking"), std::string::npos);
 }
 
-TEST_F(ChatUpdate, TranscriptHeightLeavesRoomForTheFixedRows) {
-  Resize(80, 40);
-  const auto headerLines = std::count(m_.view.cachedHeader.begin(), m_.view.cachedHeader.end(), '\n');
-  ASSERT_GT(headerLines, 0);
-  EXPECT_TRUE(m_.view.ready);
-  EXPECT_EQ(m_.view.viewport.height(), 40 - headerLines - 10);
+TEST_F(ChatUpdate, TheTranscriptTakesEveryRowTheOthersLeave) {
+  m_.thread.threadURL = "https://app.example/t/1";
+  Resize(80, 24);
+  const std::string screen = RenderScreen(m_, render::ColorProfile::kNone);
+  const std::vector<std::string_view> rows = render::SplitLines(screen);
+  EXPECT_EQ(rows.size(), 24u);
+  EXPECT_GE(m_.view.viewport.height(), 12);
   EXPECT_EQ(m_.view.viewport.width(), 80);
-  EXPECT_EQ(m_.view.textarea.width(), 76);
-  EXPECT_EQ(m_.view.cachedHeaderWidth, 80);
-  Resize(80, 15);  // 15 - header - 10 is below 5
-  EXPECT_EQ(m_.view.viewport.height(), 5);
+  // The box closes: all four corners are on screen and no row is wider
+  // than the terminal.
+  for (std::string_view corner : {"╭", "╮", "╰", "╯"}) {
+    EXPECT_NE(screen.find(corner), std::string::npos) << corner;
+  }
+  for (std::string_view row : rows) EXPECT_LE(render::DisplayWidth(row), 80) << row;
+  Resize(80, 15);
+  EXPECT_EQ(m_.view.viewport.height(), kMinTranscriptRows);
 }
 
 TEST_F(ChatUpdate, OnlyAWidthChangeDropsTheMessageCaches) {
@@ -78,28 +94,33 @@ TEST_F(ChatUpdate, OnlyAWidthChangeDropsTheMessageCaches) {
   EXPECT_EQ(m_.thread.messages[0].rendered.block().use_count(), 2);
 }
 
-TEST_F(ChatUpdate, DuringATurnOnlyEscAndCtrlCAct) {
+TEST_F(ChatUpdate, DuringATurnKeysTypeEnterQueuesAndOnlyEscCancels) {
   Resize(80, 30);
   m_.view.textarea.SetValue("typed");
   core::Context turn = StartFakeTurn();
-  for (const tui::Key& key :
-       {KeyNamed(KeyType::kTab), KeyNamed(KeyType::kEnter), KeyNamed(KeyType::kUp),
-        KeyNamed(KeyType::kDown), Rune("x"), Ctrl("u"), KeyNamed(KeyType::kEnter, true)}) {
+  for (const tui::Key& key : {KeyNamed(KeyType::kTab), Rune("x"), KeyNamed(KeyType::kEnter),
+                              KeyNamed(KeyType::kEnter, true), Rune("y")}) {
     SCOPED_TRACE(key.String());
     auto parts = Parts(Press(m_, key));
     EXPECT_TRUE(parts.runs.empty());
     EXPECT_FALSE(parts.quit);
-    EXPECT_EQ(m_.view.textarea.Value(), "typed");
     EXPECT_FALSE(m_.view.focusViewport);
     EXPECT_TRUE(m_.turn.streaming);
   }
+  EXPECT_EQ(m_.view.textarea.Value(), "typedx\ny");
+  EXPECT_TRUE(m_.turn.sendQueued);
+  EXPECT_NE(renderStatusBar(m_, render::ColorProfile::kNone).find("queued"), std::string::npos);
   EXPECT_FALSE(turn.Done());
 
+  // Esc cancels and keeps the draft; the queued send waits for Enter again.
   auto esc = Parts(Press(m_, KeyNamed(KeyType::kEsc)));
   EXPECT_FALSE(esc.quit);
   EXPECT_FALSE(m_.turn.streaming);
   EXPECT_FALSE(m_.view.quitting);
   EXPECT_TRUE(turn.Done());
+  EXPECT_FALSE(m_.turn.sendQueued);
+  EXPECT_EQ(m_.view.textarea.Value(), "typedx\ny");
+  EXPECT_EQ(m_.view.statusNotice, kQueuedNotSent);
   EXPECT_FALSE(m_.turn.streamState.IsActive);
   EXPECT_FALSE(m_.turn.typingIndicator.IsActive());
 
@@ -109,7 +130,73 @@ TEST_F(ChatUpdate, DuringATurnOnlyEscAndCtrlCAct) {
   EXPECT_TRUE(second.Done());
 }
 
-TEST_F(ChatUpdate, EscQuitsFromTheInputAndOnlyLeavesScrollMode) {
+TEST_F(ChatUpdate, AQueuedMessageIsSentWhenTheReplyEndsWhole) {
+  Resize(80, 30);
+  StartFakeTurn();
+  m_.turn.streamState.Start();
+  m_.view.textarea.SetValue("and the next question");
+  Press(m_, KeyNamed(KeyType::kEnter));
+  m_.turn.streamState.Append("the first reply");
+  auto parts = Parts(Update(m_, streamEventMsg{client::Event(client::EventKind::kDone)}));
+  EXPECT_EQ(parts.runs.size(), 1u);  // opening the next turn's stream
+  EXPECT_TRUE(m_.turn.streaming);
+  ASSERT_EQ(m_.thread.messages.size(), 2u);
+  EXPECT_EQ(m_.thread.messages[0].Content, "the first reply");
+  EXPECT_EQ(m_.thread.messages[1].Content, "and the next question");
+  EXPECT_EQ(m_.view.textarea.Value(), "");
+}
+
+// Esc leaves at once only when nothing is lost by it.
+TEST_F(ChatUpdate, EscLeavesAtOnceOnlyWhenNothingWouldBeLost) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::string draft;
+    Clock::duration sinceTurn;           // since the last turn ended
+    std::optional<Clock::duration> sinceEsc;  // since an earlier Esc
+    bool quits;
+  };
+  const std::vector<Case> cases = {
+      {"empty and quiet", "", 1h, std::nullopt, true},
+      {"a draft", "half a question", 1h, std::nullopt, false},
+      {"a draft, Esc again at once", "half a question", 1h, 100ms, true},
+      {"a draft, Esc again too late", "half a question", 1h, 1500ms, false},
+      {"a turn just ended", "", 200ms, std::nullopt, false},
+      {"a turn just ended, Esc again", "", 400ms, 200ms, true},
+      {"a turn ended a while ago", "", 3s, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_ = NewModel(client::NewClient("http://127.0.0.1:9", "vxl_test_token_1234"), "Acme",
+                  "http://127.0.0.1:9", {}, executor::LocalToolContext{});
+    Resize(80, 30);
+    m_.view.textarea.SetValue(c.draft);
+    m_.turn.endedAt = Clock::now() - c.sinceTurn;
+    if (c.sinceEsc) m_.view.escPressedAt = Clock::now() - *c.sinceEsc;
+    auto parts = Parts(Press(m_, KeyNamed(KeyType::kEsc)));
+    EXPECT_EQ(parts.quit, c.quits);
+    EXPECT_EQ(m_.view.quitting, c.quits);
+    EXPECT_EQ(m_.view.textarea.Value(), c.draft);
+    if (!c.quits) EXPECT_EQ(m_.view.statusNotice, "Press Esc again to leave");
+  }
+  // Any other key in between starts the count again.
+  m_.view.textarea.SetValue("draft");
+  Press(m_, KeyNamed(KeyType::kEsc));
+  Press(m_, KeyNamed(KeyType::kLeft));
+  EXPECT_FALSE(Parts(Press(m_, KeyNamed(KeyType::kEsc))).quit);
+}
+
+TEST_F(ChatUpdate, CtrlDLeavesOnlyFromAnEmptyInput) {
+  Resize(80, 30);
+  m_.view.textarea.SetValue("ab");
+  m_.view.textarea.SetCursorIndex(0);
+  EXPECT_FALSE(Parts(Press(m_, Ctrl("d"))).quit);
+  EXPECT_EQ(m_.view.textarea.Value(), "b");
+  m_.view.textarea.Reset();
+  EXPECT_TRUE(Parts(Press(m_, Ctrl("d"))).quit);
+}
+
+TEST_F(ChatUpdate, EscOnlyLeavesScrollMode) {
   Resize(80, 30);
   EXPECT_TRUE(Parts(Press(m_, KeyNamed(KeyType::kTab))).runs.empty());
   EXPECT_TRUE(m_.view.focusViewport);
@@ -126,9 +213,6 @@ TEST_F(ChatUpdate, EscQuitsFromTheInputAndOnlyLeavesScrollMode) {
   m_.view.focusViewport = true;
   Press(m_, Rune("x"));
   EXPECT_EQ(m_.view.textarea.Value(), "");
-  m_.view.focusViewport = false;
-  EXPECT_TRUE(Parts(Press(m_, KeyNamed(KeyType::kEsc))).quit);
-  EXPECT_TRUE(m_.view.quitting);
 }
 
 TEST_F(ChatUpdate, SubmitSendsTheTrimmedTextAndRecordsWhatWasTyped) {

@@ -90,6 +90,21 @@ std::string DrawLoginUsage(render::ColorProfile profile) {
   return BoldTitle(loginUsageMessage(profile), profile);
 }
 
+// The keys /help lists after the commands.
+const std::vector<std::pair<std::string, std::string>>& HelpKeys() {
+  static const std::vector<std::pair<std::string, std::string>> keys = {
+      {"Enter", "Send (during a reply: send when it ends)"},
+      {"Alt+Enter", "New line"},
+      {"Esc", "Cancel the reply; Esc twice leaves the chat"},
+      {"Ctrl+D", "Leave the chat (on an empty input)"},
+      {"\u2191\u2193", "Walk the input history"},
+      {"Tab", "Scroll mode: j/k line, u/d page, g/G top/bottom"},
+      {"y", "Copy the last reply (scroll mode)"},
+      {"o", "A command's whole output (scroll mode)"},
+  };
+  return keys;
+}
+
 void ClearTranscript(Model& m) {
   m.thread.messages.clear();
   m.turn.currentTurnTools.clear();
@@ -243,6 +258,10 @@ std::string renderSlashHelp(render::ColorProfile profile) {
   std::string out = "**Available commands**\n\n";
   for (const SlashCommand& row : sorted) {
     out += "  " + name.Render(row.Name, profile) + "  " + row.Summary + "\n";
+  }
+  out += "\nKeys\n\n";
+  for (const auto& [keys, what] : HelpKeys()) {
+    out += "  " + name.Render(keys, profile) + "  " + what + "\n";
   }
   return out + "\nAny other input is sent to VEXlar AI.";
 }

@@ -126,10 +126,18 @@ core::Result<std::string> WriteNewFile(const std::string& path, std::string_view
   return core::Fail("writing " + path + ": every free name up to -100 is taken");
 }
 
+core::Result<std::string> ExpandHome(std::string_view path) {
+  if (path != "~" && !path.starts_with("~/")) return std::string(path);
+  auto home = core::HomeDir();
+  if (!home) return core::Fail(core::Wrap("finding the home folder", home.error()));
+  return *home + std::string(path.substr(1));
+}
+
 std::string SaveTranscript(const Model& m, std::string_view arguments,
                            std::chrono::system_clock::time_point now) {
-  std::string path =
-      arguments.empty() ? DefaultTranscriptName(m.thread.threadID, now) : std::string(arguments);
+  auto expanded = ExpandHome(arguments);
+  if (!expanded) return "Could not save the transcript: " + expanded.error().message();
+  std::string path = arguments.empty() ? DefaultTranscriptName(m.thread.threadID, now) : *expanded;
   auto written =
       WriteNewFile(path, RenderTranscriptMarkdown(m.thread.messages, m.thread.threadID, m.thread.threadTitle));
   if (!written) return "Could not save the transcript: " + written.error().message();

@@ -35,6 +35,10 @@ std::string DefaultTranscriptName(std::string_view thread_id,
 // it cannot be written whole. Returns the path written.
 core::Result<std::string> WriteNewFile(const std::string& path, std::string_view text);
 
+// "~" and "~/…" as the home folder (the chat is no shell to do it); any
+// other path as it is.
+core::Result<std::string> ExpandHome(std::string_view path);
+
 // What "/save ARGUMENTS" says in the chat after writing the file.
 std::string SaveTranscript(const Model& m, std::string_view arguments,
                            std::chrono::system_clock::time_point now);
