@@ -162,7 +162,7 @@ TEST(StatusBarTest, HintsByMode) {
   m.view.focusViewport = true;
   EXPECT_EQ(renderStatusBar(m, kPlain),
             "SCROLL  •  j/k line  •  u/d page  •  g/G top/bottom  •  y copy  •  o output  •  "
-            "Tab/Esc back to input");
+            "Esc back");
   m.view.focusViewport = false;
   m.turn.streaming = true;
   EXPECT_EQ(renderStatusBar(m, kPlain), "⣾ Processing...  •  Esc cancel");

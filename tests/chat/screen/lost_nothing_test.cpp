@@ -134,6 +134,23 @@ TEST_F(ChatKeepsWhatWasShown, EscKeepsThePartialReplyAndRedrawsAtOnce) {
   EXPECT_EQ(m_.view.viewport.View().find("Error"), std::string::npos);
 }
 
+TEST_F(ChatKeepsWhatWasShown, TheEndOfATurnIsDrawnAsOver) {
+  Resize(80, 30);
+  StartFakeTurn();
+  Stream("the whole reply");
+  Update(m_, animationTickMsg{Clock::now()});
+  Update(m_, streamEventMsg{client::Event(client::EventKind::kDone)});
+  // One label: the stored reply's; no streaming label or cursor below it.
+  const std::string view = m_.view.viewport.View();
+  size_t labels = 0;
+  for (size_t at = view.find("VEXlar AI ["); at != std::string::npos;
+       at = view.find("VEXlar AI [", at + 1)) {
+    ++labels;
+  }
+  EXPECT_EQ(labels, 1u) << view;
+  EXPECT_EQ(view.find("▋"), std::string::npos) << view;
+}
+
 TEST_F(ChatKeepsWhatWasShown, EscBeforeTheFirstTokenLeavesAMutedLineNotAnErrorBox) {
   Resize(80, 30);
   StartFakeTurn();

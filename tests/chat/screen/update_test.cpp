@@ -179,7 +179,15 @@ TEST_F(ChatUpdate, EscLeavesAtOnceOnlyWhenNothingWouldBeLost) {
     EXPECT_EQ(m_.view.textarea.Value(), c.draft);
     if (!c.quits) EXPECT_EQ(m_.view.statusNotice, "Press Esc again to leave");
   }
+  // A key typed since the turn ended: that Esc is no late cancel.
+  m_.view.textarea.Reset();
+  m_.turn.endedAt = Clock::now();
+  m_.view.keySinceTurnEnd = false;
+  Press(m_, KeyNamed(KeyType::kLeft));
+  EXPECT_TRUE(Parts(Press(m_, KeyNamed(KeyType::kEsc))).quit);
+
   // Any other key in between starts the count again.
+  m_.view.quitting = false;
   m_.view.textarea.SetValue("draft");
   Press(m_, KeyNamed(KeyType::kEsc));
   Press(m_, KeyNamed(KeyType::kLeft));

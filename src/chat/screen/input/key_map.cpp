@@ -76,14 +76,14 @@ bool OneLineInput(const Model& m) {
 }
 
 // Esc on the input with no turn running. It leaves at once only when
-// nothing would be lost by it: with a draft in the input, or just after a
-// turn ended (an Esc meant to cancel that came late), a second Esc within a
-// second is needed.
+// nothing would be lost by it: with a draft in the input, or within a second
+// of a turn's end with no other key since (an Esc meant to cancel that came
+// late), a second Esc within a second is needed.
 tui::Cmd EscToLeave(Model& m) {
   const auto now = Clock::now();
   const bool second = m.view.escPressedAt && now - *m.view.escPressedAt < kSecondEscWindow;
-  const bool careful =
-      !m.view.textarea.Value().empty() || now - m.turn.endedAt < kSecondEscWindow;
+  const bool lateCancel = !m.view.keySinceTurnEnd && now - m.turn.endedAt < kSecondEscWindow;
+  const bool careful = !m.view.textarea.Value().empty() || lateCancel;
   if (second || !careful) return Quit(m);
   m.view.escPressedAt = now;
   m.view.statusNotice = "Press Esc again to leave";
@@ -168,7 +168,10 @@ tui::Cmd Quit(Model& m) {
 bool KeyMap(Model& m, const tui::Key& key, std::vector<tui::Cmd>& cmds) {
   m.view.statusNotice.clear();
   const std::string name = key.String();
-  if (name != "esc") m.view.escPressedAt.reset();
+  if (name != "esc") {
+    m.view.escPressedAt.reset();
+    m.view.keySinceTurnEnd = true;
+  }
   if (key.type == tui::KeyType::kWheelUp || key.type == tui::KeyType::kWheelDown) {
     Wheel(m, key);
     return true;

@@ -177,6 +177,9 @@ struct ViewState {
   // The first Esc of a leave that needs two; the second must follow within
   // a second.
   std::optional<Clock::time_point> escPressedAt{};
+  // A key other than Esc came since the last turn ended: an Esc now is no
+  // late try at cancelling that turn.
+  bool keySinceTurnEnd = false;
   // Counts the copies, so a clipboard answer only confirms its own copy.
   int copySerial = 0;
   // Where each message starts in the transcript text, and which tool each

@@ -148,6 +148,8 @@ tui::Cmd OnError(Model& m, const Event& event) {
 }
 
 tui::Cmd OnDone(Model& m) {
+  // Before the refresh below, which must draw the turn as over.
+  m.turn.streaming = false;
   m.turn.currentTool.reset();
   m.turn.streamState.Stop();
   m.turn.typingIndicator.Stop();
@@ -291,6 +293,7 @@ tui::Cmd HandleStreamError(Model& m, const core::Error& err) {
 tui::Cmd LeaveTurn(Model& m, bool replyWhole) {
   m.turn.streaming = false;
   m.turn.endedAt = Clock::now();
+  m.view.keySinceTurnEnd = false;
   m.view.focusViewport = false;
   // The input's cursor blink stopped with the turn's start; focusing
   // restarts it.

@@ -443,7 +443,7 @@ std::string renderStatusBar(const Model& m, ColorProfile profile) {
     parts.push_back(KeyHint("g/G", " top/bottom", profile));
     parts.push_back(KeyHint("y", " copy", profile));
     parts.push_back(KeyHint("o", " output", profile));
-    parts.push_back(KeyHint("Tab/Esc", " back to input", profile));
+    parts.push_back(KeyHint("Esc", " back", profile));
   } else {
     parts.push_back(KeyHint("Tab", " scroll", profile));
     if (!m.view.cmdHistory.Entries().empty())
