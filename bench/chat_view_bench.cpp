@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "chat/screen/view/layout.h"
 #include "chat/screen/model/model.h"
+#include "chat/screen/update.h"
+#include "chat/screen/view/layout.h"
 
 namespace {
 
@@ -81,6 +82,39 @@ void BM_RefreshAfterResize(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RefreshAfterResize)->Arg(10)->Arg(100);
+
+// A typed key, from the key press to the screen text the runtime draws:
+// the update (the input takes the key) and the whole view. The transcript
+// is not rebuilt for a key, so the cost must not grow with its length;
+// idle and while a reply streams (keys reach the input then too).
+void BM_TypedKeyShows(benchmark::State& state) {
+  Model m = NewModel(dozurazi::client::NewClient("http://127.0.0.1:9", "vxl_bench_token_1234"),
+                     "Acme", "http://127.0.0.1:9", {}, dozurazi::executor::LocalToolContext{});
+  m.view.profile = dozurazi::render::ColorProfile::kTrueColor;
+  Model filled = transcript(static_cast<int>(state.range(0)));
+  m.thread.messages = std::move(filled.thread.messages);
+  Update(m, dozurazi::tui::WindowSizeMsg{120, 40});
+  if (state.range(1) != 0) {
+    m.turn.streaming = true;
+    m.turn.streamState.Start();
+    m.turn.streamState.Append(reply(-1));
+    Update(m, animationTickMsg{Clock::now()});
+  }
+  dozurazi::tui::Key key;
+  key.runes = "a";
+  size_t typed = 0;
+  for (auto _ : state) {
+    Update(m, dozurazi::tui::Msg(key));
+    benchmark::DoNotOptimize(RenderScreen(m));
+    // Keep the input short, as a question is, without leaving the loop.
+    if (++typed % 200 == 0) m.view.textarea.Reset();
+  }
+}
+BENCHMARK(BM_TypedKeyShows)
+    ->ArgNames({"turns", "streaming"})
+    ->Args({300, 0})
+    ->Args({300, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 BENCHMARK_MAIN();

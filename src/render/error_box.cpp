@@ -36,18 +36,30 @@ constexpr size_t kBodyLineChars = 120;
 
 std::string_view ReasonPhrase(int status) {
   switch (status) {
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 408: return "Request Timeout";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 408:
+      return "Request Timeout";
+    case 413:
+      return "Payload Too Large";
+    case 429:
+      return "Too Many Requests";
+    case 500:
+      return "Internal Server Error";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    default:
+      return "";
   }
 }
 
@@ -60,7 +72,8 @@ std::string_view Trim(std::string_view s) {
 bool LooksLikeHTML(std::string_view body) {
   const std::string lower = core::ToLower(body.substr(0, 512));
   return lower.starts_with("<") &&
-         (lower.find("<html") != std::string::npos || lower.find("<!doctype") != std::string::npos ||
+         (lower.find("<html") != std::string::npos ||
+          lower.find("<!doctype") != std::string::npos ||
           lower.find("<head") != std::string::npos || lower.find("<body") != std::string::npos ||
           lower.find("<title") != std::string::npos || lower.find("<h1") != std::string::npos);
 }
@@ -121,7 +134,8 @@ int StatusOf(std::string_view message) {
   std::string_view rest = message.substr(kStatusPrefix.size());
   int status = 0;
   size_t digits = 0;
-  while (digits < rest.size() && digits < 3 && std::isdigit(static_cast<unsigned char>(rest[digits]))) {
+  while (digits < rest.size() && digits < 3 &&
+         std::isdigit(static_cast<unsigned char>(rest[digits]))) {
     status = status * 10 + (rest[digits] - '0');
     ++digits;
   }

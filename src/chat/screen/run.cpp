@@ -3,8 +3,8 @@
 #include "chat/screen/program_model.h"
 #include "chat/screen/slash/slash.h"
 #include "chat/screen/stream/resume.h"
-#include "chat/screen/view/screen_text.h"
 #include "chat/screen/update.h"
+#include "chat/screen/view/screen_text.h"
 #include "render/logo.h"
 
 namespace dozurazi::chat {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "chat/screen/input/paste.h"
-#include "core/utf8.h"
 #include "chat/screen/slash/slash.h"
 #include "chat/screen/stream/stream.h"
+#include "core/utf8.h"
 #include "screen_test_support.h"
 #include "tui/runtime/message.h"
 
@@ -91,8 +91,7 @@ TEST_F(ChatInput, CopyTakesTheLastReplyAndSaysWhatItKnows) {
   Press(m_, Rune("y"));
   EXPECT_EQ(m_.view.statusNotice, "No reply to copy yet");
 
-  m_.thread.messages.push_back(
-      Message{MessageRole::kAssistant, "the reply ✓", {}, Clock::now()});
+  m_.thread.messages.push_back(Message{MessageRole::kAssistant, "the reply ✓", {}, Clock::now()});
   appendSystemMessage(m_, "a notice of the chat");
   auto parts = Parts(Press(m_, Rune("y")));
   ASSERT_EQ(parts.runs.size(), 1u);

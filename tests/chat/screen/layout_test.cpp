@@ -201,8 +201,8 @@ TEST(TranscriptTest, MessagesThenTurnToolsLabelStreamAndError) {
   std::string t = renderMessages(m, kPlain, now);
   std::string expected = FormatUserLabel(user.Timestamp, kPlain) + "\n" +
                          render::userMessageStyle.Render("**not markdown**", kPlain) + "\n\n" +
-                         "\n" + FormatAssistantLabel(m.thread.messages[1].Timestamp, kPlain) + "\n" +
-                         render::RenderMarkdown("A reply of **some** length.", 26, kPlain) +
+                         "\n" + FormatAssistantLabel(m.thread.messages[1].Timestamp, kPlain) +
+                         "\n" + render::RenderMarkdown("A reply of **some** length.", 26, kPlain) +
                          "✓ search_logs\n⚙ query_metrics\n\n" + FormatAssistantLabel(now, kPlain) +
                          " \n" + m.turn.streamState.RenderStreamingContent(26, kPlain) + "\n" +
                          render::FormatError("connection refused", kPlain, 26) + "\n";
@@ -317,8 +317,8 @@ TEST_F(HeaderTest, ANarrowHeaderFoldsInsteadOfCutting) {
   ctx.OS.Shell = "zsh";
   ctx.OS.CWD = "/home/someone/projects/checkout-service";
   for (int64_t width : {20, 40, 80}) {
-    std::string header = FormatFullHeader("Acme Corporation", width, {}, &ctx, kPlain, none,
-                                          version_, 24);
+    std::string header =
+        FormatFullHeader("Acme Corporation", width, {}, &ctx, kPlain, none, version_, 24);
     SCOPED_TRACE(header);
     for (const std::string& row : lines(header)) EXPECT_LE(render::DisplayWidth(row), width);
     EXPECT_NE(header.find("(v12.34.5-abcdef0)"), std::string::npos);

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "chat/screen/view/layout.h"
 #include "chat/screen/slash/slash.h"
 #include "chat/screen/stream/stream.h"
+#include "chat/screen/view/layout.h"
 #include "chat/screen/view/transcript.h"
 #include "render/text_width.h"
 #include "screen_test_support.h"
@@ -34,9 +34,7 @@ class ChatKeepsWhatWasShown : public ::testing::Test {
     m_.turn.typingIndicator.Start();
   }
 
-  void Stream(const std::string& text) {
-    m_.turn.streamState.Append(text);
-  }
+  void Stream(const std::string& text) { m_.turn.streamState.Append(text); }
 
   // Plenty of earlier replies, so that the bottom of the transcript is far
   // from its top.
@@ -213,8 +211,8 @@ TEST_F(ChatKeepsWhatWasShown, LongUserMessagesAndErrorsWrapAndTheScrollbarKeepsT
   for (int i = 0; i < m_.view.viewport.TotalLineCount(); i += m_.view.viewport.height()) {
     m_.view.viewport.SetYOffset(i);
     const auto rows = screenRows();
-    const auto top =
-        static_cast<size_t>(std::count(m_.view.cachedHeader.begin(), m_.view.cachedHeader.end(), '\n') + 1);
+    const auto top = static_cast<size_t>(
+        std::count(m_.view.cachedHeader.begin(), m_.view.cachedHeader.end(), '\n') + 1);
     // Every transcript row is as wide as the terminal: the scrollbar stands
     // in its last column.
     for (size_t r = top; r < top + static_cast<size_t>(m_.view.viewport.height()); ++r) {
@@ -270,8 +268,9 @@ TEST_F(ChatKeepsWhatWasShown, TheWheelScrollsTheTranscriptAndLeavesTheDraft) {
 TEST_F(ChatKeepsWhatWasShown, CopyConfirmsInTheStatusBarUntilTheNextKey) {
   Resize(80, 30);
   m_.thread.messages.push_back(Message{MessageRole::kAssistant,
-                                      std::string(1233, 'x') + "\xc3\xa9",  // 1,234 characters
-                                      {}, Clock::now()});
+                                       std::string(1233, 'x') + "\xc3\xa9",  // 1,234 characters
+                                       {},
+                                       Clock::now()});
   Press(m_, KeyNamed(KeyType::kTab));
   auto parts = testing::Parts(Press(m_, testing::Rune("y")));
   ASSERT_EQ(parts.runs.size(), 1u);  // the clipboard tool, in the background
@@ -299,10 +298,11 @@ class ChatKeepsThePlace : public ::testing::Test {
   // Replies long enough to wrap differently at each width.
   void FillTranscript() {
     for (int i = 0; i < 40; ++i) {
-      m_.thread.messages.push_back(Message{
-          MessageRole::kAssistant,
-          "reply-" + std::to_string(i) + " " + std::string(120, 'w') + " words that wrap", {},
-          Clock::now()});
+      m_.thread.messages.push_back(
+          Message{MessageRole::kAssistant,
+                  "reply-" + std::to_string(i) + " " + std::string(120, 'w') + " words that wrap",
+                  {},
+                  Clock::now()});
     }
   }
 

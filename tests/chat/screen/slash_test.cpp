@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <unistd.h>
+#include <cstdlib>
 
 #include <filesystem>
 
@@ -56,14 +56,15 @@ TEST(SlashParse, WordAndArguments) {
 
 TEST(SlashHelp, ListsTheCommandsSortedThenTheKeys) {
   const std::string help = renderSlashHelp(render::ColorProfile::kNone);
-  EXPECT_TRUE(help.starts_with("**Available commands**\n\n"
-                               "  /clear  Clear the on-screen transcript\n"
-                               "  /exit  Exit the chat session\n"
-                               "  /help  Show available commands and shortcuts\n"
-                               "  /login  Re-authenticate with an API token (usage: /login <token>)\n"
-                               "  /quit  Alias for /exit\n"
-                               "  /save  Save the conversation as Markdown (usage: /save [file])\n"
-                               "\nKeys\n\n"))
+  EXPECT_TRUE(
+      help.starts_with("**Available commands**\n\n"
+                       "  /clear  Clear the on-screen transcript\n"
+                       "  /exit  Exit the chat session\n"
+                       "  /help  Show available commands and shortcuts\n"
+                       "  /login  Re-authenticate with an API token (usage: /login <token>)\n"
+                       "  /quit  Alias for /exit\n"
+                       "  /save  Save the conversation as Markdown (usage: /save [file])\n"
+                       "\nKeys\n\n"))
       << help;
   for (std::string_view key : {"  Esc  Cancel the reply; Esc twice leaves the chat\n",
                                "  Ctrl+D  Leave", "  y  Copy the last reply", "  o  A command's"}) {
@@ -260,7 +261,8 @@ TEST_F(SlashLoginService, ASuccessfulLoginSwitchesClientAndLabel) {
   EXPECT_NE(m.session.client, oldClient);
   EXPECT_EQ(m.session.accountName, "Beta");
   EXPECT_NE(m.view.cachedHeader.find("Beta"), std::string::npos);
-  EXPECT_EQ(m.thread.messages.back().Content, "✓ Logged in as **ana@example.com** — account: **Beta**.");
+  EXPECT_EQ(m.thread.messages.back().Content,
+            "✓ Logged in as **ana@example.com** — account: **Beta**.");
   // The new client carries the new token.
   EXPECT_TRUE(m.session.client->ValidateToken(core::Context::Background()));
 

@@ -152,7 +152,7 @@ TEST_F(ChatUpdate, EscLeavesAtOnceOnlyWhenNothingWouldBeLost) {
   struct Case {
     const char* name;
     std::string draft;
-    Clock::duration sinceTurn;           // since the last turn ended
+    Clock::duration sinceTurn;                // since the last turn ended
     std::optional<Clock::duration> sinceEsc;  // since an earlier Esc
     bool quits;
   };
@@ -177,7 +177,9 @@ TEST_F(ChatUpdate, EscLeavesAtOnceOnlyWhenNothingWouldBeLost) {
     EXPECT_EQ(parts.quit, c.quits);
     EXPECT_EQ(m_.view.quitting, c.quits);
     EXPECT_EQ(m_.view.textarea.Value(), c.draft);
-    if (!c.quits) EXPECT_EQ(m_.view.statusNotice, "Press Esc again to leave");
+    if (!c.quits) {
+      EXPECT_EQ(m_.view.statusNotice, "Press Esc again to leave");
+    }
   }
   // A key typed since the turn ended: that Esc is no late cancel.
   m_.view.textarea.Reset();

@@ -18,9 +18,8 @@ void InsertPaste(Model& m, std::string_view text) {
   std::string_view fits = core::TruncateUTF8(text, room);
   input.InsertString(fits);
   if (fits.size() == text.size()) return;
-  m.view.statusNotice =
-      fmt::format("Pasted {} of {} characters: the input holds at most 256 KiB",
-                  render::CharCount(fits), render::CharCount(text));
+  m.view.statusNotice = fmt::format("Pasted {} of {} characters: the input holds at most 256 KiB",
+                                    render::CharCount(fits), render::CharCount(text));
 }
 
 }  // namespace dozurazi::chat

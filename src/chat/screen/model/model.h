@@ -11,8 +11,8 @@
 
 #include "chat/screen/input/history.h"
 #include "chat/screen/model/local_commands.h"
-#include "chat/screen/stream/streaming.h"
 #include "chat/screen/model/tool_state.h"
+#include "chat/screen/stream/streaming.h"
 #include "chat/turn/thread_recorder.h"
 #include "client/client.h"
 #include "client/event.h"

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "chat/screen/slash/transcript_export.h"
 #include "chat/screen/view/layout.h"
 #include "chat/screen/view/transcript.h"
-#include "chat/screen/slash/transcript_export.h"
 #include "client/client.h"
 #include "core/unicode_text.h"
 #include "core/utf8.h"
@@ -174,8 +174,8 @@ tui::Cmd handleLogin(Model& m, std::string_view arguments) {
     return {};
   }
   // Only the prefix and four characters of the token are ever shown.
-  appendSystemMessage(
-      m, fmt::format("Validating token ({}…) against {}…", FirstCharacters(token, 8), m.session.endpoint));
+  appendSystemMessage(m, fmt::format("Validating token ({}…) against {}…",
+                                     FirstCharacters(token, 8), m.session.endpoint));
   return ValidateLoginCmd(m.session.endpoint, std::move(token));
 }
 
@@ -223,7 +223,8 @@ void handleLoginValidated(Model& m, const std::optional<config::Credentials>& cr
                                "outside the chat.");
     return;
   }
-  m.session.client = std::make_shared<const client::Client>(client::NewClient(m.session.endpoint, creds->APIToken));
+  m.session.client = std::make_shared<const client::Client>(
+      client::NewClient(m.session.endpoint, creds->APIToken));
   // The new token is scrubbed from command output too.
   if (m.session.executor) {
     m.session.executor =

@@ -138,8 +138,8 @@ std::string SaveTranscript(const Model& m, std::string_view arguments,
   auto expanded = ExpandHome(arguments);
   if (!expanded) return "Could not save the transcript: " + expanded.error().message();
   std::string path = arguments.empty() ? DefaultTranscriptName(m.thread.threadID, now) : *expanded;
-  auto written =
-      WriteNewFile(path, RenderTranscriptMarkdown(m.thread.messages, m.thread.threadID, m.thread.threadTitle));
+  auto written = WriteNewFile(
+      path, RenderTranscriptMarkdown(m.thread.messages, m.thread.threadID, m.thread.threadTitle));
   if (!written) return "Could not save the transcript: " + written.error().message();
   return "Transcript saved to `" + *written + "`.";
 }

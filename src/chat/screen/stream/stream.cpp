@@ -110,8 +110,8 @@ tui::Cmd OnExecuteLocalTool(Model& m, const Event& event) {
   // The command has no deadline of its own beyond the executor's limit, so
   // cancelling the turn does not stop it.
   // Leaving the chat ends it, though (LocalCommands).
-  return [executor = m.session.executor, commands = m.session.localCommands, turn = m.turn.cancelFunc,
-          local = *data]() -> tui::Msg {
+  return [executor = m.session.executor, commands = m.session.localCommands,
+          turn = m.turn.cancelFunc, local = *data]() -> tui::Msg {
     LocalCommands::Running running(*commands);
     executor::CommandResult result = RunLocalCommand(*executor, commands->context(), local);
     return TurnMsg{turn, toolResultMsg{local.ToolCallID, std::move(result)}};
@@ -121,8 +121,8 @@ tui::Cmd OnExecuteLocalTool(Model& m, const Event& event) {
 void OnResponse(Model& m, const Event& event) {
   auto response = event.ResponseData();
   m.thread.messages.push_back(Message{MessageRole::kAssistant,
-                               response ? response->Content : std::string(),
-                               std::move(m.turn.currentTurnTools), Clock::now()});
+                                      response ? response->Content : std::string(),
+                                      std::move(m.turn.currentTurnTools), Clock::now()});
   m.turn.currentTurnTools.clear();
   // The reply as the service sent it replaces what streamed in.
   m.turn.streamState.Reset();
@@ -140,7 +140,8 @@ tui::Cmd OnError(Model& m, const Event& event) {
   // Without a text of its own the turn must still say that it failed: the
   // question would otherwise stand with no reply and no word why.
   auto message = event.ErrorData();
-  m.turn.err = core::Error(message && !message->empty() ? *message : std::string(kErrorWithoutText));
+  m.turn.err =
+      core::Error(message && !message->empty() ? *message : std::string(kErrorWithoutText));
   KeepPartialReply(m, kReplyFailed);
   tui::Cmd next = LeaveTurn(m, false);
   ShowFailure(m);
@@ -309,7 +310,8 @@ tui::Cmd LeaveTurn(Model& m, bool replyWhole) {
 void KeepPartialReply(Model& m, std::string_view ending) {
   if (m.turn.currentTool) {
     if (m.turn.currentTool->Status == ToolState::kRunning) {
-      m.turn.currentTool->Status = ending == kReplyCancelled ? ToolState::kCancelled : ToolState::kError;
+      m.turn.currentTool->Status =
+          ending == kReplyCancelled ? ToolState::kCancelled : ToolState::kError;
       m.turn.currentTool->Duration = Clock::now() - m.turn.currentTool->StartTime;
     }
     FinishCurrentTool(m);

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <ctime>
 
-#include "chat/screen/view/screen_text.h"
 #include "chat/screen/view/output_view.h"
+#include "chat/screen/view/screen_text.h"
 #include "chat/screen/view/scrollbar.h"
 #include "render/error_box.h"
 #include "render/logo.h"
@@ -197,10 +197,10 @@ std::string ScreenBottom(const Model& m, ColorProfile profile) {
   }
   bottom += renderStatusBar(m, profile) + "\n";
   const Style prompt = m.view.focusViewport ? Style().Foreground(render::mutedColor)
-                                       : Style().Foreground(render::primaryColor).Bold();
+                                            : Style().Foreground(render::primaryColor).Bold();
   bottom += prompt.Render("> ", profile);
-  const Style& box =
-      (m.turn.streaming || m.view.focusViewport) ? render::inputBoxIdleStyle : render::inputBoxActiveStyle;
+  const Style& box = (m.turn.streaming || m.view.focusViewport) ? render::inputBoxIdleStyle
+                                                                : render::inputBoxActiveStyle;
   bottom += box.Render(m.view.textarea.View(), profile);
   return bottom;
 }
@@ -243,11 +243,14 @@ namespace {
 
 // What an empty chat shows where the transcript will be.
 std::string FirstRunHint(int64_t width, ColorProfile profile) {
-  return Style().Foreground(render::mutedColor).Italic().Render(
-             WrapToWidth("Ask a question and press Enter. /help lists the commands and keys; "
-                         "Esc twice leaves; Tab, then y, copies the last reply.",
-                         width),
-             profile) +
+  return Style()
+             .Foreground(render::mutedColor)
+             .Italic()
+             .Render(
+                 WrapToWidth("Ask a question and press Enter. /help lists the commands and keys; "
+                             "Esc twice leaves; Tab, then y, copies the last reply.",
+                             width),
+                 profile) +
          "\n";
 }
 
@@ -321,15 +324,15 @@ namespace {
 // The information lines of the header. Roomy: title, blank, account, blank,
 // tools. Compact: the account beside the title, then the tools.
 std::vector<std::string> HeaderInfo(std::string_view account_name, const std::string& tools,
-                                    const VersionInfo& version, bool roomy,
-                                    ColorProfile profile) {
+                                    const VersionInfo& version, bool roomy, ColorProfile profile) {
   std::string title =
       Style().Foreground(render::primaryColor).Bold().Render("VEXlar AI CLI", profile) + " " +
       Style().Foreground(render::textColor).Render(VersionText(version), profile);
   std::string account;
   if (!account_name.empty()) {
-    account = Style().Foreground(render::mutedColor).Render("Account: ", profile) +
-              Style().Foreground(render::textColor).Bold().Render(ScreenText(account_name), profile);
+    account =
+        Style().Foreground(render::mutedColor).Render("Account: ", profile) +
+        Style().Foreground(render::textColor).Bold().Render(ScreenText(account_name), profile);
   }
   std::vector<std::string> lines;
   if (roomy) {
@@ -366,12 +369,14 @@ std::string FormatFullHeader(std::string_view account_name, int64_t width,
   const int title = WidestLine({lines.front()});
   // The logo stays while the title fits beside it; the other lines wrap.
   const bool withLogo = logoWidth + kPadding + title <= width;
-  const int room = static_cast<int>(std::max<int64_t>(width - (withLogo ? logoWidth + kPadding : 0), 1));
+  const int room =
+      static_cast<int>(std::max<int64_t>(width - (withLogo ? logoWidth + kPadding : 0), 1));
   std::string info;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) info += "\n";
-    info += render::DisplayWidth(lines[i]) > room ? render::HardWrap(render::WordWrap(lines[i], room), room)
-                                                  : lines[i];
+    info += render::DisplayWidth(lines[i]) > room
+                ? render::HardWrap(render::WordWrap(lines[i], room), room)
+                : lines[i];
   }
   if (!withLogo) return info + "\n" + FormatDivider(width, profile);
   std::string block = Style().Padding(0, 0, 0, kPadding).Render(info, profile);
@@ -381,10 +386,9 @@ std::string FormatFullHeader(std::string_view account_name, int64_t width,
 
 void RebuildHeader(Model& m) {
   if (m.view.width <= 0) return;
-  m.view.cachedHeader = FormatFullHeader(m.session.accountName, m.view.width,
-                                         m.session.enabledCLITools, LocalToolContextOf(m),
-                                         m.view.profile, SystemToolProbe(), m.session.version,
-                                         m.view.height);
+  m.view.cachedHeader = FormatFullHeader(
+      m.session.accountName, m.view.width, m.session.enabledCLITools, LocalToolContextOf(m),
+      m.view.profile, SystemToolProbe(), m.session.version, m.view.height);
   m.view.cachedHeaderWidth = m.view.width;
 }
 
@@ -434,7 +438,8 @@ std::string renderStatusBar(const Model& m, ColorProfile profile) {
   if (m.turn.streaming) {
     parts.push_back(m.view.spinner.View() + "Processing...");
     parts.push_back(KeyHint("Esc", " cancel", profile));
-    if (m.turn.sendQueued) parts.push_back(KeyHint("\u21B5", " queued: sent when the reply ends", profile));
+    if (m.turn.sendQueued)
+      parts.push_back(KeyHint("\u21B5", " queued: sent when the reply ends", profile));
     if (m.view.userScrolledAway) parts.push_back(KeyHint("\u2193", " new text below", profile));
   } else if (m.view.focusViewport) {
     parts.push_back(Style().Foreground(render::primaryColor).Bold().Render("SCROLL", profile));

@@ -88,18 +88,19 @@ std::string RenderOutputScreen(const Model& m, render::ColorProfile profile) {
   // Only the title's first row: a long command must not push the output off.
   std::string title = render::HardWrap(out.title, width);
   title = title.substr(0, title.find('\n'));
-  std::string screen = render::Style().Foreground(render::primaryColor).Bold().Render(title, profile);
+  std::string screen =
+      render::Style().Foreground(render::primaryColor).Bold().Render(title, profile);
   screen += "\n" + FormatDivider(m.view.width, profile) + "\n";
   screen += out.viewport.View() + "\n";
   screen += FormatDivider(m.view.width, profile) + "\n";
-  const std::string where =
-      fmt::format("lines {}-{} of {}", out.viewport.TotalLineCount() == 0 ? 0 : out.viewport.YOffset() + 1,
-                  std::min(out.viewport.YOffset() + out.viewport.height(), out.viewport.TotalLineCount()),
-                  out.viewport.TotalLineCount());
-  screen += render::Style()
-                .Foreground(render::mutedColor)
-                .Render("j/k line  •  u/d page  •  g/G top/bottom  •  Esc close  •  " + where,
-                        profile);
+  const std::string where = fmt::format(
+      "lines {}-{} of {}", out.viewport.TotalLineCount() == 0 ? 0 : out.viewport.YOffset() + 1,
+      std::min(out.viewport.YOffset() + out.viewport.height(), out.viewport.TotalLineCount()),
+      out.viewport.TotalLineCount());
+  screen +=
+      render::Style()
+          .Foreground(render::mutedColor)
+          .Render("j/k line  •  u/d page  •  g/G top/bottom  •  Esc close  •  " + where, profile);
   return screen;
 }
 
