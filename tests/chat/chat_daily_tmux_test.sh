@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The chat as a daily user leans on it, in tmux against the mock service:
-# Esc after a reply keeps the chat and the draft, text typed during a reply
-# is in the input afterwards, a 6 KB paste arrives whole, a resize at the
-# bottom stays at the bottom, 80x24 shows the whole header, the box's four
-# corners and at least 12 reply rows, and the thread link is one OSC 8
-# hyperlink with the whole address. Exit 77 (skipped) without tmux.
+# the chat opens before a slow login check ends, Esc after a reply keeps the
+# chat and the draft, text typed during a reply is in the input afterwards,
+# a 6 KB paste arrives whole, a resize at the bottom stays at the bottom,
+# 80x24 shows the whole header, the box's four corners and at least 12 reply
+# rows, and the thread link is one OSC 8 hyperlink with the whole address.
+# Exit 77 (skipped) without tmux.
 set -u
 bin="$1"
 mock_bin="$2"
@@ -15,7 +16,7 @@ url="https://app.example/threads/T-9?tab=overview&from=$(printf 'a%.0s' $(seq 1 
 reply_lines=""
 for i in $(seq 1 30); do reply_lines="$reply_lines\\n- reply line $i"; done
 cat > "$work/scenario.json" <<EOF2
-{"validate": {"tokens": {"vxl_e2e_token_abcdef": {"user_email": "dev@example.com",
+{"validate": {"delay_ms": 2000, "tokens": {"vxl_e2e_token_abcdef": {"user_email": "dev@example.com",
    "account_uuid": "acc-1", "account_name": "Acme", "enabled_cli_tools": ["kubectl"]}}},
  "chat": [
   {"steps": [
@@ -33,8 +34,11 @@ t new-session -d -s keep "sleep 300"
 
 t new-session -d -s chat -x 80 -y 24 "$(env_of VEXLAR_ACCOUNT_UUID=acc-1) $bin chat start; echo EXITED; sleep 30"
 t pipe-pane -o -t chat "cat >> $work/raw"
-wait_for "Tab scroll"
+# --- a slow login check: the chat opens at once and says what it waits for
+wait_for "Checking your login…"
+pane_text | grep -q "Ask VEXlar AI" || fail "the input is not there while the login is checked"
 wait_for "Tools: kubectl"
+wait_for "Tab scroll"
 
 # --- 80x24: the header's version whole, the box closed on all four corners
 pane_text | grep -q "VEXlar AI CLI (v[^ ]*-[0-9a-z]*)" || fail "the header's version is cut"

@@ -211,6 +211,16 @@ TEST(TranscriptTest, MessagesThenTurnToolsLabelStreamAndError) {
   EXPECT_TRUE(m.thread.messages[0].rendered.empty());  // user messages are never cached
 }
 
+TEST(TranscriptTest, AnEmptyChatShowsTheFirstHintsUntilTheFirstMessage) {
+  Model m = readyModel(80);
+  const std::string empty = renderMessages(m, kPlain);
+  for (std::string_view hint : {"/help", "Esc twice", "y, copies"}) {
+    EXPECT_NE(empty.find(hint), std::string::npos) << hint;
+  }
+  m.thread.messages.push_back(assistant("a reply"));
+  EXPECT_EQ(renderMessages(m, kPlain).find("/help"), std::string::npos);
+}
+
 TEST(TranscriptTest, AssistantRenderingIsCachedPerWidth) {
   Model m = readyModel(100);
   m.thread.messages.push_back(assistant("first reply"));
@@ -324,6 +334,13 @@ TEST_F(HeaderTest, ANarrowHeaderFoldsInsteadOfCutting) {
     EXPECT_NE(header.find("(v12.34.5-abcdef0)"), std::string::npos);
     EXPECT_NE(header.find("Acme"), std::string::npos);
   }
+  // A short screen: the header keeps to a quarter of it, the title first.
+  std::string header =
+      FormatFullHeader("Acme Corporation", 30, {}, &ctx, kPlain, none, version_, 14);
+  EXPECT_LE(count(header, "\n"), 3u) << header;
+  // Folded, never cut: the version may break across rows, but all of it is there.
+  std::erase(header, '\n');
+  EXPECT_NE(header.find("(v12.34.5-abcdef0)"), std::string::npos) << header;
 }
 
 }  // namespace

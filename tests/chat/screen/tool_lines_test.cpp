@@ -131,6 +131,12 @@ TEST(OutputPreviewTest, LongLinesAreCutWithAMinimumOfTwentyBytes) {
   EXPECT_EQ(localOutputPreview("a\nb\nc", 40, 2), "a\n  b\n  …");
 }
 
+TEST(OutputPreviewTest, AFailedCommandsPreviewStartsWithWhatItSaid) {
+  // stdout empty, so the combined output starts with the line end before stderr.
+  EXPECT_EQ(localOutputPreview("\nerror: not found\n", 40, 6), "error: not found");
+  EXPECT_EQ(localOutputPreview("\n\n", 40, 6), "");
+}
+
 TEST(ElapsedTest, FormatsMillisecondsSecondsAndMinutes) {
   struct Case {
     Clock::duration d;

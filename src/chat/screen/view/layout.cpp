@@ -371,12 +371,25 @@ std::string FormatFullHeader(std::string_view account_name, int64_t width,
   const bool withLogo = logoWidth + kPadding + title <= width;
   const int room =
       static_cast<int>(std::max<int64_t>(width - (withLogo ? logoWidth + kPadding : 0), 1));
+  std::vector<std::string> folded;
+  for (const std::string& line : lines) {
+    folded.push_back(render::DisplayWidth(line) > room
+                         ? render::HardWrap(render::WordWrap(line, room), room)
+                         : line);
+  }
+  // On a short screen the header gives way before the transcript does: the
+  // tools line goes first, then the account, never the title.
+  const int64_t most = std::max<int64_t>(height / 4, 2);
+  auto rows = [&folded] {
+    int64_t n = 0;
+    for (const std::string& line : folded) n += std::count(line.begin(), line.end(), '\n') + 1;
+    return n;
+  };
+  while (height < kRoomyHeight && folded.size() > 1 && rows() > most) folded.pop_back();
   std::string info;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t i = 0; i < folded.size(); ++i) {
     if (i > 0) info += "\n";
-    info += render::DisplayWidth(lines[i]) > room
-                ? render::HardWrap(render::WordWrap(lines[i], room), room)
-                : lines[i];
+    info += folded[i];
   }
   if (!withLogo) return info + "\n" + FormatDivider(width, profile);
   std::string block = Style().Padding(0, 0, 0, kPadding).Render(info, profile);

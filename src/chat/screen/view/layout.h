@@ -55,7 +55,9 @@ void invalidateMessageCache(Model& m);
 // Logo, title, account and tools line, then a divider; no trailing newline.
 // Nothing is cut: lines wider than the room beside the logo wrap, the logo
 // goes when the title would not fit beside it, and below kRoomyHeight rows
-// the block drops its blank lines so the transcript keeps its rows.
+// the block drops its blank lines, and then, to stay within a quarter of
+// the height, the tools line and the account, so the transcript keeps its
+// rows.
 inline constexpr int64_t kRoomyHeight = 32;
 std::string FormatFullHeader(std::string_view account_name, int64_t width,
                              const std::vector<std::string>& enabled_tools,
