@@ -240,14 +240,15 @@ TEST_F(ChatTurn, RefusedCommandIsReportedAsAFailure) {
 }
 
 TEST_F(ChatTurn, ServerToolRecords) {
-  Serve({Turn({Ev("tool_end", R"({"tool":"ghost"})"),  // nothing in progress: ignored
-               Ev("tool_start", R"({"tool":"dropped","description":"first"})"),
-               Ev("tool_start", R"({"tool":"metrics","description":"event text",)"
-                                R"("input":{"description":"from input"},"location":"eu"})"),
-               Ev("tool_end", R"({"tool":"other name","output":"42 rows"})"),
-               Ev("tool_start", R"({"tool":"logs","input":{"description":""}})"),
-               Ev("tool_end", R"({"output":"x"})"), Ev("token", R"({"content":"ok"})"),
-               Ev("done", "{}")})});
+  Serve({Turn(
+      {Ev("tool_end", R"({"tool":"ghost"})"),  // nothing in progress: ignored
+       Ev("tool_start", R"({"tool":"dropped","description":"first"})"),
+       Ev("tool_start", R"({"tool":"metrics","description":"event text",)"
+                        R"("input":{"description":"from input","query":"rate"},"location":"eu"})"),
+       Ev("tool_end", R"({"tool":"other name","output":"42 rows"})"),
+       Ev("tool_start", R"({"tool":"logs","input":{"description":"","query":42}})"),
+       Ev("tool_end", R"({"output":"x"})"), Ev("token", R"({"content":"ok"})"),
+       Ev("done", "{}")})});
   Say("q");
   ASSERT_EQ(m_.thread.messages.size(), 2u);
   const auto& tools = m_.thread.messages[1].Tools;
@@ -257,8 +258,9 @@ TEST_F(ChatTurn, ServerToolRecords) {
   EXPECT_EQ(tools[0]->Location, "eu");
   EXPECT_EQ(tools[0]->Status, ToolState::kDone);
   EXPECT_EQ(tools[0]->Output, "42 rows");
-  EXPECT_EQ(tools[0]->Input, nlohmann::json({{"description", "from input"}}));
+  EXPECT_EQ(tools[0]->Query, "rate");
   EXPECT_EQ(tools[1]->Description, "logs");  // empty descriptions fall back to the name
+  EXPECT_EQ(tools[1]->Query, "");            // a query that is no text is none
 }
 
 // Results of a turn that is no longer the current one must not end or feed

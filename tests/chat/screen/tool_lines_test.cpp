@@ -102,15 +102,15 @@ TEST(FormatToolLineTest, CommandAndQueryLimitsHaveAFloorOfForty) {
   ToolStatus q;
   q.Tool = "query_metrics";
   q.Status = ToolState::kDone;
-  q.Input = {{"query", std::string(45, 'q')}};
+  q.Query = std::string(45, 'q');
   EXPECT_EQ(FormatToolLine(&q, 20, kPlain),
             "✓ query_metrics\n  {" + std::string(37, 'q') + "...}\n");
-  q.Input = {{"query", "error rate"}};
+  q.Query = "error rate";
   EXPECT_EQ(FormatToolLine(&q, 80, kPlain), "✓ query_metrics\n  {error rate}\n");
   q.Status = ToolState::kRunning;
   EXPECT_EQ(FormatToolLine(&q, 80, kPlain), "⚙ query_metrics\n");
   q.Status = ToolState::kDone;
-  q.Input = {{"query", 42}};  // not a string: no query line
+  q.Query.clear();  // no query: no query line
   EXPECT_EQ(FormatToolLine(&q, 80, kPlain), "✓ query_metrics\n");
 }
 

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,7 +47,9 @@ struct ToolStatus {
   Clock::duration Duration{};
   std::string Command{};  // empty for server-side tools
   std::string Output{};
-  nlohmann::json Input = nlohmann::json::object();
+  // The text of the tool input's "query" (a server tool's search), shown
+  // under its line when it ends; empty when it had none.
+  std::string Query{};
   // The text of a kUnknown status as it came, shown in its place.
   std::string UnknownStatus{};
 

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #endif
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "chat/screen/input/submit.h"
@@ -62,6 +63,13 @@ void OnToken(Model& m, const Event& event) {
   ScrollToBottomUnlessAway(m);
 }
 
+// A text member of a tool's input; empty when missing or not a text.
+std::string InputText(const nlohmann::json& input, const char* key) {
+  if (!input.is_object()) return "";
+  auto it = input.find(key);
+  return it != input.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 void OnToolStart(Model& m, const Event& event) {
   auto data = event.ToolStartData();
   if (!data) return;
@@ -71,11 +79,10 @@ void OnToolStart(Model& m, const Event& event) {
   tool->Description = data->Tool;
   if (!data->Description.empty()) tool->Description = data->Description;
   if (data->Input) {
-    tool->Input = *data->Input;
-    auto it = data->Input->find("description");
-    if (it != data->Input->end() && it->is_string() && !it->get<std::string>().empty()) {
-      tool->Description = it->get<std::string>();
+    if (std::string text = InputText(*data->Input, "description"); !text.empty()) {
+      tool->Description = std::move(text);
     }
+    tool->Query = InputText(*data->Input, "query");
   }
   tool->Location = data->Location;
   tool->StartTime = Clock::now();

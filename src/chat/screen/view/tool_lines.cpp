@@ -62,13 +62,6 @@ std::string fg(std::string_view color, std::string_view text, ColorProfile profi
   return Style().Foreground(color).Render(text, profile);
 }
 
-std::string QueryOf(const ToolStatus& tool) {
-  if (!tool.Input.is_object()) return "";
-  auto it = tool.Input.find("query");
-  if (it == tool.Input.end() || !it->is_string()) return "";
-  return it->get<std::string>();
-}
-
 std::string firstLine(const ToolStatus& tool, const std::string& text, bool local,
                       ColorProfile profile, Clock::time_point now) {
   // A cancelled or unknown status gets the neutral bullet.
@@ -136,7 +129,7 @@ std::string FormatToolLine(const ToolStatus* tool, int64_t width, ColorProfile p
     out += "  " + join(styled, "\n") + "\n";
   }
   if (!local && finished(*tool)) {
-    std::string query = QueryOf(*tool);
+    std::string query = tool->Query;
     if (!query.empty()) {
       query = shorten(ScreenText(query), std::max<int64_t>(width - 6, 40), "...");
       out += "  " + fg(kLocalAccent, "{" + query + "}", profile) + "\n";
