@@ -9,7 +9,7 @@ namespace dozurazi::chat {
 
 // The most the input holds, in bytes: as much as a one-shot question takes
 // from a pipe, so a log pasted here is not cut sooner than one piped in.
-inline constexpr size_t kInputLimitBytes = 256 * 1024;
+inline constexpr size_t kInputLimitBytes = size_t{256} * 1024;
 
 // A paste (bracketed, or the clipboard by Ctrl+V) goes into the input, in
 // every state of the chat: during a turn as when idle, and from scroll mode,

@@ -372,6 +372,7 @@ std::string FormatFullHeader(std::string_view account_name, int64_t width,
   const int room =
       static_cast<int>(std::max<int64_t>(width - (withLogo ? logoWidth + kPadding : 0), 1));
   std::vector<std::string> folded;
+  folded.reserve(lines.size());
   for (const std::string& line : lines) {
     folded.push_back(render::DisplayWidth(line) > room
                          ? render::HardWrap(render::WordWrap(line, room), room)
