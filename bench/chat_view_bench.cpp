@@ -7,6 +7,7 @@
 #include "chat/screen/model/model.h"
 #include "chat/screen/update.h"
 #include "chat/screen/view/layout.h"
+#include "tui/runtime/message.h"
 
 namespace {
 
@@ -115,6 +116,25 @@ BENCHMARK(BM_TypedKeyShows)
     ->Args({300, 0})
     ->Args({300, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// A key typed after the largest paste the input takes (256 KiB of log
+// lines): the input lays out all of it for the three rows it shows.
+void BM_TypedKeyAfterABigPaste(benchmark::State& state) {
+  Model m = NewModel(dozurazi::client::NewClient("http://127.0.0.1:9", "vxl_bench_token_1234"),
+                     "Acme", "http://127.0.0.1:9", {}, dozurazi::executor::LocalToolContext{});
+  Update(m, dozurazi::tui::WindowSizeMsg{120, 40});
+  std::string log;
+  while (log.size() < 256 * 1024 - 64) log += "2027-01-04T18:00:00Z pod/api-7 restarted\n";
+  Update(m, dozurazi::tui::Msg(dozurazi::tui::PasteMsg{log}));
+  dozurazi::tui::Key key;
+  key.runes = "a";
+  for (auto _ : state) {
+    Update(m, dozurazi::tui::Msg(key));
+    benchmark::DoNotOptimize(RenderScreen(m));
+    m.view.textarea.SetCursorIndex(m.view.textarea.Length() - 1);
+  }
+}
+BENCHMARK(BM_TypedKeyAfterABigPaste)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();
