@@ -156,6 +156,7 @@ struct ThreadState {
 struct OutputView {
   bool open = false;
   std::string title{};
+  std::string text{};  // wrapped anew for each width
   tui::Viewport viewport{};
 };
 

@@ -46,17 +46,19 @@ void OpenToolOutput(Model& m) {
   OutputView& out = m.view.output;
   out.open = true;
   out.title = ScreenText(tool->Command.empty() ? tool->Description : "$ " + tool->Command);
-  std::string text = ScreenText(tool->Output.empty() ? tool->Error : tool->Output);
+  out.text = ScreenText(tool->Output.empty() ? tool->Error : tool->Output);
   out.viewport = tui::Viewport();
   FitOutputView(m);
-  out.viewport.SetContent(render::HardWrap(text, TextWidth(m)));
 }
 
 void FitOutputView(Model& m) {
   OutputView& out = m.view.output;
   if (!out.open) return;
+  const int offset = out.viewport.YOffset();
   out.viewport.SetWidth(TextWidth(m));
   out.viewport.SetHeight(static_cast<int>(std::max<int64_t>(m.view.height - kFrameRows, 1)));
+  out.viewport.SetContent(render::HardWrap(out.text, TextWidth(m)));
+  out.viewport.SetYOffset(offset);
 }
 
 void OutputViewKey(Model& m, const tui::Key& key) {
