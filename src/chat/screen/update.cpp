@@ -11,7 +11,6 @@
 #include "chat/screen/view/layout.h"
 #include "chat/screen/view/output_view.h"
 #include "chat/screen/view/transcript.h"
-#include "core/unicode_text.h"
 #include "render/theme.h"
 #include "tui/widgets/spinner.h"
 
