@@ -1,19 +1,19 @@
 #include <cstdio>
 
-#include "chat/screen/layout.h"
 #include "chat/screen/run.h"
-#include "cli/auth/login.h"
-#include "cli/chat/thread_choice.h"
+#include "chat/screen/stream/resume.h"
 #include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
+#include "cli/auth/login.h"
+#include "cli/chat/thread_choice.h"
 #include "client/client.h"
 #include "config/credentials.h"
 #include "config/settings.h"
 #include "core/build_info.h"
 #include "core/environment.h"
 #include "core/terminal.h"
-#include "render/color_profile.h"
 #include "tool_context/tool_context.h"
+#include "render/color_profile.h"
 
 namespace dozurazi::cli {
 
@@ -36,14 +36,11 @@ core::Status runChatStart(const Invocation& inv) {
 
   client::Client client = client::NewClient(endpoint, creds->APIToken);
 
-  // A rejected token or an unreachable service still opens the chat; the
-  // header then names no enabled tools.
+  // The token is checked once the chat is open, so a slow service never
+  // holds up the screen; a rejected token or an unreachable service only
+  // leaves the header without enabled tools.
   std::vector<std::string> enabledTools;
-  if (auto validated = client.ValidateToken(core::Context::Background())) {
-    enabledTools = std::move(validated->EnabledCLITools);
-  }
-  tool_context::LocalToolContext local =
-      tool_context::GatherLocalToolContext(core::Context::Background());
+  tool_context::LocalToolContext local = tool_context::GatherLocalToolContext(core::Context::Background());
   std::string label = creds->AccountName.empty() ? *account : creds->AccountName;
 
   chat::RunOptions options;
@@ -56,6 +53,8 @@ core::Status runChatStart(const Invocation& inv) {
   options.version = {std::string(core::kVersion), std::string(core::kCommit)};
   // The exit banner offers "--thread" to resume a conversation, so honour it.
   options.thread_id = *thread;
+  options.resumed = chat::FindResumedThread(*thread);
+  options.check_login = true;
   options.entity_name = inv.options.entity;
   options.recorder = chat::ThreadRecorder::ForProcess(endpoint, *account);
   return chat::Run(std::move(client), std::move(label), std::move(endpoint),
