@@ -1,0 +1,352 @@
+#include "render/markdown/document.h"
+
+#include <md4c.h>
+
+#include <optional>
+
+#include "render/inline_scan.h"
+#include "render/markdown/entity.h"
+
+namespace dozurazi::render::markdown {
+namespace {
+
+// The attribute's text with its entities decoded (link destinations, code
+// block languages).
+std::string AttributeText(const MD_ATTRIBUTE& attribute) {
+  std::string out;
+  if (attribute.text == nullptr) return out;
+  for (int i = 0; attribute.substr_offsets[i] < attribute.size; ++i) {
+    const MD_OFFSET begin = attribute.substr_offsets[i], end = attribute.substr_offsets[i + 1];
+    std::string_view part(attribute.text + begin, end - begin);
+    switch (attribute.substr_types[i]) {
+      case MD_TEXT_ENTITY:
+        AppendEntity(out, part);
+        break;
+      case MD_TEXT_NULLCHAR:
+        out += "\xEF\xBF\xBD";
+        break;
+      default:
+        out += part;
+    }
+  }
+  return out;
+}
+
+// Walks the parser's events and builds the document. The stack holds the
+// open containers; each is the last child of the one below, so adding a
+// child to the top never moves a block that is on the stack.
+class Builder {
+ public:
+  Builder() { stack_.push_back(&root_); }
+
+  Document Take() {
+    Document doc;
+    doc.blocks = std::move(root_.children);
+    doc.links = std::move(links_);
+    return doc;
+  }
+
+  void EnterBlock(MD_BLOCKTYPE type, void* detail) {
+    implicit_ = nullptr;
+    switch (type) {
+      case MD_BLOCK_DOC:
+        return;
+      case MD_BLOCK_QUOTE:
+        Open(BlockKind::kQuote);
+        return;
+      case MD_BLOCK_UL: {
+        Block& b = Open(BlockKind::kList);
+        b.tight = static_cast<MD_BLOCK_UL_DETAIL*>(detail)->is_tight != 0;
+        return;
+      }
+      case MD_BLOCK_OL: {
+        const auto* d = static_cast<MD_BLOCK_OL_DETAIL*>(detail);
+        Block& b = Open(BlockKind::kList);
+        b.ordered = true;
+        b.tight = d->is_tight != 0;
+        b.start = d->start;
+        return;
+      }
+      case MD_BLOCK_LI: {
+        const auto* d = static_cast<MD_BLOCK_LI_DETAIL*>(detail);
+        Block& b = Open(BlockKind::kItem);
+        if (d->is_task) b.task = (d->task_mark == ' ') ? ' ' : 'x';
+        return;
+      }
+      case MD_BLOCK_HR:
+        Open(BlockKind::kRule);
+        return;
+      case MD_BLOCK_H:
+        Open(BlockKind::kHeading).level = static_cast<int>(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level);
+        return;
+      case MD_BLOCK_CODE: {
+        Block& b = Open(BlockKind::kCode);
+        b.info = AttributeText(static_cast<MD_BLOCK_CODE_DETAIL*>(detail)->lang);
+        return;
+      }
+      case MD_BLOCK_HTML:
+        Open(BlockKind::kHTML);
+        return;
+      case MD_BLOCK_P:
+        Open(BlockKind::kParagraph);
+        return;
+      case MD_BLOCK_TABLE:
+        Open(BlockKind::kTable);
+        return;
+      case MD_BLOCK_THEAD:
+        in_head_ = true;
+        return;
+      case MD_BLOCK_TBODY:
+        in_head_ = false;
+        return;
+      case MD_BLOCK_TR:
+        // md4c gives each row as many cells as the header has.
+        stack_.back()->cells.emplace_back();
+        return;
+      case MD_BLOCK_TH:
+      case MD_BLOCK_TD: {
+        Block& table = *stack_.back();
+        table.cells.back().emplace_back();
+        if (in_head_) {
+          const auto align = static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align;
+          table.alignments.push_back(align == MD_ALIGN_CENTER  ? Alignment::kCenter
+                                     : align == MD_ALIGN_RIGHT ? Alignment::kRight
+                                                               : Alignment::kLeft);
+        }
+        in_cell_ = true;
+        return;
+      }
+    }
+  }
+
+  void LeaveBlock(MD_BLOCKTYPE type) {
+    implicit_ = nullptr;
+    switch (type) {
+      case MD_BLOCK_DOC:
+      case MD_BLOCK_THEAD:
+      case MD_BLOCK_TBODY:
+      case MD_BLOCK_TR:
+        return;
+      case MD_BLOCK_TH:
+      case MD_BLOCK_TD:
+        in_cell_ = false;
+        return;
+      default:
+        if (stack_.size() > 1) stack_.pop_back();
+    }
+  }
+
+  void EnterSpan(MD_SPANTYPE type, void* detail) {
+    switch (type) {
+      case MD_SPAN_EM:
+        ++depth_[0];
+        break;
+      case MD_SPAN_STRONG:
+        ++depth_[1];
+        break;
+      case MD_SPAN_DEL:
+        ++depth_[2];
+        break;
+      case MD_SPAN_CODE:
+        ++depth_[3];
+        break;
+      case MD_SPAN_A:
+        link_stack_.push_back(AddLink(AttributeText(static_cast<MD_SPAN_A_DETAIL*>(detail)->href)));
+        break;
+      case MD_SPAN_IMG:
+        image_stack_.push_back(AddLink(AttributeText(static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src)));
+        break;
+      default:
+        break;
+    }
+  }
+
+  void LeaveSpan(MD_SPANTYPE type) {
+    switch (type) {
+      case MD_SPAN_EM:
+        --depth_[0];
+        break;
+      case MD_SPAN_STRONG:
+        --depth_[1];
+        break;
+      case MD_SPAN_DEL:
+        --depth_[2];
+        break;
+      case MD_SPAN_CODE:
+        --depth_[3];
+        break;
+      case MD_SPAN_A:
+        if (!link_stack_.empty()) link_stack_.pop_back();
+        break;
+      case MD_SPAN_IMG:
+        if (!image_stack_.empty()) {
+          const int32_t image = image_stack_.back();
+          image_stack_.pop_back();
+          // The picture cannot be shown: its address follows the alt text.
+          if (!links_[static_cast<size_t>(image)].empty()) {
+            Add(" (" + links_[static_cast<size_t>(image)] + ")", kMuted, -1);
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Text(MD_TEXTTYPE type, std::string_view text) {
+    Block& top = *stack_.back();
+    if (top.kind == BlockKind::kCode || top.kind == BlockKind::kHTML) {
+      if (type == MD_TEXT_NULLCHAR) {
+        top.code += "\xEF\xBF\xBD";
+      } else {
+        top.code += text;
+      }
+      return;
+    }
+    switch (type) {
+      case MD_TEXT_NULLCHAR:
+        Add("\xEF\xBF\xBD", Marks(), CurrentLink());
+        return;
+      case MD_TEXT_BR:
+        Add("\n", 0, -1);
+        return;
+      case MD_TEXT_SOFTBR:
+        Add(" ", Marks(), CurrentLink());
+        return;
+      case MD_TEXT_ENTITY: {
+        std::string decoded;
+        AppendEntity(decoded, text);
+        AddScanned(decoded);
+        return;
+      }
+      case MD_TEXT_HTML:
+        Add(text, Marks() | kRawHTML, CurrentLink());
+        return;
+      case MD_TEXT_CODE: {
+        // Line ends inside a code span show as spaces.
+        std::string flat(text);
+        for (char& c : flat) if (c == '\n') c = ' ';
+        Add(flat, Marks(), CurrentLink());
+        return;
+      }
+      default:
+        AddScanned(text);
+    }
+  }
+
+ private:
+  Block& Open(BlockKind kind) {
+    Block& parent = *stack_.back();
+    parent.children.emplace_back();
+    Block& b = parent.children.back();
+    b.kind = kind;
+    stack_.push_back(&b);
+    return b;
+  }
+
+  int32_t AddLink(std::string url) {
+    links_.push_back(std::move(url));
+    return static_cast<int32_t>(links_.size() - 1);
+  }
+
+  int32_t CurrentLink() const { return link_stack_.empty() ? -1 : link_stack_.back(); }
+
+  uint16_t Marks() const {
+    uint16_t m = 0;
+    if (depth_[0] > 0) m |= kItalic;
+    if (depth_[1] > 0) m |= kBold;
+    if (depth_[2] > 0) m |= kStrike;
+    if (depth_[3] > 0) m |= kCode;
+    if (!link_stack_.empty()) m |= kLink;
+    if (!image_stack_.empty()) m |= kImage;
+    return m;
+  }
+
+  // Normal text, its status words (RED, WARNING, OK, ...) marked.
+  void AddScanned(std::string_view text) {
+    const uint16_t marks = Marks();
+    const int32_t link = CurrentLink();
+    if (in_cell_ || (marks & kCode) != 0 || text.find_first_of("RCYDWGHO") == std::string_view::npos) {
+      Add(text, marks, link);
+      return;
+    }
+    size_t pos = 0;
+    while (pos < text.size()) {
+      std::optional<Span> best;
+      uint16_t level = 0;
+      const std::pair<StatusLevel, uint16_t> levels[] = {{StatusLevel::kCritical, kCritical},
+                                                         {StatusLevel::kWarning, kWarning},
+                                                         {StatusLevel::kHealthy, kHealthy}};
+      for (const auto& [status, mark] : levels) {
+        auto found = FindStatusWord(text, pos, status);
+        if (found && (!best || found->begin < best->begin)) best = found, level = mark;
+      }
+      if (!best || best->end == best->begin) break;
+      Add(text.substr(pos, best->begin - pos), marks, link);
+      Add(text.substr(best->begin, best->end - best->begin), marks | level, link);
+      pos = best->end;
+    }
+    Add(text.substr(std::min(pos, text.size())), marks, link);
+  }
+
+  void Add(std::string_view text, uint16_t marks, int32_t link) {
+    if (text.empty()) return;
+    Block& top = *stack_.back();
+    if (top.kind == BlockKind::kTable) {
+      if (!top.cells.empty() && !top.cells.back().empty()) {
+        top.cells.back().back() += text == "\n" ? std::string_view(" ") : text;
+      }
+      return;
+    }
+    Block* target = &top;
+    if (top.kind != BlockKind::kParagraph && top.kind != BlockKind::kHeading) {
+      // Tight list items hold their text without a paragraph around it.
+      if (implicit_ == nullptr) {
+        top.children.emplace_back();
+        implicit_ = &top.children.back();
+      }
+      target = implicit_;
+    }
+    std::vector<Piece>& pieces = target->inlines;
+    if (!pieces.empty() && pieces.back().marks == marks && pieces.back().link == link &&
+        text != "\n" && pieces.back().text != "\n") {
+      pieces.back().text += text;
+    } else {
+      pieces.push_back({std::string(text), marks, link});
+    }
+  }
+
+  Block root_;
+  std::vector<Block*> stack_;
+  Block* implicit_ = nullptr;
+  std::vector<std::string> links_;
+  std::vector<int32_t> link_stack_, image_stack_;
+  int depth_[4] = {0, 0, 0, 0};  // emphasis, strong, strikethrough, code
+  bool in_head_ = false, in_cell_ = false;
+};
+
+Builder& Of(void* userdata) {
+  return *static_cast<Builder*>(userdata);
+}
+
+}  // namespace
+
+Document Parse(std::string_view text) {
+  Builder builder;
+  MD_PARSER parser{};
+  parser.abi_version = 0;
+  // GitHub's dialect: tables, strikethrough, task lists, bare URL, www and
+  // e-mail autolinks.
+  parser.flags = MD_DIALECT_GITHUB;
+  parser.enter_block = [](MD_BLOCKTYPE t, void* d, void* u) { return Of(u).EnterBlock(t, d), 0; };
+  parser.leave_block = [](MD_BLOCKTYPE t, void*, void* u) { return Of(u).LeaveBlock(t), 0; };
+  parser.enter_span = [](MD_SPANTYPE t, void* d, void* u) { return Of(u).EnterSpan(t, d), 0; };
+  parser.leave_span = [](MD_SPANTYPE t, void*, void* u) { return Of(u).LeaveSpan(t), 0; };
+  parser.text = [](MD_TEXTTYPE t, const MD_CHAR* s, MD_SIZE n, void* u) {
+    return Of(u).Text(t, std::string_view(s, n)), 0;
+  };
+  md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, &builder);
+  return builder.Take();
+}
+
+}  // namespace dozurazi::render::markdown
