@@ -63,6 +63,15 @@ void Prefix(std::vector<Line>& lines, size_t from, const std::string& first, int
             const std::string& other, int other_width) {
   for (size_t i = from; i < lines.size(); ++i) {
     const bool is_first = i == from;
+    if (!is_first && lines[i].text.empty() && other_width == 0) continue;
+    if (!is_first && lines[i].text.empty()) {
+      // A blank row keeps what the prefix draws, not its trailing spaces.
+      std::string_view kept(other);
+      while (kept.ends_with(' ')) kept.remove_suffix(1);
+      lines[i].text = kept;
+      lines[i].width = other_width - static_cast<int>(other.size() - kept.size());
+      continue;
+    }
     lines[i].text.insert(0, is_first ? first : other);
     lines[i].width += is_first ? first_width : other_width;
   }

@@ -293,8 +293,18 @@ class Builder {
     if (text.empty()) return;
     Block& top = *stack_.back();
     if (top.kind == BlockKind::kTable) {
-      if (!top.cells.empty() && !top.cells.back().empty()) {
-        top.cells.back().back() += text == "\n" ? std::string_view(" ") : text;
+      if (top.cells.empty() || top.cells.back().empty()) return;
+      std::string& cell = top.cells.back().back();
+      if (text == "\n") {
+        cell += ' ';
+      } else if ((marks & kCode) != 0) {
+        // A pipe in a cell is escaped even inside a code span.
+        for (size_t i = 0; i < text.size(); ++i) {
+          if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '|') continue;
+          cell += text[i];
+        }
+      } else {
+        cell += text;
       }
       return;
     }

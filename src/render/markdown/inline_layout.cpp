@@ -55,7 +55,13 @@ class Fragments {
 };
 
 bool SameLink(std::string_view url, std::string_view text) {
-  return url == text || (url.starts_with("mailto:") && url.substr(7) == text);
+  for (std::string_view scheme : {"", "mailto:", "http://", "https://"}) {
+    if (url.size() == scheme.size() + text.size() && url.starts_with(scheme) &&
+        url.substr(scheme.size()) == text) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The fragments of `pieces`, with code span padding and, without colours, link

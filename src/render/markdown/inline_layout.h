@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ class StyleBook {
     Style style;
   };
   ColorProfile profile_;
-  std::vector<Entry> entries_;
+  std::deque<Entry> entries_;  // references to entries stay valid as it grows
 };
 
 // `pieces` word-wrapped to `width` columns and appended to `out` as lines.
