@@ -204,7 +204,6 @@ std::string renderMarkdownTable(const std::vector<std::string_view>& lines, int6
     return out + "\n";
   }
   const std::vector<std::string> header = splitTableRow(lines[0]);
-  const size_t n = header.size();
   const std::vector<std::string> alignments = parseSeparatorAlignments(splitTableRow(lines[1]));
   std::vector<std::vector<std::string>> rows;
   rows.reserve(lines.size() - 2);
