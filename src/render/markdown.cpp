@@ -131,37 +131,45 @@ std::string RenderMarkdown(std::string_view text, int64_t width, ColorProfile pr
 std::string RenderMarkdownSimple(std::string_view text, int64_t width, ColorProfile profile) {
   const std::optional<std::string> cleaned = sanitize(text);
   const std::string_view clean = cleaned ? std::string_view(*cleaned) : text;
-  const markdown::Document doc = markdown::Parse(clean);
   const int64_t w = std::clamp<int64_t>(width, 20, INT_MAX / 4);
+  std::vector<std::string> links;
   markdown::StyleBook styles(profile);
-  markdown::BlockDrawer drawer(doc, styles);
+  markdown::BlockDrawer drawer(links, styles);
   std::string out;
-  out.reserve(profile == ColorProfile::kNone ? clean.size() * 2 : clean.size() * 3);
+  // Styled output runs five to six times the text (boxes, colour sequences):
+  // reserving that once saves copying it while it grows; pages never written
+  // cost nothing.
+  out.reserve(profile == ColorProfile::kNone ? clean.size() * 3 : clean.size() * 8);
 
   // Sections: the blocks before the first "## " title, then each title with
-  // the blocks up to the next. Sections are one blank line apart.
-  const auto& blocks = doc.blocks;
-  size_t begin = 0;
+  // the blocks up to the next, one blank line apart. Each is drawn as soon as
+  // the next begins, so only one section's blocks are held at a time.
+  std::vector<markdown::Block> section;
   bool first = true;
-  while (begin < blocks.size()) {
-    size_t end = begin + 1;
-    while (end < blocks.size() && !IsSectionTitle(blocks[end])) ++end;
+  const auto draw = [&] {
+    if (section.empty()) return;
     if (!first) out += '\n';
     first = false;
-    if (IsSectionTitle(blocks[begin])) {
-      AppendSection(out, drawer, blocks, begin, end, w, profile);
+    if (IsSectionTitle(section.front())) {
+      AppendSection(out, drawer, section, 0, section.size(), w, profile);
     } else {
       std::vector<markdown::Line> lines;
       // An empty title opens a section without box or title.
-      const size_t from = blocks[begin].kind == markdown::BlockKind::kHeading &&
-                                  blocks[begin].level == 2
-                              ? begin + 1
-                              : begin;
-      drawer.Draw(blocks, from, end, static_cast<int>(w) - kMargin, false, 0, lines);
+      const size_t from = section.front().kind == markdown::BlockKind::kHeading &&
+                                  section.front().level == 2
+                              ? 1
+                              : 0;
+      drawer.Draw(section, from, section.size(), static_cast<int>(w) - kMargin, false, 0, lines);
       AppendLines(out, lines);
     }
-    begin = end;
-  }
+    section.clear();
+  };
+  markdown::Parse(clean, links, [&](markdown::Block& block) {
+    // Every "## " line starts a section, an empty one too.
+    if (block.kind == markdown::BlockKind::kHeading && block.level == 2) draw();
+    section.push_back(std::move(block));
+  });
+  draw();
   return out;
 }
 

@@ -90,13 +90,13 @@ void BlockDrawer::Draw(const std::vector<Block>& blocks, size_t begin, size_t en
 
 void BlockDrawer::Heading(const Block& heading, TextRole role, int width,
                           std::vector<Line>& out) {
-  LayoutInlines(heading.inlines, doc_.links, width, role, styles_, out);
+  LayoutInlines(heading.inlines, links_, width, role, styles_, out);
 }
 
 void BlockDrawer::One(const Block& block, int width, int depth, std::vector<Line>& out) {
   switch (block.kind) {
     case BlockKind::kParagraph:
-      LayoutInlines(block.inlines, doc_.links, width, TextRole::kBody, styles_, out);
+      LayoutInlines(block.inlines, links_, width, TextRole::kBody, styles_, out);
       return;
     case BlockKind::kHeading:
       Heading(block,
@@ -137,7 +137,7 @@ void BlockDrawer::Code(const Block& block, int width, std::vector<Line>& out) {
   const std::string_view language = Language(block.info);
   if (code && !language.empty()) {
     std::vector<Piece> label{{std::string(language), kMuted, -1}};
-    LayoutInlines(label, doc_.links, width, TextRole::kBody, styles_, out);
+    LayoutInlines(label, links_, width, TextRole::kBody, styles_, out);
   }
   std::string_view text = block.code;
   if (text.ends_with('\n')) text.remove_suffix(1);

@@ -12,7 +12,9 @@ namespace dozurazi::render::markdown {
 // records, whose values are not wrapped, aside).
 class BlockDrawer {
  public:
-  BlockDrawer(const Document& doc, StyleBook& styles) : doc_(doc), styles_(styles) {}
+  // `links` are the destinations the blocks' pieces index.
+  BlockDrawer(const std::vector<std::string>& links, StyleBook& styles)
+      : links_(links), styles_(styles) {}
 
   // blocks[begin, end) at `width` columns, a blank line between blocks except
   // under a heading and, when `tight`, between the blocks of a list item.
@@ -30,7 +32,7 @@ class BlockDrawer {
   void Table(const Block& block, int width, std::vector<Line>& out);
   void Rule(int width, std::vector<Line>& out);
 
-  const Document& doc_;
+  const std::vector<std::string>& links_;
   StyleBook& styles_;
 };
 

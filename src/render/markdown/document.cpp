@@ -37,13 +37,9 @@ std::string AttributeText(const MD_ATTRIBUTE& attribute) {
 // child to the top never moves a block that is on the stack.
 class Builder {
  public:
-  Builder() { stack_.push_back(&root_); }
-
-  Document Take() {
-    Document doc;
-    doc.blocks = std::move(root_.children);
-    doc.links = std::move(links_);
-    return doc;
+  Builder(std::vector<std::string>& links, const std::function<void(Block&)>& emit)
+      : links_(links), emit_(emit) {
+    stack_.push_back(&root_);
   }
 
   void EnterBlock(MD_BLOCKTYPE type, void* detail) {
@@ -133,6 +129,10 @@ class Builder {
         return;
       default:
         if (stack_.size() > 1) stack_.pop_back();
+        if (stack_.size() == 1 && !root_.children.empty()) {
+          emit_(root_.children.back());
+          root_.children.clear();
+        }
     }
   }
 
@@ -270,21 +270,26 @@ class Builder {
       Add(text, marks, link);
       return;
     }
+    // The next match of each level, looked for again only once passed.
+    constexpr StatusLevel kLevels[] = {StatusLevel::kCritical, StatusLevel::kWarning,
+                                       StatusLevel::kHealthy};
+    constexpr uint16_t kMarks[] = {kCritical, kWarning, kHealthy};
+    std::optional<Span> next[3];
+    for (int i = 0; i < 3; ++i) next[i] = FindStatusWord(text, 0, kLevels[i]);
     size_t pos = 0;
-    while (pos < text.size()) {
-      std::optional<Span> best;
-      uint16_t level = 0;
-      const std::pair<StatusLevel, uint16_t> levels[] = {{StatusLevel::kCritical, kCritical},
-                                                         {StatusLevel::kWarning, kWarning},
-                                                         {StatusLevel::kHealthy, kHealthy}};
-      for (const auto& [status, mark] : levels) {
-        auto found = FindStatusWord(text, pos, status);
-        if (found && (!best || found->begin < best->begin)) best = found, level = mark;
+    while (true) {
+      int best = -1;
+      for (int i = 0; i < 3; ++i) {
+        if (next[i] && (best < 0 || next[i]->begin < next[best]->begin)) best = i;
       }
-      if (!best || best->end == best->begin) break;
-      Add(text.substr(pos, best->begin - pos), marks, link);
-      Add(text.substr(best->begin, best->end - best->begin), marks | level, link);
-      pos = best->end;
+      if (best < 0 || next[best]->end == next[best]->begin) break;
+      const Span found = *next[best];
+      Add(text.substr(pos, found.begin - pos), marks, link);
+      Add(text.substr(found.begin, found.end - found.begin), marks | kMarks[best], link);
+      pos = found.end;
+      for (int i = 0; i < 3; ++i) {
+        if (next[i] && next[i]->begin < pos) next[i] = FindStatusWord(text, pos, kLevels[i]);
+      }
     }
     Add(text.substr(std::min(pos, text.size())), marks, link);
   }
@@ -329,7 +334,8 @@ class Builder {
   Block root_;
   std::vector<Block*> stack_;
   Block* implicit_ = nullptr;
-  std::vector<std::string> links_;
+  std::vector<std::string>& links_;
+  const std::function<void(Block&)>& emit_;
   std::vector<int32_t> link_stack_, image_stack_;
   int depth_[4] = {0, 0, 0, 0};  // emphasis, strong, strikethrough, code
   bool in_head_ = false, in_cell_ = false;
@@ -341,8 +347,9 @@ Builder& Of(void* userdata) {
 
 }  // namespace
 
-Document Parse(std::string_view text) {
-  Builder builder;
+void Parse(std::string_view text, std::vector<std::string>& links,
+           const std::function<void(Block&)>& emit) {
+  Builder builder(links, emit);
   MD_PARSER parser{};
   parser.abi_version = 0;
   // GitHub's dialect: tables, strikethrough, task lists, bare URL, www and
@@ -356,7 +363,6 @@ Document Parse(std::string_view text) {
     return Of(u).Text(t, std::string_view(s, n)), 0;
   };
   md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, &builder);
-  return builder.Take();
 }
 
 }  // namespace dozurazi::render::markdown

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,14 +64,13 @@ struct Block {
   std::vector<Alignment> alignments;
 };
 
-struct Document {
-  std::vector<Block> blocks;
-  std::vector<std::string> links;  // link and image destinations
-};
-
-// Parses CommonMark with tables, strikethrough, task lists and autolinks.
-// `text` must be valid UTF-8 without control characters other than tab, line
-// feed and carriage return; what entities decode to is kept to printable text.
-Document Parse(std::string_view text);
+// Parses CommonMark with tables, strikethrough, task lists and autolinks,
+// handing each top-level block to `emit` as soon as it is complete, so a long
+// reply is never held as a whole tree. Link and image destinations are
+// appended to `links`, which the blocks' pieces index. `text` must be valid
+// UTF-8 without control characters other than tab, line feed and carriage
+// return; what references decode to is kept to printable text.
+void Parse(std::string_view text, std::vector<std::string>& links,
+           const std::function<void(Block&)>& emit);
 
 }  // namespace dozurazi::render::markdown

@@ -33,8 +33,13 @@ class Fragments {
       while (j < text.size() && (text[j] == ' ' || text[j] == '\t') == space) ++j;
       std::string_view part = text.substr(i, j - i);
       if (space) {
-        out_.push_back({Own(std::string(part.size(), ' ')), static_cast<int>(part.size()), marks,
-                        link, true, false});
+        // Drawn as plain spaces (a tab too), viewed from one shared run.
+        static constexpr std::string_view kSpaces = "                                ";
+        std::string_view run = part.size() <= kSpaces.size() && part.find('\t') == part.npos
+                                   ? part
+                               : part.size() <= kSpaces.size() ? kSpaces.substr(0, part.size())
+                                                                 : Own(std::string(part.size(), ' '));
+        out_.push_back({run, static_cast<int>(part.size()), marks, link, true, false});
       } else {
         out_.push_back({part, DisplayWidth(part), marks, link, false, false});
       }
