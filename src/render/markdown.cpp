@@ -155,10 +155,9 @@ std::string RenderMarkdownSimple(std::string_view text, int64_t width, ColorProf
     } else {
       std::vector<markdown::Line> lines;
       // An empty title opens a section without box or title.
-      const size_t from = section.front().kind == markdown::BlockKind::kHeading &&
-                                  section.front().level == 2
-                              ? 1
-                              : 0;
+      const size_t from =
+          section.front().kind == markdown::BlockKind::kHeading && section.front().level == 2 ? 1
+                                                                                              : 0;
       drawer.Draw(section, from, section.size(), static_cast<int>(w) - kMargin, false, 0, lines);
       AppendLines(out, lines);
     }

@@ -151,7 +151,7 @@ TEST_F(AskTurnWritesTest, AResponseIsRenderedAtTheWidthGiven) {
   const std::string all = out_.All();
   std::string top = "\n╭";
   for (int i = 0; i < 38; ++i) top += "─";
-  EXPECT_NE(all.find(top + "╮\n"), std::string::npos) << all;  // a box 40 columns wide
+  EXPECT_NE(all.find(top + "╮\n"), std::string::npos) << all;       // a box 40 columns wide
   EXPECT_NE(all.find("│   # restart "), std::string::npos) << all;  // code, not a heading
   EXPECT_EQ(all.find("```"), std::string::npos) << all;
 }
@@ -167,7 +167,7 @@ TEST_F(AskTurnWritesTest, AResponseWithRawIsWrittenAsSent) {
 TEST(AskRenderWidth, TheSmallerOfOneHundredAndTheTerminal) {
   EXPECT_EQ(AskRenderWidth(true, 80), 80);
   EXPECT_EQ(AskRenderWidth(true, 160), 100);
-  EXPECT_EQ(AskRenderWidth(true, 0), 100);  // a terminal that does not say
+  EXPECT_EQ(AskRenderWidth(true, 0), 100);    // a terminal that does not say
   EXPECT_EQ(AskRenderWidth(false, 80), 100);  // into a pipe: as written
 }
 

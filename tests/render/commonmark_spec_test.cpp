@@ -60,10 +60,14 @@ std::string DecodeEntities(std::string_view s) {
     }
     const size_t semi = s.find(';', i);
     const std::string_view name = s.substr(i, semi == std::string_view::npos ? 0 : semi - i + 1);
-    if (name == "&amp;") out += '&';
-    else if (name == "&lt;") out += '<';
-    else if (name == "&gt;") out += '>';
-    else if (name == "&quot;") out += '"';
+    if (name == "&amp;")
+      out += '&';
+    else if (name == "&lt;")
+      out += '<';
+    else if (name == "&gt;")
+      out += '>';
+    else if (name == "&quot;")
+      out += '"';
     else {
       out += s[i];
       continue;
@@ -110,7 +114,8 @@ Expected Visible(const Example& e) {
 
 // Empty when the rendering passes, else why not.
 std::string Judge(const Example& e) {
-  const std::string shown = StripEscapes(RenderMarkdownSimple(e.markdown, 1000, ColorProfile::kTrueColor));
+  const std::string shown =
+      StripEscapes(RenderMarkdownSimple(e.markdown, 1000, ColorProfile::kTrueColor));
   const Expected expected = Visible(e);
   std::istringstream words(expected.text);
   for (std::string word; words >> word;) {

@@ -30,8 +30,7 @@ std::string spaces(int n) {
 // A section box `width` columns wide around plain one-line rows.
 std::string box(int width, const std::vector<std::string>& rows) {
   std::string out = "╭" + repeat("─", width - 2) + "╮\n";
-  for (const auto& r : rows)
-    out += "│  " + r + spaces(width - 6 - DisplayWidth(r)) + "  │\n";
+  for (const auto& r : rows) out += "│  " + r + spaces(width - 6 - DisplayWidth(r)) + "  │\n";
   return out + "╰" + repeat("─", width - 2) + "╯\n" + spaces(width) + "\n";
 }
 
@@ -107,7 +106,8 @@ TEST(RenderMarkdown, Constructs) {
   for (const auto& c : cases)
     EXPECT_EQ(RenderMarkdownSimple(c.input, 80, kPlain), c.want) << c.input;
   // A thematic break is a rule across the text's width.
-  EXPECT_EQ(RenderMarkdownSimple("a\n\n---\n\nb", 40, kPlain), "a\n\n" + repeat("─", 36) + "\n\nb\n");
+  EXPECT_EQ(RenderMarkdownSimple("a\n\n---\n\nb", 40, kPlain),
+            "a\n\n" + repeat("─", 36) + "\n\nb\n");
 }
 
 // Code is drawn as written: no Markdown inside, the language as a label.
@@ -149,9 +149,11 @@ TEST(RenderMarkdown, InlineColours) {
       // Status words: case-sensitive, also inside longer words.
       {"TOKEN ok", "T" + kCyanBold + "OK" + kReset + "EN ok\n"},
       {"🚨RED and ⚠️ WARNING", "\x1b[1;38;2;255;110;110m🚨RED" + kReset +
-                                         " and ⚠️ \x1b[1;38;2;255;204;0mWARNING" + kReset + "\n"},
+                                         " and ⚠️ \x1b[1;38;2;255;204;0mWARNING" + kReset +
+                                         "\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(RenderMarkdownSimple(c.input, 80, kTrue), c.want) << c.input;
+  for (const auto& c : cases)
+    EXPECT_EQ(RenderMarkdownSimple(c.input, 80, kTrue), c.want) << c.input;
 }
 
 TEST(RenderMarkdown, LinksAreHyperlinksOnTerminals) {
@@ -163,8 +165,8 @@ TEST(RenderMarkdown, LinksAreHyperlinksOnTerminals) {
   // opened again on the next, so nothing else on screen becomes a link.
   const std::string two = RenderMarkdownSimple("[aaaa bbbb](https://x.io)", 20, kTrue);
   EXPECT_EQ(two, "\x1b]8;;https://x.io\x1b\\" + link + "aaaa bbbb" + kReset + close + "\n");
-  const auto rows = lines(RenderMarkdownSimple(
-      "[" + repeat("word ", 10) + "](https://x.io)", 24, kTrue));
+  const auto rows =
+      lines(RenderMarkdownSimple("[" + repeat("word ", 10) + "](https://x.io)", 24, kTrue));
   ASSERT_GT(rows.size(), 1u);
   for (const auto& r : rows) {
     EXPECT_TRUE(r.starts_with("\x1b]8;;https://x.io")) << r;

@@ -88,8 +88,7 @@ void BlockDrawer::Draw(const std::vector<Block>& blocks, size_t begin, size_t en
   }
 }
 
-void BlockDrawer::Heading(const Block& heading, TextRole role, int width,
-                          std::vector<Line>& out) {
+void BlockDrawer::Heading(const Block& heading, TextRole role, int width, std::vector<Line>& out) {
   LayoutInlines(heading.inlines, links_, width, role, styles_, out);
 }
 
@@ -195,10 +194,11 @@ void BlockDrawer::List(const Block& block, int width, int depth, std::vector<Lin
   for (const Block& item : block.children) {
     if (!first && !block.tight) out.push_back({});
     first = false;
-    std::string marker = block.ordered ? std::to_string(number++) + "."
-                                       : std::string(kBullets[std::min(depth, 2)]);
-    if (item.task != 0) marker = block.ordered ? marker + " " + (item.task == 'x' ? "☑" : "☐")
-                                               : std::string(item.task == 'x' ? "☑" : "☐");
+    std::string marker =
+        block.ordered ? std::to_string(number++) + "." : std::string(kBullets[std::min(depth, 2)]);
+    if (item.task != 0)
+      marker = block.ordered ? marker + " " + (item.task == 'x' ? "☑" : "☐")
+                             : std::string(item.task == 'x' ? "☑" : "☐");
     marker += ' ';
     const int marker_width = DisplayWidth(marker);
     const size_t from = out.size();
@@ -214,7 +214,9 @@ void BlockDrawer::Table(const Block& block, int width, std::vector<Line>& out) {
   if (block.cells.empty()) return;
   std::vector<std::string> alignments;
   for (Alignment a : block.alignments) {
-    alignments.push_back(a == Alignment::kCenter ? "center" : a == Alignment::kRight ? "right" : "left");
+    alignments.push_back(a == Alignment::kCenter  ? "center"
+                         : a == Alignment::kRight ? "right"
+                                                  : "left");
   }
   std::vector<std::vector<std::string>> rows(block.cells.begin() + 1, block.cells.end());
   for (auto& row : rows) {

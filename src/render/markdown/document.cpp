@@ -73,7 +73,8 @@ class Builder {
         Open(BlockKind::kRule);
         return;
       case MD_BLOCK_H:
-        Open(BlockKind::kHeading).level = static_cast<int>(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level);
+        Open(BlockKind::kHeading).level =
+            static_cast<int>(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level);
         return;
       case MD_BLOCK_CODE: {
         Block& b = Open(BlockKind::kCode);
@@ -154,7 +155,8 @@ class Builder {
         link_stack_.push_back(AddLink(AttributeText(static_cast<MD_SPAN_A_DETAIL*>(detail)->href)));
         break;
       case MD_SPAN_IMG:
-        image_stack_.push_back(AddLink(AttributeText(static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src)));
+        image_stack_.push_back(
+            AddLink(AttributeText(static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src)));
         break;
       default:
         break;
@@ -225,7 +227,8 @@ class Builder {
       case MD_TEXT_CODE: {
         // Line ends inside a code span show as spaces.
         std::string flat(text);
-        for (char& c : flat) if (c == '\n') c = ' ';
+        for (char& c : flat)
+          if (c == '\n') c = ' ';
         Add(flat, Marks(), CurrentLink());
         return;
       }
@@ -266,7 +269,8 @@ class Builder {
   void AddScanned(std::string_view text) {
     const uint16_t marks = Marks();
     const int32_t link = CurrentLink();
-    if (in_cell_ || (marks & kCode) != 0 || text.find_first_of("RCYDWGHO") == std::string_view::npos) {
+    if (in_cell_ || (marks & kCode) != 0 ||
+        text.find_first_of("RCYDWGHO") == std::string_view::npos) {
       Add(text, marks, link);
       return;
     }

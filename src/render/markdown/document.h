@@ -50,13 +50,13 @@ enum class Alignment { kLeft, kCenter, kRight };
 
 struct Block {
   BlockKind kind = BlockKind::kParagraph;
-  int level = 0;           // heading level, 1 to 6
-  bool ordered = false;    // list
-  bool tight = false;      // list: items without blank lines between them
-  unsigned start = 1;      // ordered list: the first number
-  char task = 0;           // item: 0, or ' ' / 'x' for a task item
-  std::string info;        // code block: the language
-  std::string code;        // code and HTML blocks: the text as written
+  int level = 0;         // heading level, 1 to 6
+  bool ordered = false;  // list
+  bool tight = false;    // list: items without blank lines between them
+  unsigned start = 1;    // ordered list: the first number
+  char task = 0;         // item: 0, or ' ' / 'x' for a task item
+  std::string info;      // code block: the language
+  std::string code;      // code and HTML blocks: the text as written
   std::vector<Piece> inlines;
   std::vector<Block> children;
   // Tables: the header cells, then one vector per data row; plain text.

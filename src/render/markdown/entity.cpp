@@ -46,8 +46,8 @@ bool AppendNumeric(std::string& out, std::string_view entity) {
   const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value, base);
   if (body.empty() || end != body.data() + body.size()) return false;
   // An out-of-range number (too many digits) names no character either.
-  AppendCodePoint(out, ec == std::errc() && value <= 0x10FFFF ? static_cast<uint32_t>(value)
-                                                              : 0xFFFFFFFF);
+  AppendCodePoint(
+      out, ec == std::errc() && value <= 0x10FFFF ? static_cast<uint32_t>(value) : 0xFFFFFFFF);
   return true;
 }
 
@@ -66,11 +66,16 @@ bool AppendNamed(std::string& out, std::string_view entity) {
   std::string_view body(html);
   body = body.substr(open.size(), body.size() - open.size() - close.size());
   if (body.starts_with('&')) {  // not decoded, or one of the four it escapes again
-    if (body == "&amp;") out += '&';
-    else if (body == "&lt;") out += '<';
-    else if (body == "&gt;") out += '>';
-    else if (body == "&quot;") out += '"';
-    else return false;
+    if (body == "&amp;")
+      out += '&';
+    else if (body == "&lt;")
+      out += '<';
+    else if (body == "&gt;")
+      out += '>';
+    else if (body == "&quot;")
+      out += '"';
+    else
+      return false;
     return true;
   }
   // Of the named characters only &Tab; and &NewLine; are controls: white space.

@@ -35,10 +35,9 @@ class Fragments {
       if (space) {
         // Drawn as plain spaces (a tab too), viewed from one shared run.
         static constexpr std::string_view kSpaces = "                                ";
-        std::string_view run = part.size() <= kSpaces.size() && part.find('\t') == part.npos
-                                   ? part
+        std::string_view run = part.size() <= kSpaces.size() && part.find('\t') == part.npos ? part
                                : part.size() <= kSpaces.size() ? kSpaces.substr(0, part.size())
-                                                                 : Own(std::string(part.size(), ' '));
+                                                               : Own(std::string(part.size(), ' '));
         out_.push_back({run, static_cast<int>(part.size()), marks, link, true, false});
       } else {
         out_.push_back({part, DisplayWidth(part), marks, link, false, false});
@@ -71,8 +70,8 @@ bool SameLink(std::string_view url, std::string_view text) {
 
 // The fragments of `pieces`, with code span padding and, without colours, link
 // addresses after their text.
-void Split(const std::vector<Piece>& pieces, const std::vector<std::string>& links,
-              bool hyperlinks, Fragments& out) {
+void Split(const std::vector<Piece>& pieces, const std::vector<std::string>& links, bool hyperlinks,
+           Fragments& out) {
   std::string link_text;
   for (size_t i = 0; i < pieces.size(); ++i) {
     const Piece& p = pieces[i];
