@@ -170,9 +170,11 @@ void BlockDrawer::Code(const Block& block, int width, std::vector<Line>& out) {
         body.clear();
       }
       body += piece;
-      if (fill) body.append(static_cast<size_t>(std::max(0, inner - columns + pad)), ' ');
+      // A character wider than the whole room stands alone and overhangs.
+      const int filler = fill ? std::max(0, inner - columns + pad) : 0;
+      body.append(static_cast<size_t>(filler), ' ');
       text_style.RenderTo(row.text, body, profile);
-      row.width = fill ? inner + 2 * pad : columns + pad;
+      row.width = pad + columns + filler;
       out.push_back(std::move(row));
       first = false;
     }
