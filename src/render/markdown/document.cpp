@@ -304,8 +304,8 @@ class Builder {
     if (top.kind == BlockKind::kTable) {
       if (top.cells.empty() || top.cells.back().empty()) return;
       std::string& cell = top.cells.back().back();
-      if (text == "\n") {
-        cell += ' ';
+      if (text.find('\n') != std::string_view::npos) {
+        for (char c : text) cell += c == '\n' ? ' ' : c;
       } else if ((marks & kCode) != 0) {
         // A pipe in a cell is escaped even inside a code span.
         for (size_t i = 0; i < text.size(); ++i) {

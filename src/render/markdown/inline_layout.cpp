@@ -24,18 +24,20 @@ class Fragments {
  public:
   explicit Fragments(std::vector<Fragment>& out) : out_(out) {}
 
-  // `text` as words and runs of spaces; tabs count as spaces.
+  // `text` as words and runs of spaces; tabs and line feeds (the parser
+  // leaves some in text) count as spaces.
   void Add(std::string_view text, uint16_t marks, int32_t link) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
     size_t i = 0;
     while (i < text.size()) {
-      const bool space = text[i] == ' ' || text[i] == '\t';
+      const bool space = blank(text[i]);
       size_t j = i;
-      while (j < text.size() && (text[j] == ' ' || text[j] == '\t') == space) ++j;
+      while (j < text.size() && blank(text[j]) == space) ++j;
       std::string_view part = text.substr(i, j - i);
       if (space) {
-        // Drawn as plain spaces (a tab too), viewed from one shared run.
+        // Drawn as plain spaces, viewed from one shared run unless already so.
         static constexpr std::string_view kSpaces = "                                ";
-        std::string_view run = part.size() <= kSpaces.size() && part.find('\t') == part.npos ? part
+        std::string_view run = part.find_first_not_of(' ') == part.npos ? part
                                : part.size() <= kSpaces.size() ? kSpaces.substr(0, part.size())
                                                                : Own(std::string(part.size(), ' '));
         out_.push_back({run, static_cast<int>(part.size()), marks, link, true, false});
