@@ -2,6 +2,7 @@
 
 #include <md4c.h>
 
+#include <array>
 #include <optional>
 
 #include "render/inline_scan.h"
@@ -30,6 +31,20 @@ std::string AttributeText(const MD_ATTRIBUTE& attribute) {
     }
   }
   return out;
+}
+
+// Whether `text` has a first letter of a status word (every match holds one):
+// most text has none, and one table look-up a byte beats find_first_of.
+bool MayHoldStatusWord(std::string_view text) {
+  static constexpr auto kStarts = [] {
+    std::array<bool, 256> starts{};
+    for (unsigned char c : std::string_view("RCYDWGHO")) starts[c] = true;
+    return starts;
+  }();
+  for (char c : text) {
+    if (kStarts[static_cast<unsigned char>(c)]) return true;
+  }
+  return false;
 }
 
 // Walks the parser's events and builds the document. The stack holds the
@@ -269,8 +284,7 @@ class Builder {
   void AddScanned(std::string_view text) {
     const uint16_t marks = Marks();
     const int32_t link = CurrentLink();
-    if (in_cell_ || (marks & kCode) != 0 ||
-        text.find_first_of("RCYDWGHO") == std::string_view::npos) {
+    if (in_cell_ || (marks & kCode) != 0 || !MayHoldStatusWord(text)) {
       Add(text, marks, link);
       return;
     }
