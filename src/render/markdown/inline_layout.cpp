@@ -1,6 +1,6 @@
 #include "render/markdown/inline_layout.h"
 
-#include <deque>
+#include <forward_list>
 #include <string_view>
 
 #include "render/text_width.h"
@@ -51,13 +51,13 @@ class Fragments {
   void Pad(uint16_t marks, int32_t link) { out_.push_back({" ", 1, marks, link, false, false}); }
   void Break() { out_.push_back({"", 0, 0, -1, false, true}); }
   std::string_view Own(std::string text) {
-    owned_.push_back(std::move(text));
-    return owned_.back();
+    owned_.push_front(std::move(text));
+    return owned_.front();
   }
 
  private:
   std::vector<Fragment>& out_;
-  std::deque<std::string> owned_;
+  std::forward_list<std::string> owned_;  // allocates only when used, unlike a deque
 };
 
 bool SameLink(std::string_view url, std::string_view text) {
@@ -200,13 +200,15 @@ const Style& StyleBook::Get(TextRole role, uint16_t marks) {
 void LayoutInlines(const std::vector<Piece>& pieces, const std::vector<std::string>& links,
                    int width, TextRole role, StyleBook& styles, std::vector<Line>& out) {
   width = std::max(width, 1);
-  std::vector<Fragment> fragments;
-  fragments.reserve(pieces.size() * 8);
+  // Buffers kept from one paragraph to the next: a reply has thousands.
+  thread_local std::vector<Fragment> fragments, word, spaces;
+  fragments.clear();
+  word.clear();
+  spaces.clear();
   Fragments builder(fragments);
   Split(pieces, links, styles.profile() != ColorProfile::kNone, builder);
 
   LineWriter writer(links, role, styles, out);
-  std::vector<Fragment> word, spaces;
   int word_width = 0, space_width = 0;
   bool started = false;  // the current line holds a word
   auto place_word = [&] {
