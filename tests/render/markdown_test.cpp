@@ -247,6 +247,14 @@ TEST(RenderMarkdown, HostileInputIsContained) {
             "\x1b]8;;a%EF%BF%BDb\x1b\\\x1b[4;38;2;95;255;210mx" + kReset + "\x1b]8;;\x1b\\\n");
   EXPECT_EQ(RenderMarkdownSimple("bad \xff\xfe bytes \xed\xa0\x80", 80, kPlain),
             "bad \xEF\xBF\xBD bytes \xEF\xBF\xBD\n");
+  // Nesting without end (quotes, lists) is drawn, not followed to the bottom
+  // of the stack.
+  for (std::string_view level : {">", "- ", "1. "}) {
+    const std::string deep = repeat(level, 100000) + "x";
+    const auto rows = lines(RenderMarkdownSimple(deep, 80, kPlain));
+    ASSERT_FALSE(rows.empty()) << level;
+    EXPECT_TRUE(rows.back().ends_with("x")) << level;
+  }
   // A long unbroken word is cut at the width rather than widening the screen.
   const std::string long_word(200, 'x');
   for (const auto& row : lines(RenderMarkdownSimple("## T\n" + long_word, 40, kPlain)))

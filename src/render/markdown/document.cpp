@@ -63,14 +63,17 @@ class Builder {
       case MD_BLOCK_DOC:
         return;
       case MD_BLOCK_QUOTE:
+        if (Flatten()) return;
         Open(BlockKind::kQuote);
         return;
       case MD_BLOCK_UL: {
+        if (Flatten()) return;
         Block& b = Open(BlockKind::kList);
         b.tight = static_cast<MD_BLOCK_UL_DETAIL*>(detail)->is_tight != 0;
         return;
       }
       case MD_BLOCK_OL: {
+        if (Flatten()) return;
         const auto* d = static_cast<MD_BLOCK_OL_DETAIL*>(detail);
         Block& b = Open(BlockKind::kList);
         b.ordered = true;
@@ -79,6 +82,7 @@ class Builder {
         return;
       }
       case MD_BLOCK_LI: {
+        if (Flatten()) return;
         const auto* d = static_cast<MD_BLOCK_LI_DETAIL*>(detail);
         Block& b = Open(BlockKind::kItem);
         if (d->is_task) b.task = (d->task_mark == ' ') ? ' ' : 'x';
@@ -143,12 +147,20 @@ class Builder {
       case MD_BLOCK_TD:
         in_cell_ = false;
         return;
-      default:
-        if (stack_.size() > 1) stack_.pop_back();
-        if (stack_.size() == 1 && !root_.children.empty()) {
-          emit_(root_.children.back());
-          root_.children.clear();
+      case MD_BLOCK_QUOTE:
+      case MD_BLOCK_UL:
+      case MD_BLOCK_OL:
+      case MD_BLOCK_LI:
+        // Containers close innermost first, so while any is flattened the
+        // one closing is one of them.
+        if (flattened_ > 0) {
+          --flattened_;
+          return;
         }
+        Close();
+        return;
+      default:
+        Close();
     }
   }
 
@@ -253,6 +265,26 @@ class Builder {
   }
 
  private:
+  // Containers nested deeper than this are drawn as part of the deepest one:
+  // a reply of a hundred thousand ">" would otherwise nest the tree (and the
+  // drawing) that deep and overflow the stack. At 32 levels the text has long
+  // run out of width anyway.
+  static constexpr size_t kMaxNesting = 32;
+
+  bool Flatten() {
+    if (flattened_ == 0 && stack_.size() <= kMaxNesting) return false;
+    ++flattened_;
+    return true;
+  }
+
+  void Close() {
+    if (stack_.size() > 1) stack_.pop_back();
+    if (stack_.size() == 1 && !root_.children.empty()) {
+      emit_(root_.children.back());
+      root_.children.clear();
+    }
+  }
+
   Block& Open(BlockKind kind) {
     Block& parent = *stack_.back();
     parent.children.emplace_back();
@@ -356,6 +388,7 @@ class Builder {
   const std::function<void(Block&)>& emit_;
   std::vector<int32_t> link_stack_, image_stack_;
   int depth_[4] = {0, 0, 0, 0};  // emphasis, strong, strikethrough, code
+  size_t flattened_ = 0;         // containers not opened, past kMaxNesting
   bool in_head_ = false, in_cell_ = false;
 };
 
