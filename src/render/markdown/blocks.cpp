@@ -196,11 +196,16 @@ void BlockDrawer::List(const Block& block, int width, int depth, std::vector<Lin
   for (const Block& item : block.children) {
     if (!first && !block.tight) out.push_back({});
     first = false;
-    std::string marker =
-        block.ordered ? std::to_string(number++) + "." : std::string(kBullets[std::min(depth, 2)]);
-    if (item.task != 0)
-      marker = block.ordered ? marker + " " + (item.task == 'x' ? "☑" : "☐")
-                             : std::string(item.task == 'x' ? "☑" : "☐");
+    // A task item's box stands after its number, or in place of the bullet.
+    std::string marker;
+    if (block.ordered) {
+      marker = std::to_string(number++);
+      marker += '.';
+      if (item.task != 0) marker += ' ';
+    } else if (item.task == 0) {
+      marker = kBullets[std::min(depth, 2)];
+    }
+    if (item.task != 0) marker += item.task == 'x' ? "☑" : "☐";
     marker += ' ';
     const int marker_width = DisplayWidth(marker);
     const size_t from = out.size();
@@ -215,6 +220,7 @@ void BlockDrawer::List(const Block& block, int width, int depth, std::vector<Lin
 void BlockDrawer::Table(const Block& block, int width, std::vector<Line>& out) {
   if (block.cells.empty()) return;
   std::vector<std::string> alignments;
+  alignments.reserve(block.alignments.size());
   for (Alignment a : block.alignments) {
     alignments.push_back(a == Alignment::kCenter  ? "center"
                          : a == Alignment::kRight ? "right"

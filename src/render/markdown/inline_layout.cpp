@@ -37,7 +37,7 @@ class Fragments {
       if (space) {
         // Drawn as plain spaces, viewed from one shared run unless already so.
         static constexpr std::string_view kSpaces = "                                ";
-        std::string_view run = part.find_first_not_of(' ') == part.npos ? part
+        std::string_view run = part.find_first_not_of(' ') == std::string_view::npos ? part
                                : part.size() <= kSpaces.size() ? kSpaces.substr(0, part.size())
                                                                : Own(std::string(part.size(), ' '));
         out_.push_back({run, static_cast<int>(part.size()), marks, link, true, false});
