@@ -43,15 +43,24 @@ std::string replyOfSize(size_t bytes) {
   return s;
 }
 
-// Registered first so that it sees the one-time set-up (pattern compilation):
-// the time a user waits for the first reply of a session.
-void BM_FirstRender20KB(benchmark::State& state) {
-  const std::string reply = replyOfSize(20 * 1024);
+// One render in a process that has rendered nothing yet (cold heap and
+// caches): the time a user waits for the first reply of a session. Registered
+// first, so the 20 KB one sees the cold process; run one alone
+// (--benchmark_filter) for a cold figure of each size.
+void FirstRender(benchmark::State& state, size_t bytes) {
+  const std::string reply = replyOfSize(bytes);
   for (auto _ : state) {
     benchmark::DoNotOptimize(RenderMarkdownSimple(reply, 100, ColorProfile::kTrueColor));
   }
 }
+void BM_FirstRender20KB(benchmark::State& state) {
+  FirstRender(state, 20 * 1024);
+}
 BENCHMARK(BM_FirstRender20KB)->Iterations(1)->Unit(benchmark::kMicrosecond);
+void BM_FirstRender200KB(benchmark::State& state) {
+  FirstRender(state, 200 * 1024);
+}
+BENCHMARK(BM_FirstRender200KB)->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 void BM_Render20KB(benchmark::State& state) {
   const std::string reply = replyOfSize(20 * 1024);

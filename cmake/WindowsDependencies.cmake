@@ -7,6 +7,7 @@ if(NOT DOZURAZI_WINDOWS_PREFIX OR NOT EXISTS ${DOZURAZI_WINDOWS_PREFIX}/include/
 endif()
 find_package(Threads REQUIRED)
 find_package(yaml-cpp REQUIRED CONFIG)
+find_package(md4c REQUIRED CONFIG)
 
 # Header-only libraries, used as Debian ships them.
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)

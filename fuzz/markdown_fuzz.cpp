@@ -1,7 +1,10 @@
-// Markdown with tables at random widths. Promises checked: the plain output is
-// the coloured output without its escape sequences (for text without italics); a titled section is
-// a box exactly as wide as promised; a table drawn as a grid fits its width (counted in
-// display columns); the renderer never crashes or hangs.
+// Markdown at random widths. Promises checked: the plain output is the
+// coloured output without its escape sequences (up to spaces at line ends),
+// links aside (they carry their
+// address as text only without colours); no escape sequence but the
+// renderer's own reaches the output; a titled section is a box exactly as
+// wide as promised; a table drawn as a grid fits its width (counted in display
+// columns); the renderer never crashes or hangs.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -31,6 +34,31 @@ std::vector<std::string_view> lines(std::string_view s) {
   }
 }
 
+// `s` with the spaces at its line ends removed: code blocks fill their rows
+// with the code background only in colour.
+std::string TrimLineEnds(std::string_view s) {
+  std::string out;
+  for (std::string_view l : lines(s)) {
+    while (l.ends_with(' ')) l.remove_suffix(1);
+    out += l;
+    out += '\n';
+  }
+  return out;
+}
+
+// Every escape sequence is a colour (SGR) or a hyperlink (OSC 8).
+bool OnlyOwnSequences(std::string_view s) {
+  for (size_t i = s.find('\x1b'); i != std::string_view::npos; i = s.find('\x1b', i)) {
+    const size_t n = EscapeSequenceLength(s, i);
+    const std::string_view seq = s.substr(i, n);
+    const bool sgr = seq.size() >= 3 && seq[1] == '[' && seq.back() == 'm';
+    const bool link = seq.starts_with("\x1b]8;;") && seq.ends_with("\x1b\\");
+    if (!sgr && !link) return false;
+    i += n;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,18 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string plain = RenderMarkdownSimple(text, width, ColorProfile::kNone);
   const std::string colour = RenderMarkdownSimple(text, width, ColorProfile::kTrueColor);
-  // Italic spans take a neighbouring character into their match, and next to a
-  // styled code span that neighbour is an escape sequence in colour but a
-  // padding space in plain output; so the two agree only without asterisks.
-  if (text.find('*') == std::string_view::npos) check(StripEscapes(colour) == plain);
+  check(OnlyOwnSequences(colour));
+  check(plain.find('\x1b') == std::string::npos);
+  if (text.find_first_of("[<@:") == std::string_view::npos) {
+    check(TrimLineEnds(StripEscapes(colour)) == TrimLineEnds(plain));
+  }
   RenderMarkdownSimple(text, width, ColorProfile::kANSI16);
 
   // The text as one titled section: every row of the box has the box's width.
   const std::string boxed =
       RenderMarkdownSimple("## T\n" + std::string(text), width, ColorProfile::kNone);
-  const auto box_lines = lines(boxed);
   const int64_t box_width = std::max<int64_t>(w - 2, 20) + 2;
-  for (std::string_view l : box_lines) {
+  for (std::string_view l : lines(boxed)) {
     if (l.starts_with("╰")) break;  // the section ends with its bottom border
     check(DisplayWidth(l) == box_width);
   }

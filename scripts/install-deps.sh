@@ -8,10 +8,12 @@
 # Sets: build, test, package, lint (format, tidy), fuzz (clang), bench, windows.
 set -euo pipefail
 
+# md4c parses the replies' Markdown; its HTML renderer's package carries the
+# table of named character references the renderer decodes with.
 declare -A sets=(
   [build]="build-essential cmake ninja-build pkg-config
     libcurl4-openssl-dev nlohmann-json3-dev libyaml-cpp-dev libsecret-1-dev libutf8proc-dev
-    libfmt-dev"
+    libfmt-dev libmd4c-dev libmd4c-html0-dev"
   # The mock service (cpp-httplib with TLS), GoogleTest, RE2 for the scanner
   # test, a keyring in a private D-Bus session, tmux for the full-screen tests,
   # zsh and fish for the completion tests, man and the .deb tools for the

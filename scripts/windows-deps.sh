@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries the Windows program needs into
 # build/windows-deps/prefix, from Debian's own source packages:
-#   yaml-cpp and utf8proc (`apt-get source`; Debian ships no mingw builds),
+#   yaml-cpp, utf8proc and md4c (`apt-get source`; Debian ships no mingw
+#   builds),
 #   GoogleTest (the sources Debian's googletest package installs), and
 #   cpp-httplib's single header for the test mock service (the packaged
 #   header needs the packaged Linux library).
@@ -59,6 +60,8 @@ cross_build() {
 cross_build yaml-cpp "$(source_of yaml-cpp)" -DYAML_CPP_BUILD_TESTS=OFF \
   -DYAML_CPP_BUILD_TOOLS=OFF -DYAML_CPP_BUILD_CONTRIB=OFF
 cross_build utf8proc "$(source_of utf8proc)" -DUTF8PROC_ENABLE_TESTING=OFF
+# The parser and its HTML renderer, whose entity table the renderer uses.
+cross_build md4c "$(source_of md4c)"
 cross_build googletest /usr/src/googletest -Dgtest_disable_pthreads=OFF
 
 if [ ! -f "$prefix/include/httplib.h" ]; then

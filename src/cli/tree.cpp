@@ -113,6 +113,11 @@ Flag JsonFlag(std::string help) {
   return {"json", 0, std::move(help), nullptr, &Options::json};
 }
 
+Flag RawFlag() {
+  return {"raw", 0, "Print the reply's Markdown as sent, without rendering it", nullptr,
+          &Options::raw};
+}
+
 void AddConversationFlags(Command& command) {
   command.AddFlag(ContinueFlag());
   command.AddFlag({"thread", 0, "Continue an existing conversation thread", &Options::thread});
@@ -144,6 +149,7 @@ std::unique_ptr<Command> NewChatCommand() {
       chat->Add(NewCommand("ask [message]", "Send a single message", kChatAskLong, runChatAsk));
   AddConversationFlags(ask);
   ask.AddFlag(JsonFlag("Write the turn as JSON lines on stdout"));
+  ask.AddFlag(RawFlag());
   Command& history = chat->Add(
       NewCommand("history", "List recent conversations", kChatHistoryLong, runChatHistory));
   history.AddFlag(JsonFlag("Print one JSON object per conversation"));
@@ -175,6 +181,7 @@ std::unique_ptr<Command> NewRootCommand() {
       {"prompt", 'p', "Send a one-shot prompt (alias for `dozurazi chat ask`)", &Options::prompt});
   root->AddFlag({"version", 'v', "version for dozurazi", nullptr, &Options::version});
   root->AddFlag(ContinueFlag());
+  root->AddFlag(RawFlag());
 
   root->Add(NewAuthCommand());
   root->Add(NewChatCommand());

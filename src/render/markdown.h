@@ -4,7 +4,6 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "render/color_profile.h"
 
@@ -34,27 +33,12 @@ MarkdownRenderer& GetMarkdownRenderer();
 // "the current width" without knowing it.
 std::string RenderMarkdown(std::string_view text, int64_t width, ColorProfile profile);
 
-// Line-based rendering: "## " sections as boxes, "# " and "### " headings,
-// numbered and bullet items, tables, paragraphs, inline styles. Widths below 20
-// count as 20. Never fails; invalid UTF-8 is replaced and control characters
-// other than tab, line feed and carriage return are dropped, so a reply cannot
-// drive the terminal.
+// The reply drawn for the terminal: CommonMark with tables, strikethrough,
+// task lists and autolinks. "## " sections are boxes with their title; code
+// is shown as written; links are terminal hyperlinks with colours and carry
+// their address after them without. Widths below 20 count as 20. Never fails;
+// invalid UTF-8 is replaced and control characters other than tab, line feed
+// and carriage return are dropped, so a reply cannot drive the terminal.
 std::string RenderMarkdownSimple(std::string_view text, int64_t width, ColorProfile profile);
-
-// One "## " section; `content` views the lines given to groupBySections.
-struct markdownSection {
-  std::string header;
-  std::vector<std::string_view> content;
-};
-
-std::vector<markdownSection> groupBySections(const std::vector<std::string_view>& lines);
-
-std::string renderSection(std::string_view header, const std::vector<std::string_view>& lines,
-                          int64_t width, ColorProfile profile);
-
-// Code spans, status words, bold and italic spans of one line.
-std::string renderInlineStyles(std::string_view line, ColorProfile profile);
-
-std::string colorizeStatusIndicators(std::string_view text, ColorProfile profile);
 
 }  // namespace dozurazi::render

@@ -114,6 +114,18 @@ Style Style::Blink(bool on) const {
   s.refresh();
   return s;
 }
+Style Style::Underline(bool on) const {
+  Style s = *this;
+  s.underline_ = on;
+  s.refresh();
+  return s;
+}
+Style Style::Strikethrough(bool on) const {
+  Style s = *this;
+  s.strike_ = on;
+  s.refresh();
+  return s;
+}
 Style Style::Padding(int vertical, int horizontal) const {
   return Padding(vertical, horizontal, vertical, horizontal);
 }
@@ -184,7 +196,9 @@ std::string Style::BuildTextOpen(ColorProfile profile) const {
   };
   if (bold_) add("1");
   if (italic_) add("3");
+  if (underline_) add("4");
   if (blink_) add("5");
+  if (strike_) add("9");
   if (fg_) add(ColorParams(*fg_, profile, false));
   if (bg_) add(ColorParams(*bg_, profile, true));
   return params.empty() ? "" : "\x1b[" + params + "m";

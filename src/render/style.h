@@ -35,6 +35,8 @@ class Style {
   Style Bold(bool on = true) const;
   Style Italic(bool on = true) const;
   Style Blink(bool on = true) const;
+  Style Underline(bool on = true) const;
+  Style Strikethrough(bool on = true) const;
   // Rows above and below, columns left and right.
   Style Padding(int vertical, int horizontal) const;
   Style Padding(int top, int right, int bottom, int left) const;
@@ -77,7 +79,7 @@ class Style {
   const std::string& BorderOpen(ColorProfile profile) const;
 
   std::optional<RGB> fg_, bg_, border_fg_;
-  bool bold_ = false, italic_ = false, blink_ = false;
+  bool bold_ = false, italic_ = false, blink_ = false, underline_ = false, strike_ = false;
   Sides padding_, margin_;
   std::optional<Border> border_;
   int width_ = 0;

@@ -204,13 +204,21 @@ std::string renderMarkdownTable(const std::vector<std::string_view>& lines, int6
     return out + "\n";
   }
   const std::vector<std::string> header = splitTableRow(lines[0]);
-  const size_t n = header.size();
   const std::vector<std::string> alignments = parseSeparatorAlignments(splitTableRow(lines[1]));
   std::vector<std::vector<std::string>> rows;
   rows.reserve(lines.size() - 2);
-  for (size_t i = 2; i < lines.size(); ++i) {
-    rows.push_back(splitTableRow(lines[i]));
-    if (rows.back().size() < n) rows.back().resize(n);
+  for (size_t i = 2; i < lines.size(); ++i) rows.push_back(splitTableRow(lines[i]));
+  return renderTable(header, alignments, std::move(rows), width, profile, line_widths);
+}
+
+std::string renderTable(const std::vector<std::string>& header,
+                        const std::vector<std::string>& alignments,
+                        std::vector<std::vector<std::string>> rows, int64_t width,
+                        ColorProfile profile, std::vector<int>* line_widths) {
+  if (line_widths) line_widths->clear();
+  const size_t n = header.size();
+  for (auto& row : rows) {
+    if (row.size() < n) row.resize(n);
   }
 
   std::vector<size_t> widths(n);

@@ -31,6 +31,12 @@ std::string buildDataLine(const std::vector<std::string>& cells, const std::vect
 // lays the lines out further; cells must then be valid UTF-8 without escapes.
 std::string renderMarkdownTable(const std::vector<std::string_view>& lines, int64_t width,
                                 ColorProfile profile, std::vector<int>* line_widths = nullptr);
+// The same from cells already split: the header's, one alignment per column
+// ("left", "center", "right"; missing ones are "left") and the data rows.
+std::string renderTable(const std::vector<std::string>& header,
+                        const std::vector<std::string>& alignments,
+                        std::vector<std::vector<std::string>> rows, int64_t width,
+                        ColorProfile profile, std::vector<int>* line_widths = nullptr);
 std::string renderTableVertical(const std::vector<std::string>& header,
                                 const std::vector<std::vector<std::string>>& rows, int64_t width,
                                 ColorProfile profile);

@@ -92,6 +92,7 @@ TEST_F(BinaryTest, UndeclaredOptionTakesTheErrorPath) {
             "      --entity string   Focus on a specific entity\n"
             "  -h, --help            help for ask\n"
             "      --json            Write the turn as JSON lines on stdout\n"
+            "      --raw             Print the reply's Markdown as sent, without rendering it\n"
             "      --thread string   Continue an existing conversation thread\n"
             "\n"
             "Global Flags:\n"

@@ -1,4 +1,4 @@
-// The hand-written scanners against RE2 running the patterns they replace.
+// The hand-written status-word scanner against RE2 running its patterns.
 #include "render/inline_scan.h"
 
 #include <gtest/gtest.h>
@@ -54,9 +54,6 @@ struct Scanner {
 
 TEST(InlineScan, SameMatchesAsRE2) {
   const Scanner scanners[] = {
-      {"code", kCodeSpanPattern, FindCodeSpan},
-      {"bold", kBoldPattern, FindBold},
-      {"italic", kItalicPattern, FindItalic},
       {"critical", kCriticalPattern,
        [](std::string_view s, size_t p) { return FindStatusWord(s, p, StatusLevel::kCritical); }},
       {"warning", kWarningPattern,
@@ -74,34 +71,6 @@ TEST(InlineScan, SameMatchesAsRE2) {
     Finder reference = re2Finder(re);
     for (const std::string& in : inputs) {
       ASSERT_EQ(allMatches(sc.find, in), allMatches(reference, in)) << sc.name << ": " << in;
-    }
-  }
-}
-
-TEST(InlineScan, NumberedItemSameAsRE2) {
-  RE2 re(re2::StringPiece(kNumberedItemPattern.data(), kNumberedItemPattern.size()));
-  std::mt19937 rng(777);
-  std::vector<std::string> inputs = {"3. restart the pod",
-                                     "3.restart",
-                                     "12.  x",
-                                     "1.  ",
-                                     "1. ",
-                                     "1.\t\t",
-                                     "1. a\nb",
-                                     "1.\n",
-                                     "1. \n",
-                                     "x1. a",
-                                     "1.",
-                                     "."};
-  for (int i = 0; i < 20000; ++i) inputs.push_back(randomText(rng));
-  for (const std::string& in : inputs) {
-    std::string number, text;
-    bool want = RE2::PartialMatch(in, re, &number, &text);
-    auto got = MatchNumberedItem(in);
-    ASSERT_EQ(got.has_value(), want) << in;
-    if (want) {
-      EXPECT_EQ(got->number, number) << in;
-      EXPECT_EQ(got->text, text) << in;
     }
   }
 }

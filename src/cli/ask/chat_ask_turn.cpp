@@ -131,7 +131,8 @@ AskTurn::Next AskTurn::OnResponse(const client::Event& event) {
   // Our own style sequences are added by the renderer; the service's are
   // neutralised before it sees the text.
   std::string content = ForStream(response->Content, output_.out_tty);
-  std::string rendered = render::RenderMarkdown(content, kAskRenderWidth, output_.profile);
+  std::string rendered =
+      output_.raw ? content : render::RenderMarkdown(content, output_.width, output_.profile);
   line_open_ = false;
   return WriteStyledNow(output_.out, "\n" + rendered + "\n") ? Next::kContinue
                                                              : Next::kOutputClosed;

@@ -32,13 +32,21 @@ struct AskOutput {
   // `--json`: the turn as JSON lines on `out` (ask_json.h) in place of the
   // answer; the notices on `err` stay as they are.
   bool json = false;
+  // `--raw`: the reply's Markdown as sent, not rendered.
+  bool raw = false;
+  // Columns the rendered reply is laid out for (AskRenderWidth).
+  int width = 100;
 };
 
 // Tokens already waiting are written together, up to about this many bytes a write.
 inline constexpr size_t kTokenWriteBytes = size_t{64} * 1024;
 
-// Markdown replies are laid out for this many columns.
-inline constexpr int kAskRenderWidth = 100;
+// Markdown replies are laid out for 100 columns, or the terminal's width
+// when standard output is a narrower terminal (`columns` 0: unknown).
+constexpr int AskRenderWidth(bool out_tty, int columns) {
+  constexpr int kWidth = 100;
+  return out_tty && columns > 0 && columns < kWidth ? columns : kWidth;
+}
 
 // The consumer of one chat turn of `chat ask`: takes the stream's items one
 // at a time, writes tokens as they come, runs the commands the service asks

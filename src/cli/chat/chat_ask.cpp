@@ -17,6 +17,7 @@
 #include "executor/executor.h"
 #include "render/color_profile.h"
 #include "tool_context/tool_context.h"
+#include "tui/runtime/terminal.h"
 
 namespace dozurazi::cli {
 namespace {
@@ -26,6 +27,12 @@ using namespace std::chrono_literals;
 constexpr auto kContextBudget = 800ms;
 constexpr auto kTurnLimit = std::chrono::seconds(300);
 constexpr auto kCommandLimit = std::chrono::seconds(60);
+
+// Columns of the terminal `out` is, 0 when it is none or does not say.
+int TerminalColumns(std::FILE* out) {
+  int columns = 0, rows = 0;
+  return tui::QueryWindowSize(fileno(out), columns, rows) ? columns : 0;
+}
 
 core::Status AskOnce(const Invocation& inv) {
   core::Result<std::string> piped = readPipedStdin(inv.io);
@@ -65,7 +72,9 @@ core::Status AskOnce(const Invocation& inv) {
                    inv.io.stderr_tty,
                    render::DetectColorProfile(inv.io.stdout_tty, core::ProcessEnvironment()),
                    &spinner,
-                   inv.options.json};
+                   inv.options.json,
+                   inv.options.raw,
+                   AskRenderWidth(inv.io.stdout_tty, TerminalColumns(inv.io.out))};
   AskTurn turn(client, executor, output, turn_ctx);
   turn.RecordThreadWith(RecorderFor(inv, endpoint), std::move(message));
   core::Status status = turn.Run(**stream);

@@ -24,6 +24,8 @@ struct Options {
   bool continue_thread = false;
   // `--json` of `chat ask`, `chat history`, `doctor` and `auth status`.
   bool json = false;
+  // `--raw` of `-p` and `chat ask`: the reply's Markdown as the service sent it.
+  bool raw = false;
   // `chat history --clear`.
   bool clear = false;
 };

@@ -82,8 +82,10 @@ class AskTurnWritesTest : public ::testing::Test {
         queue_(std::make_shared<EventQueue>()),
         stream_(queue_, core::CancelFunc(), std::thread()) {}
 
-  core::Status Run() {
+  core::Status Run(bool raw = false, int width = 100) {
     AskOutput output{out_.file(), err_.file(), false, false, render::ColorProfile::kNone};
+    output.raw = raw;
+    output.width = width;
     AskTurn turn(client_, executor_, output, core::Context::Background());
     return turn.Run(stream_);
   }
@@ -135,6 +137,38 @@ TEST_F(AskTurnWritesTest, AStreamWithoutDoneRepeatsEveryToken) {
   for (int i = 0; i < 99; ++i) reply += piece;
   EXPECT_EQ(out_.All(), reply + reply + "\n");
   EXPECT_GT(out_.Writes().size(), 2u);  // the size cap splits the gathered tokens
+}
+
+// The reply's Markdown is rendered at the width given, or with --raw written
+// as the service sent it, for a file that keeps the Markdown.
+const std::string kFixReply = "## Fix\n```sh\n# restart\nkubectl rollout restart web\n```";
+
+TEST_F(AskTurnWritesTest, AResponseIsRenderedAtTheWidthGiven) {
+  Push(Make("response", {{"content", kFixReply}}));
+  Push(Make("done", nlohmann::json::object()));
+  queue_->Close();
+  ASSERT_TRUE(Run(false, 40));
+  const std::string all = out_.All();
+  std::string top = "\n╭";
+  for (int i = 0; i < 38; ++i) top += "─";
+  EXPECT_NE(all.find(top + "╮\n"), std::string::npos) << all;       // a box 40 columns wide
+  EXPECT_NE(all.find("│   # restart "), std::string::npos) << all;  // code, not a heading
+  EXPECT_EQ(all.find("```"), std::string::npos) << all;
+}
+
+TEST_F(AskTurnWritesTest, AResponseWithRawIsWrittenAsSent) {
+  Push(Make("response", {{"content", kFixReply}}));
+  Push(Make("done", nlohmann::json::object()));
+  queue_->Close();
+  ASSERT_TRUE(Run(true, 40));
+  EXPECT_EQ(out_.All(), "\n" + kFixReply + "\n\n");
+}
+
+TEST(AskRenderWidth, TheSmallerOfOneHundredAndTheTerminal) {
+  EXPECT_EQ(AskRenderWidth(true, 80), 80);
+  EXPECT_EQ(AskRenderWidth(true, 160), 100);
+  EXPECT_EQ(AskRenderWidth(true, 0), 100);    // a terminal that does not say
+  EXPECT_EQ(AskRenderWidth(false, 80), 100);  // into a pipe: as written
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ TEST(HelpTest, RunnableLeafWithOwnAndInheritedOptions) {
             "      --entity string   Focus on a specific entity\n"
             "  -h, --help            help for ask\n"
             "      --json            Write the turn as JSON lines on stdout\n"
+            "      --raw             Print the reply's Markdown as sent, without rendering it\n"
             "      --thread string   Continue an existing conversation thread\n"
             "\n"
             "Global Flags:\n"
@@ -85,6 +86,8 @@ TEST(HelpTest, RootUsage) {
             "  -h, --help                       help for dozurazi\n"
             "  -p, --prompt dozurazi chat ask   Send a one-shot prompt (alias for dozurazi chat "
             "ask)\n"
+            "      --raw                        Print the reply's Markdown as sent, without "
+            "rendering it\n"
             "  -v, --version                    version for dozurazi\n"
             "\n"
             "Use \"dozurazi [command] --help\" for more information about a command.\n");
