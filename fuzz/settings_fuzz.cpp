@@ -19,11 +19,17 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
+// Keys come out lower-cased, and what was read, aliases expanded, stays
+// within the cap.
 void CheckDecoded(const FileSettings& file) {
+  size_t expanded = 0;
   for (const auto& [key, value] : file) {
     for (char c : key) check(!(c >= 'A' && c <= 'Z'));
     if (value.kind != FileValue::Kind::kText) check(value.text.empty());
+    expanded += value.text.size();
+    for (const std::string& item : value.items) expanded += item.size();
   }
+  check(expanded <= kMaxExpandedSettingsBytes);
 }
 
 // The text as both files at once, the way `Load` sees them.
@@ -62,6 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       .DefaultAccountUUID = cut == std::string_view::npos ? "" : std::string(text.substr(cut + 1))};
   if (!dozurazi::core::IsValidUTF8(config.Endpoint) ||
       !dozurazi::core::IsValidUTF8(config.DefaultAccountUUID)) {
+    return 0;
+  }
+  // Each value is written twice below (as itself and in the trust list); a
+  // file the program writes holds a few short values, far below the cap.
+  if (2 * (config.Endpoint.size() + config.DefaultAccountUUID.size()) > kMaxExpandedSettingsBytes) {
     return 0;
   }
   // The user's trust list survives the rewrite as it was.

@@ -41,7 +41,9 @@ Environment ReadEnvironment() {
 core::Result<FileSettings> ReadSettingsFile(const std::string& path) {
   auto text = ReadWholeFile(path);
   if (!text) return core::Fail(text.error());
-  return ParseSettingsYAML(*text);
+  auto parsed = ParseSettingsYAML(*text);
+  if (!parsed) return core::Fail(path + ": " + parsed.error().message());
+  return parsed;
 }
 
 // Reads both files and the environment afresh for one lookup.
