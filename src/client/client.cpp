@@ -5,6 +5,7 @@
 
 #include "client/endpoint_check.h"
 #include "client/http_transfer.h"
+#include "config/stream_idle_setting.h"
 #include "core/build_info.h"
 
 namespace dozurazi::client {
@@ -55,11 +56,14 @@ ClientOptions DefaultClientOptions() {
   options.ca_file = EnvOrEmpty("SSL_CERT_FILE");
   options.ca_dir = EnvOrEmpty("SSL_CERT_DIR");
 #endif
+  options.stream_idle_limit = config::StreamIdleTimeout();
   return options;
 }
 
 Client::Client(std::string base_url, std::string api_token, ClientOptions options)
-    : base_url_(std::move(base_url)), api_token_(std::move(api_token)) {
+    : base_url_(std::move(base_url)),
+      api_token_(std::move(api_token)),
+      stream_idle_limit_(options.stream_idle_limit) {
   streaming_.ca_file = std::move(options.ca_file);
   streaming_.ca_dir = std::move(options.ca_dir);
   streaming_.user_agent = std::string("dozurazi/") + core::kVersion;
@@ -149,11 +153,12 @@ core::Result<std::unique_ptr<EventStream>> Client::StreamChat(const core::Contex
 
   auto queue = std::make_shared<EventQueue>(100, 1);
   auto [reader_ctx, stop_reader] = core::WithCancel(ctx);
-  std::thread reader([reader_ctx = reader_ctx, transfer = std::move(transfer), queue]() mutable {
+  std::thread reader([reader_ctx = reader_ctx, transfer = std::move(transfer), queue,
+                       idle_limit = stream_idle_limit_]() mutable {
     BodyReader read = [&transfer](const core::Context& c, std::string& out) {
       return transfer->ReadBody(c, out);
     };
-    ReadEventStream(reader_ctx, read, queue, [&transfer] { transfer.reset(); });
+    ReadEventStream(reader_ctx, read, queue, [&transfer] { transfer.reset(); }, idle_limit);
   });
   return std::make_unique<EventStream>(std::move(queue), std::move(stop_reader), std::move(reader));
 }

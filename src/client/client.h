@@ -19,10 +19,13 @@ struct ClientOptions {
   // Trusted certificates in place of the system store, when not empty.
   std::string ca_file;
   std::string ca_dir;
+  // How long the chat stream may stay silent after its headers; zero: no limit.
+  std::chrono::milliseconds stream_idle_limit{kDefaultStreamIdleLimit};
 };
 
-// The options every command uses: the 30-second limit, and SSL_CERT_FILE /
-// SSL_CERT_DIR when they are set.
+// The options every command uses: the 30-second limit, SSL_CERT_FILE /
+// SSL_CERT_DIR when they are set, and the global setting
+// `stream_idle_timeout`.
 ClientOptions DefaultClientOptions();
 
 // The service client. Immutable after construction; any number of tasks may
@@ -55,6 +58,7 @@ class Client {
   std::string api_token_;
   TransportOptions ordinary_;   // with the request limit
   TransportOptions streaming_;  // bounded by the caller's context only
+  std::chrono::milliseconds stream_idle_limit_;
 };
 
 Client NewClient(std::string base_url, std::string api_token,

@@ -8,6 +8,7 @@
 #include "config/file_io.h"
 #include "config/history_setting.h"
 #include "config/settings_resolve.h"
+#include "config/stream_idle_setting.h"
 #include "core/environment.h"
 #include "core/paths.h"
 
@@ -106,8 +107,15 @@ std::optional<std::string> GlobalSettingsProblem() {
   auto path = GetConfigPath();
   if (!path) return std::nullopt;
   auto read = ReadSettingsFile(*path);
-  if (read || read.error().IsNotFound()) return std::nullopt;
-  return read.error().message();
+  if (!read) {
+    if (read.error().IsNotFound()) return std::nullopt;
+    return read.error().message();
+  }
+  // A value the program cannot use is skipped like the whole file would be.
+  if (auto idle = StreamIdleTimeoutSetting(*read); !idle) {
+    return *path + ": " + idle.error().message();
+  }
+  return std::nullopt;
 }
 
 core::Status CheckSettingsFiles() {
