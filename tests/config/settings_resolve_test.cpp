@@ -1,6 +1,8 @@
 #include "config/settings_resolve.h"
 
+#include "config/endpoint_trust.h"
 #include "config/history_setting.h"
+#include "config/stream_idle_setting.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +286,40 @@ TEST(SettingsResolve, ProjectEndpointNeedsTheGlobalTrustList) {
   }
 }
 
+// Trust is for one whole origin: a host that only starts the same, another
+// port, user information or plain http is another place the token would go.
+TEST(SettingsResolve, TrustComparesWholeOrigins) {
+  SettingsSources sources;
+  sources.global = Parse("trusted_endpoints: [https://p.example, https://q.example/api/]\n");
+  struct Case {
+    const char* endpoint;
+    bool trusted;
+  } cases[] = {
+      {"https://p.example", true},
+      {"https://p.example/", true},
+      {"HTTPS://P.Example", true},
+      {"https://q.example/api", true},
+      {"https://p.example.evil.net", false},
+      {"https://p.example:8443", false},
+      {"https://user@p.example", false},
+      {"https://p.example@evil.net", false},
+      {"http://p.example", false},
+      {"https://evil.net/https://p.example", false},
+      {"https://p.exampl", false},
+      {"https://q.example/api/../other", false},
+      {"https://q.example/API", false},
+      {"https://q.example", false},
+      {"p.example", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsTrustedEndpoint(sources, c.endpoint), c.trusted) << c.endpoint;
+  }
+  // Only the user's own file grants trust.
+  SettingsSources project_only;
+  project_only.project = Parse("trusted_endpoints: [https://p.example]\n");
+  EXPECT_FALSE(IsTrustedEndpoint(project_only, "https://p.example"));
+}
+
 TEST(SettingsResolve, ParseRejectsWhatIsNotAMapping) {
   EXPECT_FALSE(ParseSettingsYAML("endpoint: [unclosed"));
   EXPECT_FALSE(ParseSettingsYAML("- a\n- b"));
@@ -417,6 +453,30 @@ TEST(SettingsResolve, HistorySettingTakesTheUsualYesAndNoWords) {
       {"history:\n", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(HistorySetting(Parse(c.yaml)), c.value) << c.yaml;
+}
+
+TEST(SettingsResolve, StreamIdleTimeoutIsWholeSeconds) {
+  using std::chrono::seconds;
+  struct Case {
+    const char* yaml;
+    std::optional<seconds> value;
+    bool ok;
+  } cases[] = {
+      {"other: 1\n", std::nullopt, true},      {"stream_idle_timeout: 30\n", seconds(30), true},
+      {"Stream_Idle_Timeout: 45s\n", seconds(45), true}, {"stream_idle_timeout: 0\n", seconds(0), true},
+      {"stream_idle_timeout: 86400\n", seconds(86400), true},
+      {"stream_idle_timeout: 86401\n", std::nullopt, false},
+      {"stream_idle_timeout: -1\n", std::nullopt, false},
+      {"stream_idle_timeout: 2m\n", std::nullopt, false},
+      {"stream_idle_timeout: 1.5\n", std::nullopt, false},
+      {"stream_idle_timeout:\n", std::nullopt, false},
+      {"stream_idle_timeout: [1]\n", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    auto value = StreamIdleTimeoutSetting(Parse(c.yaml));
+    ASSERT_EQ(value.has_value(), c.ok) << c.yaml;
+    if (value) EXPECT_EQ(*value, c.value) << c.yaml;
+  }
 }
 
 TEST(SettingsResolve, EncodeGlobalConfig) {

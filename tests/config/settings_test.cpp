@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "config/history_setting.h"
+#include "config/stream_idle_setting.h"
 #include "temp_home.h"
 
 namespace dozurazi::config {
@@ -188,6 +189,17 @@ TEST_F(SettingsFiles, AnUnusableGlobalFileIsNamedAndKeptAsItIs) {
   std::filesystem::remove(path);
   EXPECT_EQ(GlobalSettingsProblem(), std::nullopt);
   EXPECT_TRUE(ThreadHistoryEnabled());
+}
+
+TEST_F(SettingsFiles, AnUnusableIdleLimitIsNamedAndLeavesTheDefault) {
+  const std::string path = ConfigDir() + "/config.yaml";
+  WriteFile(path, "stream_idle_timeout: 10\n");
+  EXPECT_EQ(StreamIdleTimeout(), std::chrono::seconds(10));
+  EXPECT_EQ(GlobalSettingsProblem(), std::nullopt);
+  WriteFile(path, "stream_idle_timeout: soon\n");
+  EXPECT_EQ(StreamIdleTimeout(), kDefaultStreamIdleTimeout);
+  EXPECT_EQ(GlobalSettingsProblem().value_or(""),
+            path + ": stream_idle_timeout: not a number of seconds from 0 to 86400");
 }
 
 TEST_F(SettingsFiles, AConfigOptionFileMustExist) {
