@@ -66,7 +66,7 @@ void recordDefaultAccount(const Invocation& inv, const config::EndpointChoice& u
 core::Status removeUnusableLogin(const Invocation& inv) {
   std::optional<std::string> leftover = config::GetPresentCredentialsFile();
   if (!leftover) return {};
-  if (core::Status deleted = config::DeleteCredentials(); !deleted) {
+  if (auto deleted = config::DeleteCredentials(); !deleted) {
     return core::Fail(core::Wrap("deleting credentials", deleted.error()));
   }
   Write(inv.io.out, "Removed the unusable credentials file " + *leftover + "\n");
@@ -133,7 +133,7 @@ core::Status runLogout(const Invocation& inv) {
     return removeUnusableLogin(inv);
   }
   core::Result<config::Credentials> credentials = config::DefaultCredentialsStore().Load();
-  if (core::Status deleted = config::DeleteCredentials(); !deleted) {
+  if (auto deleted = config::DeleteCredentials(); !deleted) {
     return core::Fail(core::Wrap("deleting credentials", deleted.error()));
   }
   if (credentials && !credentials->UserEmail.empty()) {
