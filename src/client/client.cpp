@@ -95,22 +95,38 @@ core::Result<std::unique_ptr<HttpTransfer>> Client::Open(HttpRequest request,
 }
 
 core::Result<AuthValidateResponse> Client::ValidateToken(const core::Context& ctx) const {
+  return CheckToken(ctx).answer;
+}
+
+TokenCheck Client::CheckToken(const core::Context& ctx) const {
+  auto failed = [](core::Error error, TokenFailure kind) {
+    return TokenCheck{.answer = core::Fail(std::move(error)), .failure = kind, .reason = {}};
+  };
   auto transfer = Open(Request("GET", "/cli/auth/validate", true), ordinary_);
-  if (!transfer) return core::Fail(core::Wrap("creating request", transfer.error()));
+  if (!transfer) {
+    return failed(core::Wrap("creating request", transfer.error()), TokenFailure::kOther);
+  }
   auto status = (*transfer)->AwaitStatus(ctx);
-  if (!status) return core::Fail(core::Wrap("sending request", status.error()));
-  if (*status == 401) return core::Fail("invalid or expired API token");
-  if (*status != 200) return core::Fail(UnexpectedStatus(*status, **transfer, ctx));
+  if (!status) {
+    // No answer at all: the token was never judged.
+    TokenCheck check = failed(core::Wrap("sending request", status.error()),
+                              TokenFailure::kUnreachable);
+    check.reason = "could not reach " + base_url_ + ": " + status.error().message();
+    return check;
+  }
+  if (*status == 401) return failed(core::Error("invalid or expired API token"), TokenFailure::kRejected);
+  if (*status != 200) return failed(UnexpectedStatus(*status, **transfer, ctx), TokenFailure::kOther);
   std::string body;
   auto cut = ReadBounded(**transfer, ctx, body, kMaxAnswerBodyBytes);
-  if (!cut) return core::Fail(core::Wrap("decoding response", cut.error()));
+  if (!cut) return failed(core::Wrap("decoding response", cut.error()), TokenFailure::kOther);
   if (*cut) {
-    return core::Fail("decoding response: body larger than " + std::to_string(kMaxAnswerBodyBytes) +
-                      " bytes");
+    return failed(core::Error("decoding response: body larger than " +
+                              std::to_string(kMaxAnswerBodyBytes) + " bytes"),
+                  TokenFailure::kOther);
   }
   auto decoded = DecodeAuthValidateResponse(body);
-  if (!decoded) return core::Fail(core::Wrap("decoding response", decoded.error()));
-  return decoded;
+  if (!decoded) return failed(core::Wrap("decoding response", decoded.error()), TokenFailure::kOther);
+  return TokenCheck{.answer = std::move(*decoded), .failure = TokenFailure::kNone, .reason = {}};
 }
 
 core::Status Client::SubmitToolResult(const core::Context& ctx,

@@ -28,6 +28,17 @@ struct ClientOptions {
 // `stream_idle_timeout`.
 ClientOptions DefaultClientOptions();
 
+// Why a token check failed, told apart for the user: the service said no, or
+// it could not be asked at all (name lookup, proxy, TLS, connection, time-out).
+enum class TokenFailure { kNone, kRejected, kUnreachable, kOther };
+
+struct TokenCheck {
+  core::Result<AuthValidateResponse> answer;
+  TokenFailure failure = TokenFailure::kNone;
+  // For kUnreachable: "could not reach ENDPOINT: why".
+  std::string reason;
+};
+
 // The service client. Immutable after construction; any number of tasks may
 // use one Client at the same time. The token is never part of an error text.
 class Client {
@@ -35,6 +46,8 @@ class Client {
   Client(std::string base_url, std::string api_token, ClientOptions options);
 
   core::Result<AuthValidateResponse> ValidateToken(const core::Context& ctx) const;
+  // ValidateToken with the kind of failure.
+  TokenCheck CheckToken(const core::Context& ctx) const;
   core::Status SubmitToolResult(const core::Context& ctx, const ToolResultRequest& request) const;
   core::Status HealthCheck(const core::Context& ctx) const;
   // Opens the turn's event stream. `ctx` bounds the whole turn: its end aborts
