@@ -38,7 +38,8 @@ std::string LoginLong() {
          "  vexlarai auth login                     # Interactive login\n"
          "  vexlarai auth login --token " +
          prefix + "xxx     # Login with token flag\n" + "  echo \"" + prefix +
-         "xxx\" | vexlarai auth login    # Login via stdin (for scripts)";
+         "xxx\" | vexlarai auth login    # Login via stdin (for scripts)\n"
+         "  vexlarai auth login --token - < token.txt  # From stdin, out of the process list";
 }
 
 constexpr const char* kChatLong =
@@ -125,7 +126,10 @@ std::unique_ptr<Command> NewAuthCommand() {
       "Manage authentication with VEXlar AI. Login with your API token to start using the CLI.",
       nullptr);
   Command& login = auth->Add(NewCommand("login", "Log in to VEXlar AI", LoginLong(), runLogin));
-  login.AddFlag({"token", 0, "API token (optional, will prompt if not provided)", &Options::token});
+  login.AddFlag({"token", 0,
+                 "API token (optional, will prompt if not provided); '-' reads it from stdin, "
+                 "out of the process list",
+                 &Options::token});
   auth->Add(NewCommand("logout", "Log out from VEXlar AI",
                        "Log out from VEXlar AI by removing stored credentials.", runLogout));
   Command& status = auth->Add(NewCommand(
@@ -167,7 +171,8 @@ std::unique_ptr<Command> NewRootCommand() {
   auto root = NewCommand("dozurazi", "VEXlar AI CLI - AI-Powered Observability Assistant",
                          kRootLong, runRoot);
   root->AddPersistentFlag({"config", 0,
-                           "config file (default is $HOME/.config/dozurazi/config.yaml)",
+                           "config file (default is $HOME/.config/dozurazi/config.yaml, or "
+                           "$XDG_CONFIG_HOME/dozurazi/config.yaml when that is set)",
                            &Options::config});
   root->AddPersistentFlag({"endpoint", 0, "VEXlar AI API endpoint", &Options::endpoint});
   root->AddPersistentFlag({"account-uuid", 0, "Account UUID to use", &Options::account_uuid});
