@@ -171,8 +171,7 @@ std::unique_ptr<Command> NewRootCommand() {
   auto root = NewCommand("dozurazi", "VEXlar AI CLI - AI-Powered Observability Assistant",
                          kRootLong, runRoot);
   root->AddPersistentFlag({"config", 0,
-                           "config file (default is $HOME/.config/dozurazi/config.yaml, or "
-                           "$XDG_CONFIG_HOME/dozurazi/config.yaml when that is set)",
+                           "config file (default is $HOME/.config/dozurazi/config.yaml)",
                            &Options::config});
   root->AddPersistentFlag({"endpoint", 0, "VEXlar AI API endpoint", &Options::endpoint});
   root->AddPersistentFlag({"account-uuid", 0, "Account UUID to use", &Options::account_uuid});

@@ -85,7 +85,11 @@ TEST_F(DoctorE2E, UnreachableServiceIsTwoErrors) {
   endpoint_ = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
   RunResult r = Dozurazi({"doctor", "--endpoint", endpoint_});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("✗ Token validation:    Token invalid: "), std::string::npos) << r.out;
+  // A network fault is not called a bad token.
+  EXPECT_NE(r.out.find("✗ Token validation:    could not reach " + endpoint_ + ": "),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Token invalid"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("✗ API connectivity:    Cannot reach API: "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Found 2 error(s) and "), std::string::npos) << r.out;
   EXPECT_TRUE(r.err.ends_with("\n2 error(s) found\n")) << r.err;
