@@ -1,8 +1,12 @@
 // Settings files on arbitrary text: decoding never crashes or hangs, keys come
 // out lower-cased, and the effective values can be worked out from whatever
 // decoded. A settings record written by the program reads back unchanged.
+#include <yaml-cpp/yaml.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +36,60 @@ void CheckDecoded(const FileSettings& file) {
   check(expanded <= kMaxExpandedSettingsBytes);
 }
 
+// What a document tree says the program reads, the plain way: the known
+// keys' values, with list items only for the trust list. The reader works
+// from the parser's events instead, so this is its reference. nullopt when
+// the tree cannot be built or its top level is not a mapping (or empty).
+std::optional<FileSettings> ReferenceDecode(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  YAML::Node root;
+  try {
+    root = YAML::Load(std::string(text));
+  } catch (const YAML::Exception&) {
+    return std::nullopt;
+  }
+  FileSettings settings;
+  if (root.IsNull()) return settings;
+  if (!root.IsMap()) return std::nullopt;
+  static const std::set<std::string> known = {
+      "account_uuid", "cluster",          "default_account_uuid", "endpoint",
+      "entity_name",  "history",          "stream_idle_timeout",  "trusted_endpoints"};
+  for (const auto& entry : root) {
+    if (!entry.first.IsScalar()) continue;
+    std::string key = entry.first.Scalar();
+    for (char& c : key) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (!known.contains(key)) continue;
+    FileValue value;
+    const YAML::Node& node = entry.second;
+    if (node.IsMap()) {
+      value.kind = FileValue::Kind::kMapping;
+    } else if (node.IsSequence()) {
+      value.kind = FileValue::Kind::kList;
+      if (key == kTrustedEndpointsKey) {
+        for (const auto& item : node) {
+          if (item.IsScalar()) value.items.push_back(item.Scalar());
+        }
+      }
+    } else if (node.IsScalar()) {
+      value.text = node.Scalar();
+    }
+    settings[key] = std::move(value);
+  }
+  return settings;
+}
+
+bool SameSettings(const FileSettings& a, const FileSettings& b) {
+  if (a.size() != b.size()) return false;
+  for (const auto& [key, value] : a) {
+    auto it = b.find(key);
+    if (it == b.end() || it->second.kind != value.kind || it->second.text != value.text ||
+        it->second.items != value.items) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The text as both files at once, the way `Load` sees them.
 void Resolve(const FileSettings& file) {
   SettingsSources sources;
@@ -53,11 +111,23 @@ void Resolve(const FileSettings& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (auto file = ParseSettingsYAML(text)) {
+  auto file = ParseSettingsYAML(text);
+  if (file) {
     CheckDecoded(*file);
     Resolve(*file);
   } else {
     check(!file.error().message().empty());
+  }
+  // The tree of a text with aliases can expand without bound, so the
+  // reference reads only texts too small for that to matter.
+  if (size <= 4096) {
+    std::optional<FileSettings> reference = ReferenceDecode(text);
+    const bool over_budget =
+        !file && file.error().message().starts_with("the settings expand to more than");
+    if (!over_budget) {
+      check(file.has_value() == reference.has_value());
+      if (file && reference) check(SameSettings(*file, *reference));
+    }
   }
 
   // The input split at its first NUL as the two values the program writes.

@@ -2,26 +2,15 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include <algorithm>
 #include <initializer_list>
-#include <iterator>
 
 #include "config/endpoint_trust.h"
-#include "config/history_setting.h"
 
 namespace dozurazi::config {
 namespace {
 
 constexpr std::string_view kNoAccountMessage =
     "no account UUID configured. Run 'vexlarai auth login' or set VEXLAR_ACCOUNT_UUID";
-
-std::string ToLowerASCII(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string_view KindName(FileValue::Kind kind) {
   return kind == FileValue::Kind::kMapping ? "a mapping" : "a list";
@@ -138,94 +127,7 @@ EndpointChoice EndpointFromFiles(const SettingsSources& sources, ProjectEndpoint
   return {.endpoint = config->Endpoint, .source = source};
 }
 
-// "line L, column C: " for a place in the text, counted from 1.
-std::string PositionText(int line, int column) {
-  return "line " + std::to_string(line + 1) + ", column " + std::to_string(column + 1) + ": ";
-}
-
-// The parser would take a NUL for the end of the text and read what comes
-// before it, so a file with one is refused as not being text.
-std::optional<std::string> NulByteAt(std::string_view yaml) {
-  size_t at = yaml.find('\0');
-  if (at == std::string_view::npos) return std::nullopt;
-  std::string_view before = yaml.substr(0, at);
-  int line = static_cast<int>(std::ranges::count(before, '\n'));
-  size_t line_start = before.rfind('\n');
-  int column = static_cast<int>(line_start == std::string_view::npos ? at : at - line_start - 1);
-  return PositionText(line, column) + "a NUL byte (not a text file)";
-}
-
-// `name` lower-cased when it is one of the keys the program reads. Other keys
-// are skipped unread, however long.
-std::optional<std::string> KnownKey(const std::string& name) {
-  static constexpr std::string_view kKeys[] = {
-      "account_uuid", "cluster",         "default_account_uuid", "endpoint",
-      "entity_name",  kHistoryKey,   kStreamIdleTimeoutKey,  kTrustedEndpointsKey};
-  static const size_t kLongest =
-      std::ranges::max(kKeys, {}, [](std::string_view key) { return key.size(); }).size();
-  if (name.size() > kLongest) return std::nullopt;
-  std::string lower = ToLowerASCII(name);
-  if (std::ranges::find(kKeys, lower) == std::end(kKeys)) return std::nullopt;
-  return lower;
-}
-
-// Takes `text`'s size out of `budget`, or says the file expands too far.
-core::Status Spend(size_t& budget, const std::string& text) {
-  if (text.size() > budget) {
-    return core::Fail("the settings expand to more than " +
-                      std::to_string(kMaxExpandedSettingsBytes) +
-                      " bytes (aliases repeating a large value)");
-  }
-  budget -= text.size();
-  return {};
-}
-
-// A value the program reads: a scalar's text, a list's scalar items, or the
-// kind of a mapping.
-core::Result<FileValue> DecodeValue(const YAML::Node& node, size_t& budget) {
-  FileValue value;
-  if (node.IsMap()) {
-    value.kind = FileValue::Kind::kMapping;
-  } else if (node.IsSequence()) {
-    value.kind = FileValue::Kind::kList;
-    for (const auto& item : node) {
-      if (!item.IsScalar()) continue;
-      if (auto spent = Spend(budget, item.Scalar()); !spent) return core::Fail(spent.error());
-      value.items.push_back(item.Scalar());
-    }
-  } else if (node.IsScalar()) {
-    if (auto spent = Spend(budget, node.Scalar()); !spent) return core::Fail(spent.error());
-    value.text = node.Scalar();
-  }
-  return value;
-}
-
 }  // namespace
-
-core::Result<FileSettings> ParseSettingsYAML(std::string_view yaml) {
-  if (auto nul = NulByteAt(yaml)) return core::Fail(*nul);
-  YAML::Node root;
-  try {
-    root = YAML::Load(std::string(yaml));
-  } catch (const YAML::Exception& e) {
-    return core::Fail(PositionText(e.mark.line, e.mark.column) + e.msg);
-  }
-  FileSettings settings;
-  if (root.IsNull()) return settings;
-  if (!root.IsMap()) return core::Fail("the top level is not a mapping");
-  // Aliases let a small file name one large text many times; only the keys
-  // read here are copied out, and their total is bounded.
-  size_t budget = kMaxExpandedSettingsBytes;
-  for (const auto& entry : root) {
-    if (!entry.first.IsScalar()) continue;
-    std::optional<std::string> key = KnownKey(entry.first.Scalar());
-    if (!key) continue;
-    auto value = DecodeValue(entry.second, budget);
-    if (!value) return core::Fail(value.error());
-    settings[*key] = std::move(*value);
-  }
-  return settings;
-}
 
 core::Result<Config> ResolveConfig(const SettingsSources& sources) {
   return ResolveView(sources, ProjectEndpoint::kIfTrusted);
