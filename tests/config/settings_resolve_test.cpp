@@ -475,7 +475,9 @@ TEST(SettingsResolve, StreamIdleTimeoutIsWholeSeconds) {
   for (const Case& c : cases) {
     auto value = StreamIdleTimeoutSetting(Parse(c.yaml));
     ASSERT_EQ(value.has_value(), c.ok) << c.yaml;
-    if (value) EXPECT_EQ(*value, c.value) << c.yaml;
+    if (value) {
+      EXPECT_EQ(*value, c.value) << c.yaml;
+    }
   }
 }
 
