@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/ask/terminal_text.h"
 #include "cli/cmdline/help.h"
 #include "cli/cmdline/output.h"
 #include "cli/cmdline/parser.h"
 #include "cli/init_config.h"
 #include "cli/start_up.h"
-#include "cli/terminal_text.h"
 #include "cli/tree.h"
 #include "config/settings.h"
 #include "core/terminal.h"
