@@ -52,8 +52,8 @@ std::optional<FileSettings> ReferenceDecode(std::string_view text) {
   if (root.IsNull()) return settings;
   if (!root.IsMap()) return std::nullopt;
   static const std::set<std::string> known = {
-      "account_uuid", "cluster",          "default_account_uuid", "endpoint",
-      "entity_name",  "history",          "stream_idle_timeout",  "trusted_endpoints"};
+      "account_uuid", "cluster", "default_account_uuid", "endpoint",
+      "entity_name",  "history", "stream_idle_timeout",  "trusted_endpoints"};
   for (const auto& entry : root) {
     if (!entry.first.IsScalar()) continue;
     std::string key = entry.first.Scalar();

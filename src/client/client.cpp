@@ -109,13 +109,15 @@ TokenCheck Client::CheckToken(const core::Context& ctx) const {
   auto status = (*transfer)->AwaitStatus(ctx);
   if (!status) {
     // No answer at all: the token was never judged.
-    TokenCheck check = failed(core::Wrap("sending request", status.error()),
-                              TokenFailure::kUnreachable);
+    TokenCheck check =
+        failed(core::Wrap("sending request", status.error()), TokenFailure::kUnreachable);
     check.reason = "could not reach " + base_url_ + ": " + status.error().message();
     return check;
   }
-  if (*status == 401) return failed(core::Error("invalid or expired API token"), TokenFailure::kRejected);
-  if (*status != 200) return failed(UnexpectedStatus(*status, **transfer, ctx), TokenFailure::kOther);
+  if (*status == 401)
+    return failed(core::Error("invalid or expired API token"), TokenFailure::kRejected);
+  if (*status != 200)
+    return failed(UnexpectedStatus(*status, **transfer, ctx), TokenFailure::kOther);
   std::string body;
   auto cut = ReadBounded(**transfer, ctx, body, kMaxAnswerBodyBytes);
   if (!cut) return failed(core::Wrap("decoding response", cut.error()), TokenFailure::kOther);
@@ -125,7 +127,8 @@ TokenCheck Client::CheckToken(const core::Context& ctx) const {
                   TokenFailure::kOther);
   }
   auto decoded = DecodeAuthValidateResponse(body);
-  if (!decoded) return failed(core::Wrap("decoding response", decoded.error()), TokenFailure::kOther);
+  if (!decoded)
+    return failed(core::Wrap("decoding response", decoded.error()), TokenFailure::kOther);
   return TokenCheck{.answer = std::move(*decoded), .failure = TokenFailure::kNone, .reason = {}};
 }
 
@@ -170,11 +173,12 @@ core::Result<std::unique_ptr<EventStream>> Client::StreamChat(const core::Contex
   auto queue = std::make_shared<EventQueue>(100, 1);
   auto [reader_ctx, stop_reader] = core::WithCancel(ctx);
   std::thread reader([reader_ctx = reader_ctx, transfer = std::move(transfer), queue,
-                       idle_limit = stream_idle_limit_]() mutable {
+                      idle_limit = stream_idle_limit_]() mutable {
     BodyReader read = [&transfer](const core::Context& c, std::string& out) {
       return transfer->ReadBody(c, out);
     };
-    ReadEventStream(reader_ctx, read, queue, [&transfer] { transfer.reset(); }, idle_limit);
+    ReadEventStream(
+        reader_ctx, read, queue, [&transfer] { transfer.reset(); }, idle_limit);
   });
   return std::make_unique<EventStream>(std::move(queue), std::move(stop_reader), std::move(reader));
 }

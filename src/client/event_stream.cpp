@@ -10,10 +10,9 @@ constexpr size_t kMaxBatch = 64;
 
 // The service's silence as the user reads it, in whole seconds (at least 1).
 core::Error IdleError(std::chrono::milliseconds idle_limit) {
-  auto seconds = std::max<long long>(
-      1, std::chrono::duration_cast<std::chrono::seconds>(idle_limit).count());
-  return core::Error("the service stopped sending (no data for " + std::to_string(seconds) +
-                     " s)");
+  auto seconds =
+      std::max<long long>(1, std::chrono::duration_cast<std::chrono::seconds>(idle_limit).count());
+  return core::Error("the service stopped sending (no data for " + std::to_string(seconds) + " s)");
 }
 
 }  // namespace
@@ -53,8 +52,8 @@ bool EventPump::Flush() {
 }
 
 void ReadEventStream(const core::Context& ctx, const BodyReader& read,
-                     const std::shared_ptr<EventQueue>& queue,
-                     const std::function<void()>& release, std::chrono::milliseconds idle_limit) {
+                     const std::shared_ptr<EventQueue>& queue, const std::function<void()>& release,
+                     std::chrono::milliseconds idle_limit) {
   EventPump pump(ctx, queue);
   std::string chunk;
   for (;;) {
@@ -72,8 +71,8 @@ void ReadEventStream(const core::Context& ctx, const BodyReader& read,
     auto more = read(read_ctx, chunk);
     if (!more) {
       const bool idle = bounded && !ctx.Done() && read_ctx.Done();
-      queue->PushError(ctx, idle ? IdleError(idle_limit)
-                                 : core::Wrap("reading SSE stream", more.error()));
+      queue->PushError(
+          ctx, idle ? IdleError(idle_limit) : core::Wrap("reading SSE stream", more.error()));
       break;
     }
     // At the end of the body a partial line and a pending event are dropped.

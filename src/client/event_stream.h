@@ -51,8 +51,7 @@ inline constexpr std::chrono::seconds kDefaultStreamIdleLimit{120};
 // the queue; the events that came before stay queued. `release` runs before
 // the queue closes, so the response is let go first.
 void ReadEventStream(const core::Context& ctx, const BodyReader& read,
-                     const std::shared_ptr<EventQueue>& queue,
-                     const std::function<void()>& release,
+                     const std::shared_ptr<EventQueue>& queue, const std::function<void()>& release,
                      std::chrono::milliseconds idle_limit = kDefaultStreamIdleLimit);
 
 // The receiving side of one chat turn, with the reader thread behind it.

@@ -26,8 +26,7 @@ core::Result<LoginLock> LoginLock::Acquire() {
   auto dir = GetConfigDir();
   if (!dir) return core::Fail(dir.error());
   const std::string path = core::JoinPath(*dir, kLoginLockFileName);
-  core::UniqueHandle file(CreateFileW(core::Widen(path).c_str(),
-                                      GENERIC_READ | GENERIC_WRITE,
+  core::UniqueHandle file(CreateFileW(core::Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return core::Fail("opening " + path + ": " + core::SystemErrorText(GetLastError()));

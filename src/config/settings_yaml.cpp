@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,9 +134,9 @@ class SettingsEvents : public YAML::EventHandler {
   struct Frame {
     FileValue::Kind kind;
     YAML::anchor_t anchor;
-    bool collect;              // a list whose scalar items are kept
-    std::vector<Text> items;   // those items
-    bool key_next = true;      // a mapping: the next node is a key
+    bool collect;                    // a list whose scalar items are kept
+    std::vector<Text> items;         // those items
+    bool key_next = true;            // a mapping: the next node is a key
     std::optional<std::string> key;  // the top level: the known key of the value to come
   };
 
@@ -168,8 +168,8 @@ class SettingsEvents : public YAML::EventHandler {
     frame.key_next = !frame.key_next;
     if (!AtTop()) return;
     if (is_key) {
-      frame.key = node.kind == FileValue::Kind::kText && node.text ? KnownKey(*node.text)
-                                                                   : std::nullopt;
+      frame.key =
+          node.kind == FileValue::Kind::kText && node.text ? KnownKey(*node.text) : std::nullopt;
       return;
     }
     if (!frame.key) return;
@@ -183,8 +183,8 @@ class SettingsEvents : public YAML::EventHandler {
     }
     // A list's items are kept when an alias may name it later, or when it is
     // the value of a known key.
-    const bool collect = kind == FileValue::Kind::kList &&
-                         (anchor != YAML::NullAnchor || CollectsValueHere());
+    const bool collect =
+        kind == FileValue::Kind::kList && (anchor != YAML::NullAnchor || CollectsValueHere());
     frames_.push_back(Frame{.kind = kind,
                             .anchor = anchor,
                             .collect = collect,
@@ -203,7 +203,8 @@ class SettingsEvents : public YAML::EventHandler {
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
     Anchored node{.kind = frame.kind, .text = nullptr, .items = nullptr, .null = false};
-    if (frame.collect) node.items = std::make_shared<const std::vector<Text>>(std::move(frame.items));
+    if (frame.collect)
+      node.items = std::make_shared<const std::vector<Text>>(std::move(frame.items));
     if (frames_.empty()) return;  // the top-level mapping ended
     Node(YAML::Mark(), node, frame.anchor);
   }

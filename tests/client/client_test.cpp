@@ -52,8 +52,8 @@ TEST_F(ClientTest, CheckTokenTellsARejectionFromAnUnreachableService) {
   struct Case {
     int status;
     TokenFailure failure;
-  } answered[] = {{200, TokenFailure::kNone}, {401, TokenFailure::kRejected},
-                  {500, TokenFailure::kOther}};
+  } answered[] = {
+      {200, TokenFailure::kNone}, {401, TokenFailure::kRejected}, {500, TokenFailure::kOther}};
   for (const Case& c : answered) {
     mock::Scenario s;
     s.validate = {c.status, R"({"user_email":"a@b.c"})"};

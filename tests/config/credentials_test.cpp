@@ -166,7 +166,7 @@ TEST_F(CredentialsTest, DeletingThroughALinkRemovesTheLoginFromItsTarget) {
   const std::string target = root_ + "/dotfiles/credentials.json";
   struct Case {
     const char* name;
-    std::optional<std::string> target_text;  // nullopt: the link dangles
+    std::optional<std::string> target_text;   // nullopt: the link dangles
     std::optional<std::string> target_after;  // nullopt: removed
     std::string said;
   } cases[] = {

@@ -330,9 +330,9 @@ TEST(SettingsResolve, ParseRejectsWhatIsNotAMapping) {
 }
 
 TEST(SettingsResolve, ParseKeepsKindsAndLowerCasesKeys) {
-  FileSettings file =
-      Parse("Endpoint: x\ncluster: [1]\nentity_name: {a: b}\naccount_uuid:\nhistory: 42\n"
-            "unknown: kept?\n");
+  FileSettings file = Parse(
+      "Endpoint: x\ncluster: [1]\nentity_name: {a: b}\naccount_uuid:\nhistory: 42\n"
+      "unknown: kept?\n");
   EXPECT_EQ(file.at("endpoint").text, "x");
   EXPECT_EQ(file.at("cluster").kind, FileValue::Kind::kList);
   EXPECT_EQ(file.at("entity_name").kind, FileValue::Kind::kMapping);
@@ -350,7 +350,8 @@ TEST(SettingsResolve, ParseErrorsGiveLineAndColumn) {
   } cases[] = {
       {"endpoint: x\nhistory: [unclosed\n", "line 3, column 1: "},
       {"endpoint: x\n  history: no\n", "line 2, column 10: "},
-      {std::string("endpoint: x\nhis\0tory: no\n", 24), "line 2, column 4: a NUL byte (not a text file)"},
+      {std::string("endpoint: x\nhis\0tory: no\n", 24),
+       "line 2, column 4: a NUL byte (not a text file)"},
       {std::string("\0", 1), "line 1, column 1: a NUL byte (not a text file)"},
   };
   for (const Case& c : cases) {
@@ -462,8 +463,10 @@ TEST(SettingsResolve, StreamIdleTimeoutIsWholeSeconds) {
     std::optional<seconds> value;
     bool ok;
   } cases[] = {
-      {"other: 1\n", std::nullopt, true},      {"stream_idle_timeout: 30\n", seconds(30), true},
-      {"Stream_Idle_Timeout: 45s\n", seconds(45), true}, {"stream_idle_timeout: 0\n", seconds(0), true},
+      {"other: 1\n", std::nullopt, true},
+      {"stream_idle_timeout: 30\n", seconds(30), true},
+      {"Stream_Idle_Timeout: 45s\n", seconds(45), true},
+      {"stream_idle_timeout: 0\n", seconds(0), true},
       {"stream_idle_timeout: 86400\n", seconds(86400), true},
       {"stream_idle_timeout: 86401\n", std::nullopt, false},
       {"stream_idle_timeout: -1\n", std::nullopt, false},

@@ -206,7 +206,8 @@ TEST_F(SettingsFiles, AConfigOptionFileMustExist) {
   SetGlobalConfigFile(root_ + "/missing.yaml");
   auto checked = CheckSettingsFiles();
   ASSERT_FALSE(checked);
-  EXPECT_EQ(checked.error().message(), "reading settings: " + root_ + "/missing.yaml: no such file");
+  EXPECT_EQ(checked.error().message(),
+            "reading settings: " + root_ + "/missing.yaml: no such file");
 }
 
 // The folder follows XDG_CONFIG_HOME, except that an existing folder under

@@ -1,8 +1,8 @@
 // `chat ask`, `-p`, bare words and a bare pipe, run as the built binary
 // against the mock service.
 #include <gtest/gtest.h>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 #include <regex>

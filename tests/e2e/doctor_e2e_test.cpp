@@ -2,11 +2,11 @@
 // service that cannot be reached.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <filesystem>
+#include <fstream>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -114,9 +114,10 @@ TEST_F(DoctorE2E, UnreachableServiceIsTwoErrors) {
   EXPECT_TRUE(r.err.ends_with("\n2 error(s) found\n")) << r.err;
   // --json says why in a field of its own.
   RunResult json = Dozurazi({"doctor", "--json", "--endpoint", endpoint_});
-  EXPECT_NE(json.out.find(R"("name":"Token validation","status":"error","message":"could not reach )" +
-                          endpoint_ + ": "),
-            std::string::npos)
+  EXPECT_NE(
+      json.out.find(R"("name":"Token validation","status":"error","message":"could not reach )" +
+                    endpoint_ + ": "),
+      std::string::npos)
       << json.out;
   EXPECT_NE(json.out.find(R"("reason":"could not reach )" + endpoint_ + ": "), std::string::npos)
       << json.out;

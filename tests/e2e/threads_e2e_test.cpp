@@ -249,8 +249,9 @@ TEST_F(ThreadsE2E, AnUnreadableGlobalFileKeepsNoHistory) {
   EXPECT_FALSE(std::filesystem::exists(HistoryPath()));
   RunResult cont = Dozurazi({"-c", "q"});
   EXPECT_EQ(cont.status, 1);
-  EXPECT_TRUE(cont.err.ends_with("\n--continue needs the thread history, which is off while the "
-                                 "settings file cannot be used\n"))
+  EXPECT_TRUE(
+      cont.err.ends_with("\n--continue needs the thread history, which is off while the "
+                         "settings file cannot be used\n"))
       << cont.err;
 }
 

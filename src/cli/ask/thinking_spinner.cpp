@@ -76,7 +76,8 @@ void StopErasingOnExitSignals() {
     g_taken[i] = false;
     // A handler someone installed meanwhile stays.
     struct sigaction current {};
-    if (sigaction(kEndingSignals[i], nullptr, &current) != 0 || current.sa_handler != EraseThenEnd) {
+    if (sigaction(kEndingSignals[i], nullptr, &current) != 0 ||
+        current.sa_handler != EraseThenEnd) {
       continue;
     }
     struct sigaction dfl {};

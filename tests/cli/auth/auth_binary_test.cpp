@@ -257,8 +257,8 @@ TEST_F(AuthBinaryTest, RejectedTokenStoresNothing) {
 // The null device reads as an empty settings file but cannot be replaced by
 // one; the login is already stored, so only a warning is due.
 TEST_F(AuthBinaryTest, UnwritableSettingsFileOnlyWarns) {
-  ProcessResult result = Dozurazi(
-      {"--config", "/dev/null", "auth", "login", "--endpoint", mock_->BaseURL()}, kToken);
+  ProcessResult result =
+      Dozurazi({"--config", "/dev/null", "auth", "login", "--endpoint", mock_->BaseURL()}, kToken);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
             "Validating token with " + mock_->BaseURL() + "...\n" + LoginSuccessLines());
@@ -301,14 +301,15 @@ TEST_F(AuthBinaryTest, StatusMasksTheTokenAndChecksIt) {
     ProcessResult result = Dozurazi({"auth", "status", "--endpoint", c.endpoint});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    const std::string block = "Authentication Status\n"
-                              "---------------------\n"
-                              "Logged in as: ops@example.com\n"
-                              "Account:      Ops Team\n"
-                              "Account UUID: acc-42\n"
-                              "Token:        " +
-                              c.masked + "\nStorage:      File: " + CredentialsFile().string() +
-                              "\nEndpoint:     " + c.endpoint + "\n";
+    const std::string block =
+        "Authentication Status\n"
+        "---------------------\n"
+        "Logged in as: ops@example.com\n"
+        "Account:      Ops Team\n"
+        "Account UUID: acc-42\n"
+        "Token:        " +
+        c.masked + "\nStorage:      File: " + CredentialsFile().string() +
+        "\nEndpoint:     " + c.endpoint + "\n";
     if (c.verdict == unknown) {
       // The cause follows, in the HTTP library's words.
       EXPECT_TRUE(result.out.starts_with(block + unknown)) << result.out;
@@ -498,9 +499,8 @@ TEST_F(AuthBinaryTest, LogoutThroughALinkRemovesTheTokenFromItsTarget) {
   std::filesystem::create_symlink(target, CredentialsFile());
   ProcessResult result = Dozurazi({"auth", "logout"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, "Removed " + target.string() + " (the file " +
-                            CredentialsFile().string() + " links to)\n" +
-                            "Logged out from ops@example.com\n");
+  EXPECT_EQ(result.out, "Removed " + target.string() + " (the file " + CredentialsFile().string() +
+                            " links to)\n" + "Logged out from ops@example.com\n");
   EXPECT_FALSE(std::filesystem::exists(target));
   // The link stays, dangling: no login, and nothing to remove.
   ProcessResult again = Dozurazi({"auth", "logout"});

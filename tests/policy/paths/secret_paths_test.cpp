@@ -62,7 +62,8 @@ TEST(SecretPathsTest, TheLoginUnderXdgConfigHomeIsRefused) {
   const std::string login = (root / "xdg" / "dozurazi" / "credentials.json").string();
   EXPECT_TRUE(SecretPathRefusal({"cat", login}, home));
   EXPECT_TRUE(SecretPathRefusal({"grep", "-r", "token", (root / "xdg").string()}, home));
-  EXPECT_FALSE(SecretPathRefusal({"cat", (root / "xdg" / "dozurazi" / "config.yaml").string()}, home));
+  EXPECT_FALSE(
+      SecretPathRefusal({"cat", (root / "xdg" / "dozurazi" / "config.yaml").string()}, home));
   unsetenv("XDG_CONFIG_HOME");
   fs::remove_all(root);
 }
