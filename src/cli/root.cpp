@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/ask/terminal_text.h"
 #include "cli/cmdline/help.h"
 #include "cli/cmdline/output.h"
 #include "cli/cmdline/parser.h"
 #include "cli/init_config.h"
 #include "cli/start_up.h"
 #include "cli/tree.h"
+#include "config/settings.h"
 #include "core/terminal.h"
 
 namespace dozurazi::cli {
@@ -33,6 +35,11 @@ int RunCommand(const Command& root, const std::vector<std::string>& args, const 
     if (core::Status hook = initConfig(parsed.options); !hook) {
       Write(io.err, hook.error().message() + "\n");
       return 1;
+    }
+    // The lookups go on without a global file they cannot use; the user
+    // hears of it on every command, not only from `doctor`.
+    if (std::optional<std::string> problem = config::GlobalSettingsProblem()) {
+      Write(io.err, "Warning: settings file ignored: " + NeutralizeControls(*problem) + "\n");
     }
   }
   Invocation inv{&command, std::move(parsed.options), std::move(parsed.words), io};

@@ -38,7 +38,8 @@ std::string LoginLong() {
          "  vexlarai auth login                     # Interactive login\n"
          "  vexlarai auth login --token " +
          prefix + "xxx     # Login with token flag\n" + "  echo \"" + prefix +
-         "xxx\" | vexlarai auth login    # Login via stdin (for scripts)";
+         "xxx\" | vexlarai auth login    # Login via stdin (for scripts)\n"
+         "  vexlarai auth login --token - < token.txt  # From stdin, out of the process list";
 }
 
 constexpr const char* kChatLong =
@@ -130,7 +131,10 @@ std::unique_ptr<Command> NewAuthCommand() {
       "Manage authentication with VEXlar AI. Login with your API token to start using the CLI.",
       nullptr);
   Command& login = auth->Add(NewCommand("login", "Log in to VEXlar AI", LoginLong(), runLogin));
-  login.AddFlag({"token", 0, "API token (optional, will prompt if not provided)", &Options::token});
+  login.AddFlag({"token", 0,
+                 "API token (optional, will prompt if not provided); '-' reads it from stdin, "
+                 "out of the process list",
+                 &Options::token});
   auth->Add(NewCommand("logout", "Log out from VEXlar AI",
                        "Log out from VEXlar AI by removing stored credentials.", runLogout));
   Command& status = auth->Add(NewCommand(

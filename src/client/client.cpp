@@ -5,6 +5,7 @@
 
 #include "client/endpoint_check.h"
 #include "client/http_transfer.h"
+#include "config/stream_idle_setting.h"
 #include "core/build_info.h"
 
 namespace dozurazi::client {
@@ -55,11 +56,14 @@ ClientOptions DefaultClientOptions() {
   options.ca_file = EnvOrEmpty("SSL_CERT_FILE");
   options.ca_dir = EnvOrEmpty("SSL_CERT_DIR");
 #endif
+  options.stream_idle_limit = config::StreamIdleTimeout();
   return options;
 }
 
 Client::Client(std::string base_url, std::string api_token, ClientOptions options)
-    : base_url_(std::move(base_url)), api_token_(std::move(api_token)) {
+    : base_url_(std::move(base_url)),
+      api_token_(std::move(api_token)),
+      stream_idle_limit_(options.stream_idle_limit) {
   streaming_.ca_file = std::move(options.ca_file);
   streaming_.ca_dir = std::move(options.ca_dir);
   streaming_.user_agent = std::string("dozurazi/") + core::kVersion;
@@ -91,22 +95,41 @@ core::Result<std::unique_ptr<HttpTransfer>> Client::Open(HttpRequest request,
 }
 
 core::Result<AuthValidateResponse> Client::ValidateToken(const core::Context& ctx) const {
+  return CheckToken(ctx).answer;
+}
+
+TokenCheck Client::CheckToken(const core::Context& ctx) const {
+  auto failed = [](core::Error error, TokenFailure kind) {
+    return TokenCheck{.answer = core::Fail(std::move(error)), .failure = kind, .reason = {}};
+  };
   auto transfer = Open(Request("GET", "/cli/auth/validate", true), ordinary_);
-  if (!transfer) return core::Fail(core::Wrap("creating request", transfer.error()));
+  if (!transfer) {
+    return failed(core::Wrap("creating request", transfer.error()), TokenFailure::kOther);
+  }
   auto status = (*transfer)->AwaitStatus(ctx);
-  if (!status) return core::Fail(core::Wrap("sending request", status.error()));
-  if (*status == 401) return core::Fail("invalid or expired API token");
-  if (*status != 200) return core::Fail(UnexpectedStatus(*status, **transfer, ctx));
+  if (!status) {
+    // No answer at all: the token was never judged.
+    TokenCheck check =
+        failed(core::Wrap("sending request", status.error()), TokenFailure::kUnreachable);
+    check.reason = "could not reach " + base_url_ + ": " + status.error().message();
+    return check;
+  }
+  if (*status == 401)
+    return failed(core::Error("invalid or expired API token"), TokenFailure::kRejected);
+  if (*status != 200)
+    return failed(UnexpectedStatus(*status, **transfer, ctx), TokenFailure::kOther);
   std::string body;
   auto cut = ReadBounded(**transfer, ctx, body, kMaxAnswerBodyBytes);
-  if (!cut) return core::Fail(core::Wrap("decoding response", cut.error()));
+  if (!cut) return failed(core::Wrap("decoding response", cut.error()), TokenFailure::kOther);
   if (*cut) {
-    return core::Fail("decoding response: body larger than " + std::to_string(kMaxAnswerBodyBytes) +
-                      " bytes");
+    return failed(core::Error("decoding response: body larger than " +
+                              std::to_string(kMaxAnswerBodyBytes) + " bytes"),
+                  TokenFailure::kOther);
   }
   auto decoded = DecodeAuthValidateResponse(body);
-  if (!decoded) return core::Fail(core::Wrap("decoding response", decoded.error()));
-  return decoded;
+  if (!decoded)
+    return failed(core::Wrap("decoding response", decoded.error()), TokenFailure::kOther);
+  return TokenCheck{.answer = std::move(*decoded), .failure = TokenFailure::kNone, .reason = {}};
 }
 
 core::Status Client::SubmitToolResult(const core::Context& ctx,
@@ -149,11 +172,13 @@ core::Result<std::unique_ptr<EventStream>> Client::StreamChat(const core::Contex
 
   auto queue = std::make_shared<EventQueue>(100, 1);
   auto [reader_ctx, stop_reader] = core::WithCancel(ctx);
-  std::thread reader([reader_ctx = reader_ctx, transfer = std::move(transfer), queue]() mutable {
+  std::thread reader([reader_ctx = reader_ctx, transfer = std::move(transfer), queue,
+                      idle_limit = stream_idle_limit_]() mutable {
     BodyReader read = [&transfer](const core::Context& c, std::string& out) {
       return transfer->ReadBody(c, out);
     };
-    ReadEventStream(reader_ctx, read, queue, [&transfer] { transfer.reset(); });
+    ReadEventStream(
+        reader_ctx, read, queue, [&transfer] { transfer.reset(); }, idle_limit);
   });
   return std::make_unique<EventStream>(std::move(queue), std::move(stop_reader), std::move(reader));
 }

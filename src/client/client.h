@@ -19,11 +19,25 @@ struct ClientOptions {
   // Trusted certificates in place of the system store, when not empty.
   std::string ca_file;
   std::string ca_dir;
+  // How long the chat stream may stay silent after its headers; zero: no limit.
+  std::chrono::milliseconds stream_idle_limit{kDefaultStreamIdleLimit};
 };
 
-// The options every command uses: the 30-second limit, and SSL_CERT_FILE /
-// SSL_CERT_DIR when they are set.
+// The options every command uses: the 30-second limit, SSL_CERT_FILE /
+// SSL_CERT_DIR when they are set, and the global setting
+// `stream_idle_timeout`.
 ClientOptions DefaultClientOptions();
+
+// Why a token check failed, told apart for the user: the service said no, or
+// it could not be asked at all (name lookup, proxy, TLS, connection, time-out).
+enum class TokenFailure { kNone, kRejected, kUnreachable, kOther };
+
+struct TokenCheck {
+  core::Result<AuthValidateResponse> answer;
+  TokenFailure failure = TokenFailure::kNone;
+  // For kUnreachable: "could not reach ENDPOINT: why".
+  std::string reason;
+};
 
 // The service client. Immutable after construction; any number of tasks may
 // use one Client at the same time. The token is never part of an error text.
@@ -32,6 +46,8 @@ class Client {
   Client(std::string base_url, std::string api_token, ClientOptions options);
 
   core::Result<AuthValidateResponse> ValidateToken(const core::Context& ctx) const;
+  // ValidateToken with the kind of failure.
+  TokenCheck CheckToken(const core::Context& ctx) const;
   core::Status SubmitToolResult(const core::Context& ctx, const ToolResultRequest& request) const;
   core::Status HealthCheck(const core::Context& ctx) const;
   // Opens the turn's event stream. `ctx` bounds the whole turn: its end aborts
@@ -55,6 +71,7 @@ class Client {
   std::string api_token_;
   TransportOptions ordinary_;   // with the request limit
   TransportOptions streaming_;  // bounded by the caller's context only
+  std::chrono::milliseconds stream_idle_limit_;
 };
 
 Client NewClient(std::string base_url, std::string api_token,

@@ -1,9 +1,20 @@
 #include "client/event_stream.h"
 
+#include <algorithm>
+#include <string>
+
 namespace dozurazi::client {
 
 namespace {
 constexpr size_t kMaxBatch = 64;
+
+// The service's silence as the user reads it, in whole seconds (at least 1).
+core::Error IdleError(std::chrono::milliseconds idle_limit) {
+  auto seconds =
+      std::max<long long>(1, std::chrono::duration_cast<std::chrono::seconds>(idle_limit).count());
+  return core::Error("the service stopped sending (no data for " + std::to_string(seconds) + " s)");
+}
+
 }  // namespace
 
 bool EventPump::Feed(std::string_view bytes) {
@@ -41,8 +52,8 @@ bool EventPump::Flush() {
 }
 
 void ReadEventStream(const core::Context& ctx, const BodyReader& read,
-                     const std::shared_ptr<EventQueue>& queue,
-                     const std::function<void()>& release) {
+                     const std::shared_ptr<EventQueue>& queue, const std::function<void()>& release,
+                     std::chrono::milliseconds idle_limit) {
   EventPump pump(ctx, queue);
   std::string chunk;
   for (;;) {
@@ -52,9 +63,16 @@ void ReadEventStream(const core::Context& ctx, const BodyReader& read,
       break;
     }
     chunk.clear();
-    auto more = read(ctx, chunk);
+    // Each read is bounded by the idle limit on top of the turn's context:
+    // a service that keeps the connection open but sends nothing would
+    // otherwise hold the turn forever.
+    const bool bounded = idle_limit > std::chrono::milliseconds::zero();
+    auto [read_ctx, cancel] = bounded ? core::WithTimeout(ctx, idle_limit) : core::WithCancel(ctx);
+    auto more = read(read_ctx, chunk);
     if (!more) {
-      queue->PushError(ctx, core::Wrap("reading SSE stream", more.error()));
+      const bool idle = bounded && !ctx.Done() && read_ctx.Done();
+      queue->PushError(
+          ctx, idle ? IdleError(idle_limit) : core::Wrap("reading SSE stream", more.error()));
       break;
     }
     // At the end of the body a partial line and a pending event are dropped.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,12 +42,17 @@ class EventPump {
 // Gives the next piece of the body, false at its end, or a read failure.
 using BodyReader = std::function<core::Result<bool>(const core::Context&, std::string&)>;
 
-// The reader of one turn: reads the body until it ends, fails or the context
-// ends, and then closes the queue. `release` runs before the queue closes, so
-// the response is let go first.
+// How long a stream may stay silent before the turn ends with
+// "the service stopped sending (no data for N s)".
+inline constexpr std::chrono::seconds kDefaultStreamIdleLimit{120};
+
+// The reader of one turn: reads the body until it ends, fails, the context
+// ends or no byte came for `idle_limit` (zero: no limit), and then closes
+// the queue; the events that came before stay queued. `release` runs before
+// the queue closes, so the response is let go first.
 void ReadEventStream(const core::Context& ctx, const BodyReader& read,
-                     const std::shared_ptr<EventQueue>& queue,
-                     const std::function<void()>& release);
+                     const std::shared_ptr<EventQueue>& queue, const std::function<void()>& release,
+                     std::chrono::milliseconds idle_limit = kDefaultStreamIdleLimit);
 
 // The receiving side of one chat turn, with the reader thread behind it.
 // Items come in stream order: events, at most one waiting error at a time,

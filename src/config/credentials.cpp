@@ -80,12 +80,30 @@ core::Result<Credentials> CredentialsStore::Load() const {
   return LoadFromFile();
 }
 
-core::Status CredentialsStore::Delete() const {
+core::Result<std::string> CredentialsStore::Delete() const {
   if (secrets_) (void)secrets_->Delete(kKeyringService, kKeyringUser);
   auto path = CredentialsFilePath();
   if (!path) return core::Fail(path.error());
-  if (!PathExists(*path)) return {};
-  return RemoveFile(*path);
+  if (!PathExists(*path)) return std::string();
+  std::optional<std::string> target = LinkTarget(*path);
+  if (!target) {
+    if (auto removed = RemoveFile(*path); !removed) return core::Fail(removed.error());
+    return std::string();
+  }
+  // Removing the link would leave the token in the file it points to (a
+  // dotfiles folder, say): the login goes from there, and the link stays for
+  // the next login to write through.
+  const std::string where = *target + " (the file " + *path + " links to)";
+  auto text = ReadWholeFile(*target);
+  std::optional<std::string> rest = text ? CredentialsTextWithoutLogin(*text) : std::nullopt;
+  if (rest) {
+    if (auto written = core::WriteFileAtomic(*path, *rest, 0600, 0700); !written) {
+      return core::Fail(written.error());
+    }
+    return "Removed the login from " + where + "; its other keys were kept";
+  }
+  if (auto removed = RemoveFile(*target); !removed) return core::Fail(removed.error());
+  return "Removed " + where;
 }
 
 std::string CredentialsStore::StorageInfo() const {
@@ -97,7 +115,13 @@ std::string CredentialsStore::StorageInfo() const {
 std::optional<std::string> CredentialsStore::PresentFile() const {
   auto path = CredentialsFilePath();
   if (!path) return std::nullopt;
-  if (!PathPresent(*path)) return std::nullopt;
+  if (!PathPresent(*path) || DanglingLink()) return std::nullopt;
+  return *path;
+}
+
+std::optional<std::string> CredentialsStore::DanglingLink() const {
+  auto path = CredentialsFilePath();
+  if (!path || !PathPresent(*path) || PathExists(*path) || !LinkTarget(*path)) return std::nullopt;
   return *path;
 }
 
@@ -115,7 +139,7 @@ core::Result<Credentials> LoadCredentials() {
   }
   return DefaultCredentialsStore().Load();
 }
-core::Status DeleteCredentials() {
+core::Result<std::string> DeleteCredentials() {
   return DefaultCredentialsStore().Delete();
 }
 std::string GetCredentialsStorageInfo() {
@@ -123,6 +147,9 @@ std::string GetCredentialsStorageInfo() {
 }
 std::optional<std::string> GetPresentCredentialsFile() {
   return DefaultCredentialsStore().PresentFile();
+}
+std::optional<std::string> GetDanglingCredentialsLink() {
+  return DefaultCredentialsStore().DanglingLink();
 }
 
 }  // namespace dozurazi::config

@@ -35,10 +35,18 @@ class CredentialsStore {
 
   core::Status Save(const Credentials& credentials) const;
   core::Result<Credentials> Load() const;
-  core::Status Delete() const;
+  // Removes the keyring entry and the credentials file. When the file is a
+  // symbolic link, the login is taken out of its target (the target removed,
+  // or rewritten without the login when it holds other keys too) and the
+  // link kept; the result then says what was done, for the user. Empty
+  // otherwise.
+  core::Result<std::string> Delete() const;
   std::string StorageInfo() const;
-  // The credentials file's path when something is there, whatever it holds.
+  // The credentials file's path when something is there, whatever it holds;
+  // a symbolic link to nothing holds nothing and does not count.
   std::optional<std::string> PresentFile() const;
+  // The credentials file's path when it is a symbolic link to nothing.
+  std::optional<std::string> DanglingLink() const;
 
  private:
   core::Status SaveToKeyring(const Credentials& credentials) const;
@@ -56,8 +64,9 @@ const CredentialsStore& DefaultCredentialsStore();
 core::Status SaveCredentials(const Credentials& credentials);
 // VEXLAR_API_TOKEN when it is set (see token_override.h), else the stored login.
 core::Result<Credentials> LoadCredentials();
-core::Status DeleteCredentials();
+core::Result<std::string> DeleteCredentials();
 std::string GetCredentialsStorageInfo();
 std::optional<std::string> GetPresentCredentialsFile();
+std::optional<std::string> GetDanglingCredentialsLink();
 
 }  // namespace dozurazi::config

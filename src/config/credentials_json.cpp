@@ -66,4 +66,22 @@ core::Result<Credentials> DecodeCredentials(std::string_view json) {
   return credentials;
 }
 
+std::optional<std::string> CredentialsTextWithoutLogin(std::string_view json) {
+  nlohmann::ordered_json parsed =
+      nlohmann::ordered_json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+  nlohmann::ordered_json rest = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : parsed.items()) {
+    bool login_key = false;
+    for (const Field& field : kFields) login_key = login_key || EqualsIgnoringCase(key, field.key);
+    if (!login_key) rest[key] = value;
+  }
+  if (rest.empty()) return std::nullopt;
+  try {
+    return rest.dump(2);
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace dozurazi::config

@@ -3,6 +3,7 @@
 // The JSON forms of the stored login: compact for the keyring entry, indented
 // for the credentials file. Reading accepts keys in any letter case.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,10 @@ core::Result<std::string> EncodeCredentialsIndented(const Credentials& credentia
 // A JSON object; missing keys give empty text, unknown keys are ignored,
 // null counts as empty, any other non-text value is an error.
 core::Result<Credentials> DecodeCredentials(std::string_view json);
+
+// A credentials file's text without the login's keys (any letter case), when
+// it holds other keys too, indented like the file; nullopt when nothing else
+// is in it or it is not a JSON object.
+std::optional<std::string> CredentialsTextWithoutLogin(std::string_view json);
 
 }  // namespace dozurazi::config

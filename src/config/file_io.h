@@ -30,6 +30,11 @@ bool PathExists(const std::string& path);
 // included, whether or not it can be read.
 bool PathPresent(const std::string& path);
 
+// Where the symbolic link at `path` leads, as an absolute path with every
+// link on the way resolved (the last part may not exist); nullopt when
+// `path` is not a symbolic link.
+std::optional<std::string> LinkTarget(const std::string& path);
+
 // Removes what is at `path` (a symbolic link, not its target). Errors read
 // "remove PATH: why".
 core::Status RemoveFile(const std::string& path);

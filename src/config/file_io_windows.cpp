@@ -179,6 +179,12 @@ bool PathPresent(const std::string& path) {
   return GetFileAttributesW(core::Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Windows links in the configuration folder are rare and need rights most
+// users lack: a link there is removed itself.
+std::optional<std::string> LinkTarget(const std::string&) {
+  return std::nullopt;
+}
+
 core::Status RemoveFile(const std::string& path) {
   std::wstring wide = core::Widen(path);
   if (DeleteFileW(wide.c_str())) return {};

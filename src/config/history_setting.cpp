@@ -23,9 +23,11 @@ bool ThreadHistoryEnabled() {
   auto path = GetConfigPath();
   if (!path) return true;
   auto text = ReadWholeFile(*path);
-  if (!text) return true;
+  // A file that is there but cannot be read may say `history: false`: the
+  // user's privacy wins over remembering a thread.
+  if (!text) return text.error().IsNotFound();
   auto parsed = ParseSettingsYAML(*text);
-  if (!parsed) return true;
+  if (!parsed) return false;
   return HistorySetting(*parsed).value_or(true);
 }
 

@@ -17,7 +17,8 @@ inline constexpr std::string_view kHistoryKey = "history";
 // not one of true/false, yes/no, on/off (any case).
 std::optional<bool> HistorySetting(const FileSettings& file);
 
-// True unless the global settings file says `history: false`.
+// True unless the global settings file says `history: false`, or exists but
+// cannot be read or parsed (it might say so).
 bool ThreadHistoryEnabled();
 
 }  // namespace dozurazi::config

@@ -8,6 +8,7 @@
 #include "config/file_io.h"
 #include "config/history_setting.h"
 #include "config/settings_resolve.h"
+#include "config/stream_idle_setting.h"
 #include "core/environment.h"
 #include "core/paths.h"
 
@@ -41,7 +42,9 @@ Environment ReadEnvironment() {
 core::Result<FileSettings> ReadSettingsFile(const std::string& path) {
   auto text = ReadWholeFile(path);
   if (!text) return core::Fail(text.error());
-  return ParseSettingsYAML(*text);
+  auto parsed = ParseSettingsYAML(*text);
+  if (!parsed) return core::Fail(path + ": " + parsed.error().message());
+  return parsed;
 }
 
 // Reads both files and the environment afresh for one lookup.
@@ -65,7 +68,19 @@ void SetGlobalConfigFile(std::string path) {
 core::Result<std::string> GetConfigDir() {
   auto home = core::HomeDir();
   if (!home) return core::Fail(core::Wrap("getting home directory", home.error()));
-  return core::JoinPath(core::JoinPath(*home, ".config"), "dozurazi");
+  std::string home_dir = core::JoinPath(core::JoinPath(*home, ".config"), "dozurazi");
+#ifndef _WIN32
+  // XDG_CONFIG_HOME moves the folder, but a user who set it after the folder
+  // was made under the home keeps that one until they move it themselves:
+  // nothing is moved or copied behind their back.
+  std::optional<std::string> xdg = core::LookupEnv("XDG_CONFIG_HOME");
+  if (xdg && core::IsAbsolutePath(*xdg)) {
+    std::string xdg_dir = core::JoinPath(*xdg, "dozurazi");
+    if (xdg_dir != home_dir && !PathExists(xdg_dir) && PathExists(home_dir)) return home_dir;
+    return xdg_dir;
+  }
+#endif
+  return home_dir;
 }
 
 core::Status EnsureConfigDir() {
@@ -88,7 +103,25 @@ std::string ProjectConfigPath() {
   return (cwd / ".dozurazi" / "config.yaml").string();
 }
 
+std::optional<std::string> GlobalSettingsProblem() {
+  auto path = GetConfigPath();
+  if (!path) return std::nullopt;
+  auto read = ReadSettingsFile(*path);
+  if (!read) {
+    if (read.error().IsNotFound()) return std::nullopt;
+    return read.error().message();
+  }
+  // A value the program cannot use is skipped like the whole file would be.
+  if (auto idle = StreamIdleTimeoutSetting(*read); !idle) {
+    return *path + ": " + idle.error().message();
+  }
+  return std::nullopt;
+}
+
 core::Status CheckSettingsFiles() {
+  if (std::string custom = GlobalConfigFile(); !custom.empty() && !PathPresent(custom)) {
+    return core::Fail("reading settings: " + custom + ": no such file");
+  }
   std::vector<std::string> paths = {ProjectConfigPath()};
   if (auto global = GetConfigPath()) paths.insert(paths.begin(), *global);
   for (const std::string& path : paths) {
@@ -121,12 +154,16 @@ core::Status SaveGlobalConfig(const Config& config) {
   }
   auto path = GetConfigPath();
   if (!path) return core::Fail(path.error());
-  // The trust list and the history switch are the user's own: a rewrite keeps them.
+  // The trust list and the history switch are the user's own: a rewrite keeps
+  // them, and a file that cannot be read is left as it is rather than
+  // replaced by one without them.
   std::vector<std::string> trusted;
   std::optional<bool> history;
   if (auto existing = ReadSettingsFile(*path)) {
     trusted = TrustedEndpoints(*existing);
     history = HistorySetting(*existing);
+  } else if (!existing.error().IsNotFound()) {
+    return core::Fail(existing.error().message() + " (the file was left as it is)");
   }
   // Written to a temporary file and renamed, so a crash never leaves a
   // truncated settings file.

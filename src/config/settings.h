@@ -47,7 +47,9 @@ struct EndpointChoice {
 // the configuration folder either way.
 void SetGlobalConfigFile(std::string path);
 
-// ~/.config/dozurazi, or "getting home directory: %w".
+// ~/.config/dozurazi, or $XDG_CONFIG_HOME/dozurazi when that variable holds
+// an absolute path (except while only the folder under the home exists), or
+// "getting home directory: %w".
 core::Result<std::string> GetConfigDir();
 // Creates the configuration folder and missing parents, owner-only (700).
 core::Status EnsureConfigDir();
@@ -60,8 +62,15 @@ std::string ProjectConfigPath();
 
 // Fails at once, naming the file, when the global or the project settings
 // file exists but is not a regular file or is too large to be one of ours;
-// reading such a file later would otherwise be skipped without a word.
+// reading such a file later would otherwise be skipped without a word. A
+// file named by SetGlobalConfigFile must exist.
 core::Status CheckSettingsFiles();
+
+// Why the global settings file, which exists, cannot be used, naming it:
+// "PATH: line L, column C: why" for a syntax error, "open PATH: Permission
+// denied" and the like otherwise; nullopt when it reads or is absent. The
+// lookups go on without such a file, so the commands say this out loud.
+std::optional<std::string> GlobalSettingsProblem();
 
 core::Result<Config> Load();
 // `Load` without the project file's `endpoint`, trusted or not: the view a
@@ -70,8 +79,10 @@ core::Result<Config> Load();
 core::Result<Config> LoadToSave();
 core::Result<std::optional<ProjectConfig>> LoadProjectConfig();
 // Replaces the global settings file with `config`'s two keys; the user's
-// `trusted_endpoints` list is kept. A new file gets mode 644, an existing one
-// (or a symbolic link's target) keeps its mode.
+// `trusted_endpoints` list and `history` switch are kept. A new file gets
+// mode 644, an existing one (or a symbolic link's target) keeps its mode. An
+// existing file that cannot be read or parsed is left byte for byte as it
+// was, and the error gives the problem.
 core::Status SaveGlobalConfig(const Config& config);
 
 EndpointChoice ChooseEffectiveEndpoint(std::string_view override_value);

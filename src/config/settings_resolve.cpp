@@ -12,14 +12,6 @@ namespace {
 constexpr std::string_view kNoAccountMessage =
     "no account UUID configured. Run 'vexlarai auth login' or set VEXLAR_ACCOUNT_UUID";
 
-std::string ToLowerASCII(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string_view KindName(FileValue::Kind kind) {
   return kind == FileValue::Kind::kMapping ? "a mapping" : "a list";
 }
@@ -136,35 +128,6 @@ EndpointChoice EndpointFromFiles(const SettingsSources& sources, ProjectEndpoint
 }
 
 }  // namespace
-
-core::Result<FileSettings> ParseSettingsYAML(std::string_view yaml) {
-  YAML::Node root;
-  try {
-    root = YAML::Load(std::string(yaml));
-  } catch (const YAML::Exception& e) {
-    return core::Fail(e.what());
-  }
-  FileSettings settings;
-  if (root.IsNull()) return settings;
-  if (!root.IsMap()) return core::Fail("the top level is not a mapping");
-  for (const auto& entry : root) {
-    if (!entry.first.IsScalar()) continue;
-    FileValue value;
-    const YAML::Node& node = entry.second;
-    if (node.IsMap()) {
-      value.kind = FileValue::Kind::kMapping;
-    } else if (node.IsSequence()) {
-      value.kind = FileValue::Kind::kList;
-      for (const auto& item : node) {
-        if (item.IsScalar()) value.items.push_back(item.Scalar());
-      }
-    } else if (node.IsScalar()) {
-      value.text = node.Scalar();
-    }
-    settings[ToLowerASCII(entry.first.Scalar())] = std::move(value);
-  }
-  return settings;
-}
 
 core::Result<Config> ResolveConfig(const SettingsSources& sources) {
   return ResolveView(sources, ProjectEndpoint::kIfTrusted);

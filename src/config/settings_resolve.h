@@ -4,6 +4,7 @@
 // in, effective values out. Nothing here touches the disk or the process
 // environment, so the precedence rules can be tested as a table.
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,8 +41,18 @@ struct SettingsSources {
   std::optional<core::Result<FileSettings>> project;
 };
 
+// The setting that bounds how long a reply stream may stay silent.
+inline constexpr std::string_view kStreamIdleTimeoutKey = "stream_idle_timeout";
+
+// The most text the values read from one settings file may add up to. A file
+// without aliases never comes near it (it is the size cap of the file).
+inline constexpr size_t kMaxExpandedSettingsBytes = 1 << 20;
+
 // Parses YAML text whose top level is a mapping (an empty document is an
-// empty mapping). Keys are lower-cased; a later key wins over an earlier one.
+// empty mapping). Only the keys the program reads are kept, lower-cased; a
+// later key wins over an earlier one. Errors say where: "line L, column C:
+// why". A NUL byte, and values expanding past kMaxExpandedSettingsBytes
+// through aliases, are errors.
 core::Result<FileSettings> ParseSettingsYAML(std::string_view yaml);
 
 // `Load` without the reading: default, global file, project file over it,

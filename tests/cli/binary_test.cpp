@@ -160,9 +160,14 @@ TEST_F(BinaryTest, StartUpHookNeedsAHomeDirectoryUnlessConfigIsGiven) {
   EXPECT_EQ(homeless.out, "");
   EXPECT_EQ(homeless.err, "Error finding home directory: $HOME is not defined\n");
 
-  ProcessResult with_config = run({"--config", "/nonexistent/config.yaml", "version"});
+  ProcessResult with_config = run({"--config", "/dev/null", "version"});
   EXPECT_EQ(with_config.status, 0) << with_config.err;
   EXPECT_TRUE(with_config.out.starts_with("dozurazi version ")) << with_config.out;
+
+  // A file the option names must be there: a typo is not "no settings".
+  ProcessResult missing = run({"--config", "/nonexistent/config.yaml", "version"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "reading settings: /nonexistent/config.yaml: no such file\n");
 
   ProcessResult help = run({"version", "--help"});
   EXPECT_EQ(help.status, 0) << help.err;

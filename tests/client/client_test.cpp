@@ -46,6 +46,33 @@ TEST_F(ClientTest, ValidateTokenAnswersByStatus) {
   }
 }
 
+// A token the service turned down is told apart from a service that could not
+// be asked, so the user is not sent to log in again over a network fault.
+TEST_F(ClientTest, CheckTokenTellsARejectionFromAnUnreachableService) {
+  struct Case {
+    int status;
+    TokenFailure failure;
+  } answered[] = {
+      {200, TokenFailure::kNone}, {401, TokenFailure::kRejected}, {500, TokenFailure::kOther}};
+  for (const Case& c : answered) {
+    mock::Scenario s;
+    s.validate = {c.status, R"({"user_email":"a@b.c"})"};
+    Serve(s);
+    TokenCheck check = MakeClient().CheckToken(kBackground);
+    EXPECT_EQ(check.failure, c.failure) << c.status;
+    EXPECT_EQ(check.answer.has_value(), c.status == 200) << c.status;
+    EXPECT_EQ(check.reason, "") << c.status;
+  }
+  // Nothing listens on the mock's port once it is gone.
+  Serve({});
+  const std::string gone = mock_->BaseURL();
+  mock_.reset();
+  TokenCheck refused = NewClient(gone, "tok").CheckToken(kBackground);
+  EXPECT_EQ(refused.failure, TokenFailure::kUnreachable);
+  EXPECT_TRUE(refused.reason.starts_with("could not reach " + gone + ": ")) << refused.reason;
+  EXPECT_GT(refused.reason.size(), ("could not reach " + gone + ": ").size());
+}
+
 TEST_F(ClientTest, ValidateTokenLooksUpTheBearerToken) {
   mock::Scenario s;
   s.tokens["good"] = R"({"account_name":"Acme"})";

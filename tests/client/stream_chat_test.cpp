@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -183,11 +185,62 @@ TEST_F(StreamChatTest, DroppingAStreamNobodyReadsReleasesTheReader) {
   for (int i = 0; i < 300; ++i) many.push_back(EventStep("token", R"({"content":"x"})"));
   many.push_back(Step(StepKind::kStall));
   Serve(Chat(many));
-  auto stream = MakeClient().StreamChat(kBackground, {.Message = "q"});
-  ASSERT_TRUE(stream);
+  auto opened = MakeClient().StreamChat(kBackground, {.Message = "q"});
+  ASSERT_TRUE(opened);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the reader fill the queue
-  stream->reset();  // joins the reader: it must not stay blocked on the full queue
-  SUCCEED();
+  // Dropped on a thread of its own that owns it, so a reader that stays
+  // blocked on the full queue fails this test instead of hanging it.
+  auto stream = std::make_shared<std::unique_ptr<EventStream>>(std::move(*opened));
+  auto released = std::make_shared<std::promise<void>>();
+  std::future<void> done = released->get_future();
+  std::thread dropper([stream, released] {
+    stream->reset();  // joins the reader
+    released->set_value();
+  });
+  const bool in_time = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (in_time) {
+    dropper.join();
+  } else {
+    dropper.detach();
+  }
+  EXPECT_TRUE(in_time) << "the reader was still blocked 5 s after the stream was dropped";
+}
+
+// A service that sends its headers and some events, then nothing while the
+// connection stays open: the turn ends after the idle limit, with what came
+// before it kept.
+TEST_F(StreamChatTest, AStalledStreamEndsAfterTheIdleLimit) {
+  Serve(Chat({EventStep("connected", R"({"thread_id":"T1"})"),
+              EventStep("token", R"({"content":"Hi"})"), Step(StepKind::kStall)}));
+  ClientOptions options;
+  options.stream_idle_limit = std::chrono::milliseconds(300);
+  Client client = NewClient(mock_->BaseURL(), "tok", options);
+  auto stream = client.StreamChat(kBackground, {.Message = "q"});
+  ASSERT_TRUE(stream) << stream.error().message();
+  EXPECT_EQ(Collect(**stream),
+            (std::vector<std::string>{"connected", "token",
+                                      "!the service stopped sending (no data for 1 s)"}));
+}
+
+// The limit is on silence, not on the length of the turn: a slow reply whose
+// pauses are each shorter than it goes on to its end.
+TEST_F(StreamChatTest, PausesShorterThanTheIdleLimitDoNotEndTheTurn) {
+  std::vector<mock::StreamStep> steps;
+  for (int i = 0; i < 6; ++i) {
+    steps.push_back(EventStep("token", R"({"content":"x"})"));
+    steps.push_back(Step(StepKind::kDelay, 150));
+  }
+  steps.push_back(EventStep("done", "{}"));
+  Serve(Chat(steps));
+  ClientOptions options;
+  options.stream_idle_limit = std::chrono::milliseconds(400);
+  Client client = NewClient(mock_->BaseURL(), "tok", options);
+  auto stream = client.StreamChat(kBackground, {.Message = "q"});
+  ASSERT_TRUE(stream) << stream.error().message();
+  std::vector<std::string> items = Collect(**stream);
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.size(), 7u);
+  EXPECT_EQ(items.back(), "done");
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #include "config/credentials.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "config/credentials_json.h"
 #include "config/file_io.h"
+#include "config/login_lock.h"
 #include "fake_secret_stores.h"
 #include "temp_home.h"
 
@@ -152,6 +158,85 @@ TEST_F(CredentialsTest, SavingThroughALinkKeepsTheLinkAndAPrivateMode) {
   std::filesystem::permissions(target, std::filesystem::perms(0400));
   ASSERT_TRUE(store.Save(kLogin));
   EXPECT_EQ(Mode(target), 0400u);
+}
+
+// Logging out through a link takes the token out of the file the link points
+// to, not only the link; a link to nothing holds no login.
+TEST_F(CredentialsTest, DeletingThroughALinkRemovesTheLoginFromItsTarget) {
+  const std::string target = root_ + "/dotfiles/credentials.json";
+  struct Case {
+    const char* name;
+    std::optional<std::string> target_text;   // nullopt: the link dangles
+    std::optional<std::string> target_after;  // nullopt: removed
+    std::string said;
+  } cases[] = {
+      {"only the login", std::string(kIndented), std::nullopt,
+       "Removed " + target + " (the file " + FilePath() + " links to)"},
+      {"other keys too", R"({"API_Token":"tok-123","note":"mine","user_email":"a"})",
+       "{\n  \"note\": \"mine\"\n}",
+       "Removed the login from " + target + " (the file " + FilePath() +
+           " links to); its other keys were kept"},
+      {"not JSON", "tok-123", std::nullopt,
+       "Removed " + target + " (the file " + FilePath() + " links to)"},
+      {"dangling", std::nullopt, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(root_ + "/dotfiles");
+    std::filesystem::create_directories(ConfigDir());
+    std::filesystem::remove(FilePath());
+    std::filesystem::create_directories(root_ + "/dotfiles");
+    if (c.target_text) WriteFile(target, *c.target_text);
+    std::filesystem::create_symlink(target, FilePath());
+    CredentialsStore store(nullptr);
+    EXPECT_EQ(store.PresentFile().has_value(), c.target_text.has_value()) << c.name;
+    EXPECT_EQ(store.DanglingLink().has_value(), !c.target_text.has_value()) << c.name;
+    auto deleted = store.Delete();
+    ASSERT_TRUE(deleted) << c.name << ": " << deleted.error().message();
+    EXPECT_EQ(*deleted, c.said) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(FilePath())) << c.name;
+    if (c.target_after) {
+      EXPECT_EQ(ReadFile(target), *c.target_after) << c.name;
+      EXPECT_EQ(Mode(target), 0600u) << c.name;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(target)) << c.name;
+    }
+    auto left = store.Load();
+    EXPECT_TRUE(!left || left->APIToken.empty()) << c.name;
+  }
+}
+
+// Two logins at once, each writing its token and then, a moment later, its
+// account into the settings: under the lock the pair that ends up stored is
+// always one login's, never one's token with the other's account.
+TEST_F(CredentialsTest, TwoLoginsAtOnceNeverMixTheirTokenAndAccount) {
+  auto login = [&](const std::string& name, int before_ms, int between_ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(before_ms));
+    auto lock = LoginLock::Acquire();
+    if (!lock) _exit(2);
+    CredentialsStore store(nullptr);
+    if (!store.Save({.APIToken = "tok-" + name, .AccountUUID = "acc-" + name})) _exit(3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(between_ms));
+    if (!SaveGlobalConfig({.Endpoint = "https://e", .DefaultAccountUUID = "acc-" + name})) _exit(4);
+    _exit(0);
+  };
+  // Without the lock, b's pair lands between a's two writes: b's token, a's account.
+  pid_t a = fork();
+  ASSERT_GE(a, 0);
+  if (a == 0) login("a", 0, 300);
+  pid_t b = fork();
+  ASSERT_GE(b, 0);
+  if (b == 0) login("b", 100, 0);
+  for (pid_t child : {a, b}) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  auto stored = CredentialsStore(nullptr).Load();
+  ASSERT_TRUE(stored);
+  auto settings = Load();
+  ASSERT_TRUE(settings);
+  EXPECT_EQ("acc-" + stored->APIToken.substr(4), settings->DefaultAccountUUID);
+  EXPECT_EQ(stored->AccountUUID, settings->DefaultAccountUUID);
 }
 
 TEST_F(CredentialsTest, TextThatIsNotUTF8IsRefusedNotAltered) {

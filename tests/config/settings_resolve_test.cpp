@@ -1,6 +1,8 @@
 #include "config/settings_resolve.h"
 
+#include "config/endpoint_trust.h"
 #include "config/history_setting.h"
+#include "config/stream_idle_setting.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +286,40 @@ TEST(SettingsResolve, ProjectEndpointNeedsTheGlobalTrustList) {
   }
 }
 
+// Trust is for one whole origin: a host that only starts the same, another
+// port, user information or plain http is another place the token would go.
+TEST(SettingsResolve, TrustComparesWholeOrigins) {
+  SettingsSources sources;
+  sources.global = Parse("trusted_endpoints: [https://p.example, https://q.example/api/]\n");
+  struct Case {
+    const char* endpoint;
+    bool trusted;
+  } cases[] = {
+      {"https://p.example", true},
+      {"https://p.example/", true},
+      {"HTTPS://P.Example", true},
+      {"https://q.example/api", true},
+      {"https://p.example.evil.net", false},
+      {"https://p.example:8443", false},
+      {"https://user@p.example", false},
+      {"https://p.example@evil.net", false},
+      {"http://p.example", false},
+      {"https://evil.net/https://p.example", false},
+      {"https://p.exampl", false},
+      {"https://q.example/api/../other", false},
+      {"https://q.example/API", false},
+      {"https://q.example", false},
+      {"p.example", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsTrustedEndpoint(sources, c.endpoint), c.trusted) << c.endpoint;
+  }
+  // Only the user's own file grants trust.
+  SettingsSources project_only;
+  project_only.project = Parse("trusted_endpoints: [https://p.example]\n");
+  EXPECT_FALSE(IsTrustedEndpoint(project_only, "https://p.example"));
+}
+
 TEST(SettingsResolve, ParseRejectsWhatIsNotAMapping) {
   EXPECT_FALSE(ParseSettingsYAML("endpoint: [unclosed"));
   EXPECT_FALSE(ParseSettingsYAML("- a\n- b"));
@@ -294,13 +330,76 @@ TEST(SettingsResolve, ParseRejectsWhatIsNotAMapping) {
 }
 
 TEST(SettingsResolve, ParseKeepsKindsAndLowerCasesKeys) {
-  FileSettings file = Parse("Endpoint: x\nlist: [1]\nmap: {a: b}\nempty:\nnum: 42\n");
+  FileSettings file = Parse(
+      "Endpoint: x\ncluster: [1]\nentity_name: {a: b}\naccount_uuid:\nhistory: 42\n"
+      "unknown: kept?\n");
   EXPECT_EQ(file.at("endpoint").text, "x");
-  EXPECT_EQ(file.at("list").kind, FileValue::Kind::kList);
-  EXPECT_EQ(file.at("map").kind, FileValue::Kind::kMapping);
-  EXPECT_EQ(file.at("empty").kind, FileValue::Kind::kText);
-  EXPECT_EQ(file.at("empty").text, "");
-  EXPECT_EQ(file.at("num").text, "42");
+  EXPECT_EQ(file.at("cluster").kind, FileValue::Kind::kList);
+  EXPECT_EQ(file.at("entity_name").kind, FileValue::Kind::kMapping);
+  EXPECT_EQ(file.at("account_uuid").kind, FileValue::Kind::kText);
+  EXPECT_EQ(file.at("account_uuid").text, "");
+  EXPECT_EQ(file.at("history").text, "42");
+  EXPECT_FALSE(file.contains("unknown"));
+}
+
+// Errors say where in the file the problem is, so a warning can point at it.
+TEST(SettingsResolve, ParseErrorsGiveLineAndColumn) {
+  struct Case {
+    std::string yaml;
+    std::string error;
+  } cases[] = {
+      {"endpoint: x\nhistory: [unclosed\n", "line 3, column 1: "},
+      {"endpoint: x\n  history: no\n", "line 2, column 10: "},
+      {std::string("endpoint: x\nhis\0tory: no\n", 24),
+       "line 2, column 4: a NUL byte (not a text file)"},
+      {std::string("\0", 1), "line 1, column 1: a NUL byte (not a text file)"},
+  };
+  for (const Case& c : cases) {
+    auto parsed = ParseSettingsYAML(c.yaml);
+    ASSERT_FALSE(parsed) << c.yaml;
+    EXPECT_TRUE(parsed.error().message().starts_with(c.error)) << parsed.error().message();
+  }
+}
+
+// A file of about 1 MB naming one large text through thousands of aliases:
+// reading it costs about its own size, and the keys the program reads may
+// not add up to more than the cap.
+TEST(SettingsResolve, AliasesToALargeValueAreBounded) {
+  const std::string big = "big: &a " + std::string(400 * 1024, 'x') + "\n";
+  // Lines "<prefix>0: <value>", "<prefix>1: <value>", ...
+  auto aliases = [](std::string_view prefix, std::string_view value, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+      out.append(std::string(prefix) + std::to_string(i) + ": " + std::string(value) + "\n");
+    }
+    return out;
+  };
+  std::string list = "trusted_endpoints:\n";
+  for (int i = 0; i < 60000; ++i) list += "- *a\n";
+  std::string repeated;
+  for (int i = 0; i < 60000; ++i) repeated += "endpoint: *a\n";
+  struct Case {
+    const char* name;
+    std::string yaml;
+    bool accepted;
+  } cases[] = {
+      // Unknown keys are not copied out, however many aliases they hold.
+      {"unknown keys", big + aliases("k", "*a", 60000), true},
+      {"lists the program does not read", big + aliases("o", "[*a, *a, *a]", 30000), true},
+      {"the trust list", big + list, false},
+      {"a key given again and again", big + repeated, false},
+      {"two known keys, one alias each", big + "endpoint: *a\ncluster: *a\n", true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_LE(c.yaml.size(), kMaxExpandedSettingsBytes + (1 << 19)) << c.name;
+    auto parsed = ParseSettingsYAML(c.yaml);
+    EXPECT_EQ(parsed.has_value(), c.accepted) << c.name;
+    if (!parsed) {
+      EXPECT_EQ(parsed.error().message(),
+                "the settings expand to more than 1048576 bytes (aliases repeating a large value)")
+          << c.name;
+    }
+  }
 }
 
 TEST(SettingsResolve, LoadIgnoresAnUnparsableProjectFile) {
@@ -355,6 +454,34 @@ TEST(SettingsResolve, HistorySettingTakesTheUsualYesAndNoWords) {
       {"history:\n", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(HistorySetting(Parse(c.yaml)), c.value) << c.yaml;
+}
+
+TEST(SettingsResolve, StreamIdleTimeoutIsWholeSeconds) {
+  using std::chrono::seconds;
+  struct Case {
+    const char* yaml;
+    std::optional<seconds> value;
+    bool ok;
+  } cases[] = {
+      {"other: 1\n", std::nullopt, true},
+      {"stream_idle_timeout: 30\n", seconds(30), true},
+      {"Stream_Idle_Timeout: 45s\n", seconds(45), true},
+      {"stream_idle_timeout: 0\n", seconds(0), true},
+      {"stream_idle_timeout: 86400\n", seconds(86400), true},
+      {"stream_idle_timeout: 86401\n", std::nullopt, false},
+      {"stream_idle_timeout: -1\n", std::nullopt, false},
+      {"stream_idle_timeout: 2m\n", std::nullopt, false},
+      {"stream_idle_timeout: 1.5\n", std::nullopt, false},
+      {"stream_idle_timeout:\n", std::nullopt, false},
+      {"stream_idle_timeout: [1]\n", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    auto value = StreamIdleTimeoutSetting(Parse(c.yaml));
+    ASSERT_EQ(value.has_value(), c.ok) << c.yaml;
+    if (value) {
+      EXPECT_EQ(*value, c.value) << c.yaml;
+    }
+  }
 }
 
 TEST(SettingsResolve, EncodeGlobalConfig) {

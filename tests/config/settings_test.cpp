@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "config/history_setting.h"
+#include "config/stream_idle_setting.h"
 #include "temp_home.h"
 
 namespace dozurazi::config {
@@ -152,6 +154,92 @@ TEST_F(SettingsFiles, ConfigOptionFileIsTheGlobalFile) {
   EXPECT_EQ(ReadFile(ConfigDir() + "/config.yaml"), "endpoint: https://default\n");
   // The configuration folder still holds the credentials.
   EXPECT_EQ(GetConfigDir().value(), ConfigDir());
+}
+
+// A global file the lookups cannot use is still skipped by them, but it is
+// named with the place of the fault, the history is not kept (the file may
+// turn it off), and a login's rewrite leaves it byte for byte as it was.
+TEST_F(SettingsFiles, AnUnusableGlobalFileIsNamedAndKeptAsItIs) {
+  const std::string path = ConfigDir() + "/config.yaml";
+  struct Case {
+    const char* name;
+    std::string text;
+    mode_t mode;
+    std::string problem;  // after the path
+  } cases[] = {
+      {"syntax", "endpoint: https://mine\nhistory: false\n  trusted_endpoints: [x]\n", 0644,
+       path + ": line 3, column 20: illegal map value"},
+      {"NUL byte", std::string("history: false\n\0", 16), 0644,
+       path + ": line 2, column 1: a NUL byte (not a text file)"},
+      {"no read permission", "history: false\n", 0, "open " + path + ": Permission denied"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(path, c.text);
+    std::filesystem::permissions(path, std::filesystem::perms(c.mode));
+    if (c.mode == 0 && access(path.c_str(), R_OK) == 0) continue;  // root reads anything
+    EXPECT_EQ(GlobalSettingsProblem().value_or("(none)"), c.problem) << c.name;
+    EXPECT_EQ(GetEffectiveEndpoint(""), kDefaultEndpoint) << c.name;
+    EXPECT_FALSE(ThreadHistoryEnabled()) << c.name;
+    auto saved = SaveGlobalConfig({.Endpoint = "https://e", .DefaultAccountUUID = "A"});
+    ASSERT_FALSE(saved) << c.name;
+    EXPECT_EQ(saved.error().message(), c.problem + " (the file was left as it is)");
+    std::filesystem::permissions(path, std::filesystem::perms(0644));
+    EXPECT_EQ(ReadFile(path), c.text) << c.name;
+  }
+  std::filesystem::remove(path);
+  EXPECT_EQ(GlobalSettingsProblem(), std::nullopt);
+  EXPECT_TRUE(ThreadHistoryEnabled());
+}
+
+TEST_F(SettingsFiles, AnUnusableIdleLimitIsNamedAndLeavesTheDefault) {
+  const std::string path = ConfigDir() + "/config.yaml";
+  WriteFile(path, "stream_idle_timeout: 10\n");
+  EXPECT_EQ(StreamIdleTimeout(), std::chrono::seconds(10));
+  EXPECT_EQ(GlobalSettingsProblem(), std::nullopt);
+  WriteFile(path, "stream_idle_timeout: soon\n");
+  EXPECT_EQ(StreamIdleTimeout(), kDefaultStreamIdleTimeout);
+  EXPECT_EQ(GlobalSettingsProblem().value_or(""),
+            path + ": stream_idle_timeout: not a number of seconds from 0 to 86400");
+}
+
+TEST_F(SettingsFiles, AConfigOptionFileMustExist) {
+  SetGlobalConfigFile(root_ + "/missing.yaml");
+  auto checked = CheckSettingsFiles();
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().message(),
+            "reading settings: " + root_ + "/missing.yaml: no such file");
+}
+
+// The folder follows XDG_CONFIG_HOME, except that an existing folder under
+// the home is kept while the new one does not exist: nothing moves silently.
+TEST_F(SettingsFiles, ConfigFolderFollowsXdgConfigHome) {
+  const std::string xdg = root_ + "/xdg";
+  struct Case {
+    const char* name;
+    const char* xdg;  // nullptr: unset
+    bool old_folder, new_folder;
+    std::string want;
+  } cases[] = {
+      {"unset", nullptr, false, false, ConfigDir()},
+      {"set", "XDG", false, false, xdg + "/dozurazi"},
+      {"relative, so ignored", "rel/dir", false, false, ConfigDir()},
+      {"only the old folder", "XDG", true, false, ConfigDir()},
+      {"both folders", "XDG", true, true, xdg + "/dozurazi"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(home_ + "/.config");
+    std::filesystem::remove_all(xdg);
+    if (c.old_folder) std::filesystem::create_directories(ConfigDir());
+    if (c.new_folder) std::filesystem::create_directories(xdg + "/dozurazi");
+    if (c.xdg == nullptr) {
+      unsetenv("XDG_CONFIG_HOME");
+    } else {
+      setenv("XDG_CONFIG_HOME", std::string(c.xdg) == "XDG" ? xdg.c_str() : c.xdg, 1);
+    }
+    EXPECT_EQ(GetConfigDir().value(), c.want) << c.name;
+    EXPECT_EQ(GetConfigPath().value(), c.want + "/config.yaml") << c.name;
+  }
+  unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

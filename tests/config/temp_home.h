@@ -33,8 +33,8 @@ class TempHomeTest : public ::testing::Test {
     setenv("HOME", home_.c_str(), 1);
     std::filesystem::current_path(work_);
     // The lookups read these; a developer's own values must not leak in.
-    for (const char* name :
-         {"VEXLAR_ENDPOINT", "VEXLAR_ACCOUNT_UUID", "VEXLAR_DEFAULT_ACCOUNT_UUID"}) {
+    for (const char* name : {"VEXLAR_ENDPOINT", "VEXLAR_ACCOUNT_UUID",
+                             "VEXLAR_DEFAULT_ACCOUNT_UUID", "XDG_CONFIG_HOME"}) {
       unsetenv(name);
     }
     SetGlobalConfigFile("");

@@ -1,6 +1,8 @@
 // `chat ask`, `-p`, bare words and a bare pipe, run as the built binary
 // against the mock service.
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -57,6 +59,20 @@ TEST_F(AskE2E, StreamWithoutDoneWritesTheReplyAgain) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "abcabc\n");
   EXPECT_EQ(r.err.find("Thread ID"), std::string::npos) << r.err;
+}
+
+// A service that goes silent after its headers and some text: the turn ends
+// after `stream_idle_timeout`, with what arrived shown and the reason said.
+TEST_F(AskE2E, AStalledStreamEndsAfterTheIdleLimit) {
+  LogIn();
+  std::filesystem::create_directories(home_ + "/.config/dozurazi");
+  std::ofstream(home_ + "/.config/dozurazi/config.yaml") << "stream_idle_timeout: 1\n";
+  Serve(ChatScenario({kConnected, Token("partial answer"), R"({"stall": true})"}));
+  RunResult r = Dozurazi({"-p", "q"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.starts_with("partial answer")) << r.out;
+  EXPECT_NE(r.err.find("the service stopped sending (no data for 1 s)"), std::string::npos)
+      << r.err;
 }
 
 TEST_F(AskE2E, ResponseIsRenderedPlainIntoAPipe) {

@@ -1,9 +1,12 @@
 // `doctor` run as the built binary: logged out, a rejected token, and a
 // service that cannot be reached.
 #include <gtest/gtest.h>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <filesystem>
+#include <fstream>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -52,6 +55,22 @@ TEST_F(DoctorE2E, LoggedOutWithoutToolsGivesTenWarningsAndNoRequest) {
   EXPECT_TRUE(mock_->Requests().empty());
 }
 
+// A global file the lookups skip is an error here: what it sets is not in force.
+TEST_F(DoctorE2E, AnUnusableSettingsFileIsAnError) {
+  Serve("{}");
+  NoTools();
+  const std::string path = home_ + "/.config/dozurazi/config.yaml";
+  std::filesystem::create_directories(home_ + "/.config/dozurazi");
+  std::ofstream(path) << "endpoint: https://mine\n  bad: [\n";
+  RunResult r = Dozurazi({"doctor"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("✗ Configuration:       Ignored: " + path + ": line 2, column "),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(r.err.starts_with("Warning: settings file ignored: " + path + ": line 2, column "))
+      << r.err;
+}
+
 TEST_F(DoctorE2E, RejectedTokenWithHealthyServiceIsOneError) {
   Serve(R"({"validate":{"tokens":{"vxl_other":{"user_email":"x@example.com"}}}})");
   LogIn("vxl_e2e_token");
@@ -85,10 +104,23 @@ TEST_F(DoctorE2E, UnreachableServiceIsTwoErrors) {
   endpoint_ = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
   RunResult r = Dozurazi({"doctor", "--endpoint", endpoint_});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("✗ Token validation:    Token invalid: "), std::string::npos) << r.out;
+  // A network fault is not called a bad token.
+  EXPECT_NE(r.out.find("✗ Token validation:    could not reach " + endpoint_ + ": "),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Token invalid"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("✗ API connectivity:    Cannot reach API: "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Found 2 error(s) and "), std::string::npos) << r.out;
   EXPECT_TRUE(r.err.ends_with("\n2 error(s) found\n")) << r.err;
+  // --json says why in a field of its own.
+  RunResult json = Dozurazi({"doctor", "--json", "--endpoint", endpoint_});
+  EXPECT_NE(
+      json.out.find(R"("name":"Token validation","status":"error","message":"could not reach )" +
+                    endpoint_ + ": "),
+      std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find(R"("reason":"could not reach )" + endpoint_ + ": "), std::string::npos)
+      << json.out;
 }
 
 // The same checks as one object, and the same exit status.

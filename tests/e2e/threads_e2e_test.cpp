@@ -237,6 +237,24 @@ TEST_F(ThreadsE2E, HistoryOffRecordsNothingAndContinueSaysWhy) {
   EXPECT_EQ(listed.err, "No conversations: the setting 'history: false' turns the history off.\n");
 }
 
+// A global file that cannot be read might say `history: false`: nothing is
+// recorded while it is broken, and every command says why.
+TEST_F(ThreadsE2E, AnUnreadableGlobalFileKeepsNoHistory) {
+  LogIn();
+  WriteGlobalSettings("history: false\n  broken: [\n");
+  Serve(ChatScenario({Connected("th-1"), kDone}));
+  RunResult asked = Dozurazi({"q"});
+  ASSERT_EQ(asked.status, 0) << asked.err;
+  EXPECT_TRUE(asked.err.starts_with("Warning: settings file ignored: ")) << asked.err;
+  EXPECT_FALSE(std::filesystem::exists(HistoryPath()));
+  RunResult cont = Dozurazi({"-c", "q"});
+  EXPECT_EQ(cont.status, 1);
+  EXPECT_TRUE(
+      cont.err.ends_with("\n--continue needs the thread history, which is off while the "
+                         "settings file cannot be used\n"))
+      << cont.err;
+}
+
 TEST_F(ThreadsE2E, HistoryListsNewestFirstAndClears) {
   LogIn();
   Serve(ChatScenario({kDone}));

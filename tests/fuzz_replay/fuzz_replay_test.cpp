@@ -1,9 +1,18 @@
 // Replays fuzz/corpus/<target>/ through each fuzz target's own checks. The
-// targets abort on a broken property, so a failing file ends this binary; its
-// name is on stderr just before.
+// targets report a broken property by aborting, never through their return
+// value (always 0), so each file is replayed in a child process and the
+// child's end is what is checked: the failing file is named and the other
+// files still run. On Windows the files run in this process, and a failing
+// one ends the binary with its name on stderr just before.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +48,28 @@ std::string ReadAll(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// True when the target's checks held for `bytes`.
+bool Replay(const FuzzEntry& entry, const std::string& bytes) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+#ifdef _WIN32
+  entry.run(data, bytes.size());
+  return true;
+#else
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    entry.run(data, bytes.size());
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#endif
+}
+
 class FuzzReplay : public testing::TestWithParam<FuzzEntry> {};
 
 TEST_P(FuzzReplay, EveryKeptInputKeepsItsProperties) {
@@ -48,7 +79,7 @@ TEST_P(FuzzReplay, EveryKeptInputKeepsItsProperties) {
   for (const auto& file : files) {
     std::fprintf(stderr, "replaying %s\n", file.c_str());
     const std::string bytes = ReadAll(file);
-    EXPECT_EQ(entry.run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0) << file;
+    EXPECT_TRUE(Replay(entry, bytes)) << "a check failed on " << file;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "chat/turn/history_file.h"
 #include "core/paths.h"
@@ -37,6 +38,46 @@ core::Status CheckRegular(int fd, const std::string& path) {
   return {};
 }
 
+// The rest of a record whose write stopped part way (a full disk, a file
+// size limit), or the file as it was before the record: the part written
+// would otherwise glue the next record to it, and both would be lost. Done
+// under the exclusive lock, so no other append lands in between; what the
+// user hears is the error that stopped the write, not a stale one.
+core::Status FinishShortAppend(int fd, const std::string& path, std::string_view bytes,
+                               size_t written) {
+  const off_t end_of_part = lseek(fd, 0, SEEK_CUR);
+  const off_t start = end_of_part - static_cast<off_t>(written);
+  if (end_of_part < 0 || flock(fd, LOCK_EX) != 0) {
+    return core::Fail(SystemError("writing", path));
+  }
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_size == end_of_part) {
+    std::string_view rest = bytes.substr(written);
+    while (!rest.empty()) {
+      ssize_t n = write(fd, rest.data(), rest.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<size_t>(n));
+    }
+    if (rest.empty()) return {};
+    const int err = errno;
+    if (ftruncate(fd, start) != 0) return core::Fail(SystemError("writing", path));
+    errno = err;
+    return core::Fail(SystemError("writing", path));
+  }
+  // Another append got in before the lock (it found room this one did not):
+  // the part written becomes a blank line, which readers skip, in place.
+  core::UniqueFd in_place(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+  std::string blank(written, ' ');
+  blank.back() = '\n';
+  if (!in_place || pwrite(in_place.get(), blank.data(), blank.size(), start) !=
+                       static_cast<ssize_t>(blank.size())) {
+    return core::Fail(SystemError("writing", path));
+  }
+  return core::Fail("writing " + path + ": the record was cut short after " +
+                    std::to_string(written) + " of " + std::to_string(bytes.size()) + " bytes");
+}
+
 }  // namespace
 
 struct LockedFile::System {
@@ -66,11 +107,12 @@ core::Result<LockedFile> LockedFile::Open(const std::string& path, Use use) {
 }
 
 core::Status LockedFile::Append(std::string_view bytes) {
-  ssize_t written = write(system_->file.get(), bytes.data(), bytes.size());
-  if (written != static_cast<ssize_t>(bytes.size())) {
-    return core::Fail(SystemError("writing", system_->path));
-  }
-  return {};
+  const int fd = system_->file.get();
+  ssize_t written = write(fd, bytes.data(), bytes.size());
+  while (written < 0 && errno == EINTR) written = write(fd, bytes.data(), bytes.size());
+  if (written < 0) return core::Fail(SystemError("writing", system_->path));
+  if (static_cast<size_t>(written) == bytes.size()) return {};
+  return FinishShortAppend(fd, system_->path, bytes, static_cast<size_t>(written));
 }
 
 core::Result<std::uint64_t> LockedFile::Size() const {

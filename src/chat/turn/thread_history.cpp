@@ -52,17 +52,17 @@ core::Result<std::string> ThreadHistoryPath(const core::EnvMap& env) {
   return core::JoinPath(core::JoinPath(state, "dozurazi"), "threads.jsonl");
 }
 
-core::Status ThreadHistory::Append(const ThreadRecord& record) const {
+core::Result<Appended> ThreadHistory::Append(const ThreadRecord& record) const {
   std::optional<std::string> line = EncodeThreadRecord(record);
   if (!line) return core::Fail("thread record too large to keep");
-  if (auto made = config::MakeDirs(ParentDir(path_), 0700); !made) return made;
+  if (auto made = config::MakeDirs(ParentDir(path_), 0700); !made) return core::Fail(made.error());
   auto file = LockedFile::Open(path_, Use::kAppend);
   if (!file) return core::Fail(file.error());
-  if (auto written = file->Append(*line); !written) return written;
+  if (auto written = file->Append(*line); !written) return core::Fail(written.error());
   auto size = file->Size();
-  if (!size || *size <= kHistoryTrimBytes) return {};
+  if (!size || *size <= kHistoryTrimBytes) return Appended{};
   file->Unlock();
-  return Trim();
+  return Appended{.trim = Trim()};
 }
 
 core::Status ThreadHistory::Trim() const {

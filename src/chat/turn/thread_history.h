@@ -34,13 +34,20 @@ inline constexpr size_t kHistoryReadBytes = size_t{1} << 20;
 // Windows USERPROFILE, else core::HomeDir).
 core::Result<std::string> ThreadHistoryPath(const core::EnvMap& env);
 
+// An append that kept its record. The trim that may follow it can still
+// fail (`trim` then holds why): the thread is remembered all the same.
+struct Appended {
+  core::Status trim;
+};
+
 class ThreadHistory {
  public:
   explicit ThreadHistory(std::string path) : path_(std::move(path)) {}
 
   // Appends one record, creating the folder (700) and the file (600); then
-  // trims the file when it has grown past kHistoryTrimBytes.
-  core::Status Append(const ThreadRecord& record) const;
+  // trims the file when it has grown past kHistoryTrimBytes. The record is
+  // written whole or not at all (a full disk leaves the file as it was).
+  core::Result<Appended> Append(const ThreadRecord& record) const;
   // The threads, newest first; a missing file is an empty history.
   core::Result<std::vector<ThreadRecord>> Load() const;
   // The newest thread of this endpoint and account.

@@ -12,9 +12,10 @@ ThreadRecorder ThreadRecorder::ForProcess(std::string endpoint, std::string acco
   return {ThreadHistory(std::move(*path)), std::move(endpoint), std::move(account)};
 }
 
-core::Status ThreadRecorder::Record(const client::ConnectedInfo& info, std::string_view question,
-                                    std::chrono::system_clock::time_point now) const {
-  if (!history_ || info.ThreadID.empty()) return {};
+core::Result<Appended> ThreadRecorder::Record(const client::ConnectedInfo& info,
+                                              std::string_view question,
+                                              std::chrono::system_clock::time_point now) const {
+  if (!history_ || info.ThreadID.empty()) return Appended{};
   return history_->Append({.thread_id = info.ThreadID,
                            .title = info.ChatTitle,
                            .endpoint = endpoint_,

@@ -31,8 +31,9 @@ class ThreadRecorder {
 
   // `question` is the user's first question of this conversation as far as
   // this front end knows; the history keeps the oldest one it has.
-  core::Status Record(const client::ConnectedInfo& info, std::string_view question,
-                      std::chrono::system_clock::time_point now) const;
+  // Nothing recorded is no error.
+  core::Result<Appended> Record(const client::ConnectedInfo& info, std::string_view question,
+                                std::chrono::system_clock::time_point now) const;
 
  private:
   std::shared_ptr<const ThreadHistory> history_;

@@ -217,10 +217,14 @@ void AskTurn::OnConnected(const client::Event& event) {
   thread_id_ = info->ThreadID;
   // The history is a convenience: a file that cannot be written costs the
   // user nothing but the --continue of this thread, so the turn goes on.
-  if (auto recorded = recorder_.Record(*info, question_, std::chrono::system_clock::now());
-      !recorded) {
+  auto recorded = recorder_.Record(*info, question_, std::chrono::system_clock::now());
+  if (!recorded) {
     Notice("[warning: thread not kept in the history: " + ForErr(recorded.error().message()) +
            "]\n");
+  } else if (!recorded->trim) {
+    // The thread is kept; only the clean-up of old ones failed.
+    Notice("[warning: the history could not be trimmed: " +
+           ForErr(recorded->trim.error().message()) + "]\n");
   }
 }
 

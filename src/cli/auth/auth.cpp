@@ -2,6 +2,7 @@
 #include <chrono>
 #include <string>
 
+#include "cli/ask/terminal_text.h"
 #include "cli/auth/auth_mask.h"
 #include "cli/auth/auth_status_json.h"
 #include "cli/auth/auth_token_override.h"
@@ -11,6 +12,7 @@
 #include "cli/handlers.h"
 #include "client/client.h"
 #include "config/credentials.h"
+#include "config/login_lock.h"
 #include "config/settings.h"
 #include "config/token_override.h"
 #include "core/context.h"
@@ -34,7 +36,9 @@ bool isLoggedIn() {
 // hidden prompt on the terminal. A terminal whose echo cannot be switched off
 // here (a Cygwin or MSYS one on Windows) is read like a pipe.
 core::Result<std::string> obtainToken(const Invocation& inv) {
-  if (!inv.options.token.empty()) return inv.options.token;
+  // `--token -` reads it as if no token were given (a pipe, else a hidden
+  // prompt), so it never shows in the process list.
+  if (!inv.options.token.empty() && inv.options.token != "-") return inv.options.token;
   if (!inv.io.stdin_console) return ReadPipedLine(inv.io.stdin_fd);
   Write(inv.io.out, "Enter your API token: ");
   Flush(inv.io.out);
@@ -64,13 +68,27 @@ void recordDefaultAccount(const Invocation& inv, const config::EndpointChoice& u
 // With no usable login, a credentials file that cannot be read or decoded
 // would stay forever: every later command takes it for no login at all.
 core::Status removeUnusableLogin(const Invocation& inv) {
+  if (std::optional<std::string> link = config::GetDanglingCredentialsLink()) {
+    Write(inv.io.out, "No login was stored: " + *link + " links to a file that does not exist\n");
+    return {};
+  }
   std::optional<std::string> leftover = config::GetPresentCredentialsFile();
   if (!leftover) return {};
-  if (core::Status deleted = config::DeleteCredentials(); !deleted) {
-    return core::Fail(core::Wrap("deleting credentials", deleted.error()));
-  }
-  Write(inv.io.out, "Removed the unusable credentials file " + *leftover + "\n");
+  auto deleted = config::DeleteCredentials();
+  if (!deleted) return core::Fail(core::Wrap("deleting credentials", deleted.error()));
+  Write(inv.io.out, deleted->empty() ? "Removed the unusable credentials file " + *leftover + "\n"
+                                     : *deleted + "\n");
   return {};
+}
+
+// A settings file the lookups skip may name the endpoint, the trust list or
+// `history: false`; logging in past it would send the token to the default
+// endpoint and then rewrite the file without them.
+core::Status refuseUnusableSettings() {
+  std::optional<std::string> problem = config::GlobalSettingsProblem();
+  if (!problem) return {};
+  return core::Fail("the settings file cannot be used: " + NeutralizeControls(*problem) +
+                    ". Fix the file or move it away, then log in again");
 }
 
 // `auth status --json` for the stored login: the same fields, validated
@@ -79,22 +97,23 @@ core::Status StoredStatusJson(const Invocation& inv, const config::Credentials& 
                               const std::string& endpoint) {
   client::Client service = client::NewClient(endpoint, credentials.APIToken);
   auto [ctx, cancel] = core::WithTimeout(core::Context::Background(), kStatusValidateTimeout);
-  bool valid = static_cast<bool>(service.ValidateToken(ctx));
-  Write(inv.io.out, AuthStatusJson({.logged_in = true,
-                                    .source = "stored",
-                                    .user_email = credentials.UserEmail,
-                                    .account_name = credentials.AccountName,
-                                    .account_uuid = credentials.AccountUUID,
-                                    .masked_token = MaskToken(credentials.APIToken),
-                                    .storage = config::GetCredentialsStorageInfo(),
-                                    .endpoint = endpoint,
-                                    .token_valid = valid}));
+  AuthStatusFields fields{.logged_in = true,
+                          .source = "stored",
+                          .user_email = credentials.UserEmail,
+                          .account_name = credentials.AccountName,
+                          .account_uuid = credentials.AccountUUID,
+                          .masked_token = MaskToken(credentials.APIToken),
+                          .storage = config::GetCredentialsStorageInfo(),
+                          .endpoint = endpoint};
+  SetTokenCheck(fields, service.CheckToken(ctx));
+  Write(inv.io.out, AuthStatusJson(fields));
   return {};
 }
 
 }  // namespace
 
 core::Status runLogin(const Invocation& inv) {
+  if (core::Status usable = refuseUnusableSettings(); !usable) return usable;
   core::Result<std::string> given = obtainToken(inv);
   if (!given) return core::Fail(given.error());
   std::string token(core::TrimSpace(*given));
@@ -113,10 +132,16 @@ core::Status runLogin(const Invocation& inv) {
                                   .UserEmail = account->UserEmail,
                                   .AccountUUID = account->AccountUUID,
                                   .AccountName = account->AccountName};
-  if (core::Status saved = config::SaveCredentials(credentials); !saved) {
-    return core::Fail(core::Wrap("saving credentials", saved.error()));
+  {
+    // Another login at the same time waits here, so the token and the
+    // default account stored are always one login's pair.
+    auto lock = config::LoginLock::Acquire();
+    if (!lock) return core::Fail(core::Wrap("saving credentials", lock.error()));
+    if (core::Status saved = config::SaveCredentials(credentials); !saved) {
+      return core::Fail(core::Wrap("saving credentials", saved.error()));
+    }
+    recordDefaultAccount(inv, chosen, account->AccountUUID);
   }
-  recordDefaultAccount(inv, chosen, account->AccountUUID);
 
   Write(inv.io.out, "\n✓ Logged in as " + account->UserEmail + "\n" +
                         "  Account: " + account->AccountName + " (" + account->AccountUUID + ")\n" +
@@ -132,10 +157,12 @@ core::Status runLogout(const Invocation& inv) {
     Write(inv.io.out, "Not currently logged in.\n");
     return removeUnusableLogin(inv);
   }
+  auto lock = config::LoginLock::Acquire();
+  if (!lock) return core::Fail(core::Wrap("deleting credentials", lock.error()));
   core::Result<config::Credentials> credentials = config::DefaultCredentialsStore().Load();
-  if (core::Status deleted = config::DeleteCredentials(); !deleted) {
-    return core::Fail(core::Wrap("deleting credentials", deleted.error()));
-  }
+  auto deleted = config::DeleteCredentials();
+  if (!deleted) return core::Fail(core::Wrap("deleting credentials", deleted.error()));
+  if (!deleted->empty()) Write(inv.io.out, *deleted + "\n");
   if (credentials && !credentials->UserEmail.empty()) {
     Write(inv.io.out, "Logged out from " + credentials->UserEmail + "\n");
   } else {
@@ -171,10 +198,13 @@ core::Status runStatus(const Invocation& inv) {
 
   client::Client service = client::NewClient(endpoint, credentials->APIToken);
   auto [ctx, cancel] = core::WithTimeout(core::Context::Background(), kStatusValidateTimeout);
-  if (service.ValidateToken(ctx)) {
+  client::TokenCheck check = service.CheckToken(ctx);
+  if (check.answer) {
     Write(inv.io.out, "Token status: Valid\n");
+  } else if (check.failure == client::TokenFailure::kUnreachable) {
+    // Logging in again would not help: the token was never judged.
+    Write(inv.io.out, "Token status: Unknown: " + check.reason + "\n");
   } else {
-    // Rejected, unreachable or too slow alike; the cause is not shown.
     Write(inv.io.out,
           "Token status: Invalid or expired\n\n"
           "Your token may have expired. Run 'vexlarai auth login' to re-authenticate.\n");

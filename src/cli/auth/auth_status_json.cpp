@@ -4,6 +4,23 @@
 
 namespace dozurazi::cli {
 
+void SetTokenCheck(AuthStatusFields& fields, const client::TokenCheck& check) {
+  switch (check.failure) {
+    case client::TokenFailure::kNone:
+      fields.token_valid = true;
+      return;
+    case client::TokenFailure::kUnreachable:
+      fields.token_valid.reset();
+      fields.reason = check.reason;
+      return;
+    case client::TokenFailure::kRejected:
+    case client::TokenFailure::kOther:
+      fields.token_valid = false;
+      fields.reason = check.answer ? "" : check.answer.error().message();
+      return;
+  }
+}
+
 std::string AuthStatusJson(const AuthStatusFields& fields) {
   using nlohmann::ordered_json;
   ordered_json object = {{"logged_in", fields.logged_in}};
@@ -15,6 +32,7 @@ std::string AuthStatusJson(const AuthStatusFields& fields) {
     if (!value->empty()) object[key] = *value;
   }
   if (fields.token_valid) object["token_valid"] = *fields.token_valid;
+  if (!fields.reason.empty()) object["reason"] = fields.reason;
   return object.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 

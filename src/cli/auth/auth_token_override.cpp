@@ -28,12 +28,13 @@ core::Status runStatusWithTokenOverride(const Invocation& inv, const std::string
   if (inv.options.json) {
     client::Client service = client::NewClient(endpoint, token);
     auto [ctx, cancel] = core::WithTimeout(core::Context::Background(), kValidateTimeout);
-    core::Result<client::AuthValidateResponse> account = service.ValidateToken(ctx);
+    client::TokenCheck check = service.CheckToken(ctx);
+    const core::Result<client::AuthValidateResponse>& account = check.answer;
     AuthStatusFields fields{.logged_in = true,
                             .source = "environment",
                             .masked_token = MaskToken(token),
-                            .endpoint = endpoint,
-                            .token_valid = account.has_value()};
+                            .endpoint = endpoint};
+    SetTokenCheck(fields, check);
     if (account) {
       fields.user_email = account->UserEmail;
       fields.account_name = account->AccountName;
@@ -53,7 +54,12 @@ core::Status runStatusWithTokenOverride(const Invocation& inv, const std::string
 
   client::Client service = client::NewClient(endpoint, token);
   auto [ctx, cancel] = core::WithTimeout(core::Context::Background(), kValidateTimeout);
-  core::Result<client::AuthValidateResponse> account = service.ValidateToken(ctx);
+  client::TokenCheck check = service.CheckToken(ctx);
+  const core::Result<client::AuthValidateResponse>& account = check.answer;
+  if (check.failure == client::TokenFailure::kUnreachable) {
+    Write(inv.io.out, "Token status: Unknown: " + check.reason + "\n");
+    return {};
+  }
   if (!account) {
     Write(inv.io.out,
           "Token status: Invalid or expired\n\n"

@@ -26,8 +26,10 @@ core::Status runChatHistory(const Invocation& inv) {
     return {};
   }
   if (threads->empty()) {
-    Write(inv.io.err, config::ThreadHistoryEnabled()
-                          ? "No conversations yet.\n"
+    Write(inv.io.err, config::ThreadHistoryEnabled() ? "No conversations yet.\n"
+                      : config::GlobalSettingsProblem()
+                          ? "No conversations: the history is off while the settings file "
+                            "cannot be used.\n"
                           : "No conversations: the setting 'history: false' turns the history "
                             "off.\n");
     return {};

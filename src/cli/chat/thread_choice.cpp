@@ -23,8 +23,11 @@ core::Result<std::string> ChooseThread(const Invocation& inv, std::string_view e
     return core::Fail("--continue and --thread cannot be used together");
   }
   if (!config::ThreadHistoryEnabled()) {
-    return core::Fail(
-        "--continue needs the thread history, which the setting 'history: false' turns off");
+    return core::Fail(config::GlobalSettingsProblem()
+                          ? "--continue needs the thread history, which is off while the "
+                            "settings file cannot be used"
+                          : "--continue needs the thread history, which the setting 'history: "
+                            "false' turns off");
   }
   std::string account = EffectiveAccountOrNone(inv);
   auto path = chat::ThreadHistoryPath(core::ProcessEnvironment());

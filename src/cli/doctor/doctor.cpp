@@ -26,7 +26,10 @@ void AddConfigChecks(std::vector<checkResult>& checks) {
   } else {
     checks.push_back({"Config directory", "ok", *dir});
   }
-  if (auto loaded = config::Load(); !loaded) {
+  if (std::optional<std::string> problem = config::GlobalSettingsProblem()) {
+    // Every lookup skips such a file, so what the user set there is not in force.
+    checks.push_back({"Configuration", "error", "Ignored: " + *problem});
+  } else if (auto loaded = config::Load(); !loaded) {
     checks.push_back({"Configuration", "warning", "Error loading: " + loaded.error().message()});
   } else {
     checks.push_back({"Configuration", "ok", "Endpoint: " + loaded->Endpoint});
@@ -37,8 +40,14 @@ void AddServiceChecks(std::vector<checkResult>& checks, const std::string& endpo
                       const std::string& token) {
   client::Client client = client::NewClient(endpoint, token);
   auto [ctx, release] = core::WithTimeout(core::Context::Background(), kNetworkDeadline);
-  if (auto valid = client.ValidateToken(ctx); !valid) {
-    checks.push_back({"Token validation", "error", "Token invalid: " + valid.error().message()});
+  if (client::TokenCheck valid = client.CheckToken(ctx); !valid.answer) {
+    // A network fault says nothing about the token: it is not called invalid.
+    if (valid.failure == client::TokenFailure::kUnreachable) {
+      checks.push_back({"Token validation", "error", valid.reason, valid.reason});
+    } else {
+      checks.push_back(
+          {"Token validation", "error", "Token invalid: " + valid.answer.error().message()});
+    }
   } else {
     checks.push_back({"Token validation", "ok", "Token is valid"});
   }

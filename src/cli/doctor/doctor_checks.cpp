@@ -55,7 +55,10 @@ std::string FormatReportJson(const std::vector<checkResult>& checks) {
   using nlohmann::ordered_json;
   ordered_json list = ordered_json::array();
   for (const checkResult& check : checks) {
-    list.push_back({{"name", check.name}, {"status", check.status}, {"message", check.message}});
+    ordered_json item = {
+        {"name", check.name}, {"status", check.status}, {"message", check.message}};
+    if (!check.reason.empty()) item["reason"] = check.reason;
+    list.push_back(std::move(item));
   }
   CheckCounts counts = CountChecks(checks);
   ordered_json report = {

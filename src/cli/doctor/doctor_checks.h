@@ -12,6 +12,8 @@ struct checkResult {
   std::string name;
   std::string status;
   std::string message;
+  // For `--json`: why a service check failed, when the service was not reached.
+  std::string reason{};
 };
 
 // "✓ Name:               message\n": the icon, the name and colon padded to 20

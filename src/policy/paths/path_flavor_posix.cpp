@@ -28,10 +28,13 @@ constexpr std::array<std::string_view, 8> kSecretFiles = {".netrc",
                                                           ".pgpass",
                                                           ".terraform.d/credentials.tfrc.json"};
 constexpr std::array<std::string_view, 2> kSystemSecretFiles = {"/etc/shadow", "/etc/gshadow"};
-constexpr std::array<EnvStore, 3> kEnvFiles = {{{"AWS_SHARED_CREDENTIALS_FILE", ""},
+// XDG_CONFIG_HOME moves this program's own configuration folder.
+constexpr std::array<EnvStore, 4> kEnvFiles = {{{"AWS_SHARED_CREDENTIALS_FILE", ""},
                                                 {"AWS_CONFIG_FILE", ""},
-                                                {"GOOGLE_APPLICATION_CREDENTIALS", ""}}};
-constexpr std::array<EnvStore, 2> kEnvFolders = {{{"CLOUDSDK_CONFIG", ""}, {"DOCKER_CONFIG", ""}}};
+                                                {"GOOGLE_APPLICATION_CREDENTIALS", ""},
+                                                {"XDG_CONFIG_HOME", "dozurazi/credentials.json"}}};
+constexpr std::array<EnvStore, 3> kEnvFolders = {
+    {{"CLOUDSDK_CONFIG", ""}, {"DOCKER_CONFIG", ""}, {"XDG_CONFIG_HOME", "dozurazi/secrets"}}};
 
 }  // namespace
 

@@ -3,13 +3,16 @@
 #include "chat/turn/thread_history.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "chat/turn/thread_record.h"
@@ -270,6 +273,88 @@ TEST_F(ThreadHistoryTest, ConcurrentAppendsFromTwoProcessesStayWhole) {
     ++count;
   }
   EXPECT_EQ(count, 2 * kPerProcess + 1);
+}
+
+// Appends from two processes while the file is being trimmed: a record
+// written to the old file after the trim read it would vanish with it.
+TEST_F(ThreadHistoryTest, AppendsRacingATrimLoseNothing) {
+  constexpr int kPerProcess = 450;
+  ThreadHistory history(path_);
+  fs::create_directories(fs::path(path_).parent_path());
+  {
+    // Just past the trim size with wide old threads, so the first appends
+    // trim, and the trim keeps all of the new short ones.
+    std::ofstream out(path_);
+    ThreadRecord wide = Record("");
+    wide.title = std::string(3000, 'w');
+    for (int i = 0; i * 3100 <= static_cast<int>(kHistoryTrimBytes); ++i) {
+      wide.thread_id = "wide-" + std::to_string(i);
+      out << Line(wide);
+    }
+  }
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      for (int i = 0; i < kPerProcess; ++i) {
+        auto appended = history.Append(Record(std::to_string(c) + "-" + std::to_string(i)));
+        if (!appended || !appended->trim) _exit(1);
+      }
+      _exit(0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_LT(ReadAll(path_).size(), kHistoryTrimBytes);  // it was trimmed
+  auto threads = history.Load();
+  ASSERT_TRUE(threads);
+  std::set<std::string> ids;
+  for (const ThreadRecord& thread : *threads) ids.insert(thread.thread_id);
+  for (int c = 0; c < 2; ++c) {
+    for (int i = 0; i < kPerProcess; ++i) {
+      EXPECT_TRUE(ids.contains(std::to_string(c) + "-" + std::to_string(i))) << c << "-" << i;
+    }
+  }
+}
+
+// A record that does not fit (a full disk, here a file size limit) leaves the
+// file as it was, says why, and the next record starts on a line of its own.
+TEST_F(ThreadHistoryTest, ARecordThatDoesNotFitLeavesTheFileAsItWas) {
+  ThreadHistory history(path_);
+  ASSERT_TRUE(history.Append(Record("before")));
+  const std::string before = ReadAll(path_);
+  ThreadRecord big = Record("too-big");
+  big.title = std::string(2000, 'b');
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Past the limit a write is cut short, then fails with EFBIG (instead of
+    // the signal that would end the process).
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{.rlim_cur = before.size() + 100, .rlim_max = RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    auto appended = history.Append(big);
+    std::string message = appended ? "appended" : appended.error().message();
+    (void)!write(pipe_fds[1], message.data(), message.size());
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  char buffer[512] = {};
+  ssize_t got = read(pipe_fds[0], buffer, sizeof buffer - 1);
+  close(pipe_fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0),
+            "writing " + path_ + ": File too large");
+  EXPECT_EQ(ReadAll(path_), before);
+  ASSERT_TRUE(history.Append(Record("after")));
+  EXPECT_EQ(ReadAll(path_), before + Line(Record("after")));
 }
 
 TEST_F(ThreadHistoryTest, LatestPicksTheNewestThreadOfTheEndpointAndAccount) {

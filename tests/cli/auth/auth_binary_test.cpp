@@ -254,12 +254,11 @@ TEST_F(AuthBinaryTest, RejectedTokenStoresNothing) {
   EXPECT_EQ(ReadFile(SettingsFile()), settings);
 }
 
-// A settings file in a folder that does not exist cannot be written; the
-// login is already stored, so only a warning is due.
+// The null device reads as an empty settings file but cannot be replaced by
+// one; the login is already stored, so only a warning is due.
 TEST_F(AuthBinaryTest, UnwritableSettingsFileOnlyWarns) {
-  std::filesystem::path blocked = home_ / "no-such-folder" / "settings.yaml";
-  ProcessResult result = Dozurazi(
-      {"--config", blocked.string(), "auth", "login", "--endpoint", mock_->BaseURL()}, kToken);
+  ProcessResult result =
+      Dozurazi({"--config", "/dev/null", "auth", "login", "--endpoint", mock_->BaseURL()}, kToken);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
             "Validating token with " + mock_->BaseURL() + "...\n" + LoginSuccessLines());
@@ -282,6 +281,8 @@ TEST_F(AuthBinaryTest, StatusMasksTheTokenAndChecksIt) {
       "Token status: Invalid or expired\n\n"
       "Your token may have expired. Run 'vexlarai auth login' to re-authenticate.\n";
   const std::string unreachable = "http://127.0.0.1:1";
+  // The token was never judged, so logging in again is not suggested.
+  const std::string unknown = "Token status: Unknown: could not reach " + unreachable + ": ";
   struct Case {
     std::string token;
     std::string endpoint;
@@ -292,7 +293,7 @@ TEST_F(AuthBinaryTest, StatusMasksTheTokenAndChecksIt) {
       {t20, mock_->BaseURL(), "vxl_...", valid},
       {"vx", mock_->BaseURL(), "***", valid},
       {"vxl_revoked_token_12345", mock_->BaseURL(), "vxl_revoked_...en_12345", invalid},
-      {t78, unreachable, "vxl_acc1_abc...Z1Y2X3W4", invalid},
+      {t78, unreachable, "vxl_acc1_abc...Z1Y2X3W4", unknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.token + " at " + c.endpoint);
@@ -300,15 +301,23 @@ TEST_F(AuthBinaryTest, StatusMasksTheTokenAndChecksIt) {
     ProcessResult result = Dozurazi({"auth", "status", "--endpoint", c.endpoint});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out,
-              "Authentication Status\n"
-              "---------------------\n"
-              "Logged in as: ops@example.com\n"
-              "Account:      Ops Team\n"
-              "Account UUID: acc-42\n"
-              "Token:        " +
-                  c.masked + "\nStorage:      File: " + CredentialsFile().string() +
-                  "\nEndpoint:     " + c.endpoint + "\n" + c.verdict);
+    const std::string block =
+        "Authentication Status\n"
+        "---------------------\n"
+        "Logged in as: ops@example.com\n"
+        "Account:      Ops Team\n"
+        "Account UUID: acc-42\n"
+        "Token:        " +
+        c.masked + "\nStorage:      File: " + CredentialsFile().string() +
+        "\nEndpoint:     " + c.endpoint + "\n";
+    if (c.verdict == unknown) {
+      // The cause follows, in the HTTP library's words.
+      EXPECT_TRUE(result.out.starts_with(block + unknown)) << result.out;
+      EXPECT_TRUE(result.out.ends_with("\n") && result.out.size() > (block + unknown).size() + 1);
+      EXPECT_EQ(result.out.find("auth login"), std::string::npos) << result.out;
+    } else {
+      EXPECT_EQ(result.out, block + c.verdict);
+    }
     if (c.endpoint != unreachable) {
       EXPECT_EQ(ValidateAuthorizations().back(), "Bearer " + c.token);
     }
@@ -336,6 +345,7 @@ TEST_F(AuthBinaryTest, StatusJsonHasTheTextFormsFields) {
   json rejected = stored;
   rejected["token"] = "vxl_revoked_...en_12345";
   rejected["token_valid"] = false;
+  rejected["reason"] = "invalid or expired API token";
   const json from_env = {{"logged_in", true},
                          {"source", "environment"},
                          {"user_email", "ops@example.com"},
@@ -368,6 +378,16 @@ TEST_F(AuthBinaryTest, StatusJsonHasTheTextFormsFields) {
     EXPECT_EQ(result.out.find(c.stored_token.empty() ? "\x01" : c.stored_token), std::string::npos);
     EXPECT_EQ(result.out.find(env_token), std::string::npos);
   }
+  // Not reached: validity unknown, and why.
+  extra_env_.clear();
+  StoreCredentials(kToken);
+  ProcessResult unreachable =
+      Dozurazi({"auth", "status", "--json", "--endpoint", "http://127.0.0.1:1"});
+  EXPECT_EQ(unreachable.status, 0) << unreachable.err;
+  json answer = json::parse(unreachable.out);
+  EXPECT_FALSE(answer.contains("token_valid")) << unreachable.out;
+  EXPECT_TRUE(answer.value("reason", "").starts_with("could not reach http://127.0.0.1:1: "))
+      << unreachable.out;
 }
 
 // VEXLAR_API_TOKEN stands in for the stored login in every command; the
@@ -428,6 +448,74 @@ TEST_F(AuthBinaryTest, TokenFromTheEnvironmentOverridesTheStoredLogin) {
             std::string::npos)
       << blank.out;
   EXPECT_EQ(ValidateAuthorizations().back(), "Bearer " + kToken);
+}
+
+// A global settings file the lookups cannot use: every command says so on
+// stderr, and a login refuses before sending the token anywhere, leaving the
+// file byte for byte as it was.
+TEST_F(AuthBinaryTest, AnUnusableSettingsFileIsNamedAndNeverRewritten) {
+  std::string bomb = "big: &a " + std::string(300 * 1024, 'x') + "\ntrusted_endpoints:\n";
+  while (bomb.size() < 1000 * 1024) bomb += "- *a\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string problem;
+  } cases[] = {
+      {"syntax", "endpoint: https://mine\nhistory: false\n  trusted_endpoints: [x]\n",
+       SettingsFile().string() + ": line 3, column 20: illegal map value"},
+      {"NUL byte", std::string("history: false\n\0", 16),
+       SettingsFile().string() + ": line 2, column 1: a NUL byte (not a text file)"},
+      {"alias bomb", bomb,
+       SettingsFile().string() +
+           ": the settings expand to more than 1048576 bytes (aliases repeating a large value)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(SettingsFile(), c.text);
+    const std::string warning = "Warning: settings file ignored: " + c.problem + "\n";
+    ProcessResult login = Dozurazi({"auth", "login", "--endpoint", mock_->BaseURL()}, kToken);
+    EXPECT_EQ(login.status, 1);
+    EXPECT_TRUE(login.err.starts_with(warning)) << login.err;
+    EXPECT_NE(login.err.find("Error: the settings file cannot be used: " + c.problem +
+                             ". Fix the file or move it away, then log in again\n"),
+              std::string::npos)
+        << login.err;
+    EXPECT_EQ(ReadFile(SettingsFile()), c.text);
+    EXPECT_FALSE(std::filesystem::exists(CredentialsFile()));
+    EXPECT_TRUE(ValidateAuthorizations().empty());
+
+    ProcessResult status = Dozurazi({"auth", "status"});
+    EXPECT_EQ(status.status, 0);
+    EXPECT_EQ(status.err, warning);
+  }
+}
+
+// Logging out through a link takes the token out of the file it points to.
+TEST_F(AuthBinaryTest, LogoutThroughALinkRemovesTheTokenFromItsTarget) {
+  const std::filesystem::path target = home_ / "dotfiles" / "credentials.json";
+  StoreCredentials(kToken);
+  std::filesystem::create_directories(target.parent_path());
+  std::filesystem::rename(CredentialsFile(), target);
+  std::filesystem::create_symlink(target, CredentialsFile());
+  ProcessResult result = Dozurazi({"auth", "logout"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "Removed " + target.string() + " (the file " + CredentialsFile().string() +
+                            " links to)\n" + "Logged out from ops@example.com\n");
+  EXPECT_FALSE(std::filesystem::exists(target));
+  // The link stays, dangling: no login, and nothing to remove.
+  ProcessResult again = Dozurazi({"auth", "logout"});
+  EXPECT_EQ(again.out, "Not currently logged in.\nNo login was stored: " +
+                           CredentialsFile().string() + " links to a file that does not exist\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(CredentialsFile()));
+}
+
+// `--token -` reads the token from stdin, so it stays out of the process list.
+TEST_F(AuthBinaryTest, TokenDashReadsTheTokenFromStdin) {
+  ProcessResult result =
+      Dozurazi({"auth", "login", "--token", "-", "--endpoint", mock_->BaseURL()}, kToken + "\n");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ValidateAuthorizations(), std::vector<std::string>{"Bearer " + kToken});
+  EXPECT_NE(ReadFile(CredentialsFile()).find(kToken), std::string::npos);
 }
 
 TEST_F(AuthBinaryTest, LogoutTwiceThenStatus) {

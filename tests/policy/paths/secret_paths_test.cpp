@@ -49,5 +49,24 @@ TEST(SecretPathsTest, RecursiveReadsAboveAStoreTheEnvironmentNamesAreRefused) {
   fs::remove_all(root);
 }
 
+// XDG_CONFIG_HOME moves this program's configuration folder, and its stored
+// login with it.
+TEST(SecretPathsTest, TheLoginUnderXdgConfigHomeIsRefused) {
+  fs::path root = fs::temp_directory_path() / ("secret_paths_xdg_" + std::to_string(getpid()));
+  fs::create_directories(root / "xdg" / "dozurazi");
+  fs::create_directories(root / "home");
+  std::ofstream(root / "xdg" / "dozurazi" / "credentials.json") << "{\"api_token\":\"x\"}";
+  std::ofstream(root / "xdg" / "dozurazi" / "config.yaml") << "endpoint: https://e\n";
+  setenv("XDG_CONFIG_HOME", (root / "xdg").c_str(), 1);
+  const std::string home = (root / "home").string();
+  const std::string login = (root / "xdg" / "dozurazi" / "credentials.json").string();
+  EXPECT_TRUE(SecretPathRefusal({"cat", login}, home));
+  EXPECT_TRUE(SecretPathRefusal({"grep", "-r", "token", (root / "xdg").string()}, home));
+  EXPECT_FALSE(
+      SecretPathRefusal({"cat", (root / "xdg" / "dozurazi" / "config.yaml").string()}, home));
+  unsetenv("XDG_CONFIG_HOME");
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace dozurazi::policy
