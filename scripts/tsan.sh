@@ -16,7 +16,7 @@ binaries=(
   "executor/executor_tests:ExecutorTest*:ToolContextTest*:ToolContextCacheTest*"
   # The one-shot turn taking items while the queue is filled.
   "cli/cli_ask_tests:AskTurnWritesTest*"
-  "tui/tui_runtime_test:*"
+  "tui/runtime/tui_runtime_test:*"
   "cli/cli_tests:ThinkingSpinner*"
 )
 
