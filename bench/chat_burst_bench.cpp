@@ -26,13 +26,14 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "chat/screen/program_model.h"
 #include "chat/screen/update.h"
 #include "cli/root.h"
 #include "cli/tree.h"
 #include "client/client.h"
 #include "mock_service.h"
-#include <nlohmann/json.hpp>
 #include "tui/runtime/program.h"
 
 namespace {

@@ -222,7 +222,9 @@ TEST(ProgramTest, ASubscriptionIsNotAskedForMoreOnceTheProgramEnded) {
   ScriptModel model;
   Counter counter;
   model.init = [&] { return Subscribe(counter.Source(1 << 30)); };
-  model.update = [&](const Msg& msg) { return msg.Is<int>() && *msg.As<int>() == 10 ? Quit() : Cmd(); };
+  model.update = [&](const Msg& msg) {
+    return msg.Is<int>() && *msg.As<int>() == 10 ? Quit() : Cmd();
+  };
   Program program(model, TestOptions(-1, out));
   ASSERT_TRUE(program.Run());
   std::this_thread::sleep_for(20ms);
@@ -250,7 +252,9 @@ TEST(ProgramTest, ManyCommandsShareAFewThreads) {
     }
     return Batch(std::move(cmds));
   };
-  model.update = [&](const Msg& msg) { return msg.Is<int>() && ++results == kCommands ? Quit() : Cmd(); };
+  model.update = [&](const Msg& msg) {
+    return msg.Is<int>() && ++results == kCommands ? Quit() : Cmd();
+  };
   Program program(model, TestOptions(-1, out));
   ASSERT_TRUE(program.Run());
   EXPECT_EQ(results, kCommands);
@@ -277,7 +281,9 @@ TEST(ProgramTest, CommandsBeyondTheBusyThreadsStillRun) {
     }
     return Batch(std::move(cmds));
   };
-  model.update = [&](const Msg& msg) { return msg.Is<int>() && ++results == kBlocked ? Quit() : Cmd(); };
+  model.update = [&](const Msg& msg) {
+    return msg.Is<int>() && ++results == kBlocked ? Quit() : Cmd();
+  };
   Program program(model, TestOptions(-1, out));
   ASSERT_TRUE(program.Run());
   EXPECT_EQ(results, kBlocked);
