@@ -255,15 +255,16 @@ int main(int argc, char** argv) {
   long peak_burst = ChildPeakKiB((*burst)->BaseURL());
   std::filesystem::remove_all(home);
 
-  std::printf("reply: %zu bytes as %d tokens (and as %d)\n", reply_bytes, kBurstTokens,
-              kCoarseTokens);
-  std::printf("chat turn, %d tokens:   %8.1f ms (median of %d)\n", kBurstTokens,
-              Median(chats) * 1e3, pairs);
-  std::printf("one-shot ask, same:     %8.1f ms\n", Median(asks) * 1e3);
-  std::printf("ratio chat / ask:       %8.2fx (median of the pairs)\n", Median(ratios));
-  std::printf("chat per token:         %8.2f us\n", Median(chats) * 1e6 / kBurstTokens);
-  std::printf("peak, %6d tokens:     %8.1f MiB\n", kCoarseTokens, peak_coarse / 1024.0);
-  std::printf("peak, %6d tokens:     %8.1f MiB\n", kBurstTokens, peak_burst / 1024.0);
-  std::printf("peak difference:        %8.1f MiB\n", (peak_burst - peak_coarse) / 1024.0);
+  // "name value" lines, as the other side-by-side scripts print.
+  std::printf("burst_reply_bytes %zu\n", reply_bytes);
+  std::printf("burst_tokens %d\n", kBurstTokens);
+  std::printf("burst_chat_ms %.1f\n", Median(chats) * 1e3);
+  std::printf("burst_ask_ms %.1f\n", Median(asks) * 1e3);
+  std::printf("burst_ratio %.2f\n", Median(ratios));
+  std::printf("burst_chat_us_per_token %.2f\n", Median(chats) * 1e6 / kBurstTokens);
+  std::printf("burst_peak_%d_MiB %.1f\n", kCoarseTokens, peak_coarse / 1024.0);
+  std::printf("burst_peak_%d_MiB %.1f\n", kBurstTokens, peak_burst / 1024.0);
+  std::printf("burst_peak_difference_MiB %.1f\n", (peak_burst - peak_coarse) / 1024.0);
+  std::printf("burst_pairs %d\n", pairs);
   return peak_coarse > 0 && peak_burst > 0 ? 0 : 1;
 }

@@ -6,6 +6,9 @@
 // Esc: a reply streams in (a token every 2 ms); Esc is typed and the time
 // until "Reply cancelled" reaches the terminal is taken, once per sample, in
 // a fresh chat each time.
+// First frame: from the start of the process to the input's prompt on
+// screen, with this machine's tools on PATH, on an empty cache against a
+// warm one (alternating).
 // Memory: 100 questions, each answered by a 10 KB Markdown reply in 400-byte
 // tokens (a 1 MB transcript); the resident size of the chat process (VmRSS)
 // once the last reply is on screen, and its peak (VmHWM).
@@ -121,7 +124,11 @@ struct Home {
 // The chat in a pseudo-terminal; everything it writes is kept.
 class Chat {
  public:
-  Chat(const std::string& binary, const std::string& home, const std::string& endpoint) {
+  // `path` and `cache` (empty: the home's own) are what the chat searches
+  // for tools and where it keeps what it learnt of them.
+  Chat(const std::string& binary, const std::string& home, const std::string& endpoint,
+       const std::string& path = "", const std::string& cache = "")
+      : started_(Clock::now()) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     grantpt(master_);
     unlockpt(master_);
@@ -140,14 +147,18 @@ class Chat {
       dup2(fd, 2);
       if (fd > 2) close(fd);
       close(master_);
-      std::vector<std::string> env = {"HOME=" + home,
-                                      "PATH=" + home + "/bin",
-                                      "TERM=xterm-256color",
-                                      "COLORTERM=truecolor",
-                                      "LANG=C.UTF-8",
-                                      "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
-                                      "VEXLAR_ACCOUNT_UUID=acc-1",
-                                      "VEXLAR_ENDPOINT=" + endpoint};
+      std::vector<std::string> env = {
+          "HOME=" + home,
+          "PATH=" + (path.empty() ? home + "/bin" : path),
+          "XDG_CACHE_HOME=" + (cache.empty() ? home + "/.cache" : cache),
+          "KUBECONFIG=" + home + "/.kube/config",
+          "CLOUDSDK_CONFIG=" + home + "/.config/gcloud",
+          "TERM=xterm-256color",
+          "COLORTERM=truecolor",
+          "LANG=C.UTF-8",
+          "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
+          "VEXLAR_ACCOUNT_UUID=acc-1",
+          "VEXLAR_ENDPOINT=" + endpoint};
       std::vector<char*> envp;
       for (auto& e : env) envp.push_back(e.data());
       envp.push_back(nullptr);
@@ -188,9 +199,11 @@ class Chat {
   }
 
   size_t size() const { return out_.size(); }
+  Clock::time_point started() const { return started_; }
   pid_t pid() const { return pid_; }
 
  private:
+  Clock::time_point started_;
   int master_ = -1;
   pid_t pid_ = -1;
   std::string out_;
@@ -239,8 +252,47 @@ bool MeasureEsc(const std::string& binary, int samples) {
     }
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
   }
-  std::printf("Esc to \"Reply cancelled\" on screen: median %.1f ms, max %.1f ms (%d samples)\n",
-              Median(times), *std::max_element(times.begin(), times.end()), samples);
+  std::printf("esc_median_ms %.1f\n", Median(times));
+  std::printf("esc_max_ms %.1f\n", *std::max_element(times.begin(), times.end()));
+  std::printf("esc_samples %d\n", samples);
+  return true;
+}
+
+// From the start of the process to its first frame (the input's prompt on
+// screen), with this machine's tools on PATH.
+double FirstFrameMs(const std::string& binary, const Home& home, const std::string& endpoint,
+                    const std::string& cache) {
+  const char* path = std::getenv("PATH");
+  Chat chat(binary, home.path, endpoint, path ? path : "/usr/bin:/bin", cache);
+  if (chat.WaitFor("Ask VEXlar AI", 0, std::chrono::seconds(20)) == std::string::npos) return -1;
+  return std::chrono::duration<double, std::milli>(Clock::now() - chat.started()).count();
+}
+
+// The first frame on an empty cache (a fresh folder each time) against a
+// warm one, alternating.
+bool MeasureFirstFrame(const std::string& binary, int pairs) {
+  auto mock = mock::MockService::Start(mock::Scenario{});
+  if (!mock) return Fail("mock service failed to start");
+  Home home;
+  const std::string warm = home.path + "/warm-cache";
+  // Fills the warm cache, and gives probes that go on in the background
+  // time to finish.
+  if (FirstFrameMs(binary, home, (*mock)->BaseURL(), warm) < 0) return Fail("no first frame");
+  usleep(2'000'000);
+  std::vector<double> cold_ms, warm_ms, ratios;
+  for (int i = 0; i < pairs; ++i) {
+    const std::string cold = home.path + "/cold-" + std::to_string(i);
+    double c = FirstFrameMs(binary, home, (*mock)->BaseURL(), cold);
+    double w = FirstFrameMs(binary, home, (*mock)->BaseURL(), warm);
+    if (c < 0 || w < 0) return Fail("no first frame");
+    cold_ms.push_back(c);
+    warm_ms.push_back(w);
+    ratios.push_back(c / w);
+  }
+  std::printf("first_frame_cold_ms %.1f\n", Median(cold_ms));
+  std::printf("first_frame_warm_ms %.1f\n", Median(warm_ms));
+  std::printf("first_frame_ratio %.2f\n", Median(ratios));
+  std::printf("first_frame_pairs %d\n", pairs);
   return true;
 }
 
@@ -264,12 +316,11 @@ bool MeasureTranscript(const std::string& binary) {
   // The end of a turn settles (its drafts freed) within a frame or two.
   auto until = Clock::now() + std::chrono::milliseconds(500);
   while (Clock::now() < until) chat.Read(10);
-  std::printf("chat, empty:                 %6.1f MiB\n", empty / 1024.0);
-  std::printf("chat, 1 MB transcript:       %6.1f MiB resident\n",
-              StatusKiB(chat.pid(), "VmRSS") / 1024.0);
-  std::printf("  of which anonymous:         %6.1f MiB, mapped files %.1f MiB\n",
-              StatusKiB(chat.pid(), "RssAnon") / 1024.0, StatusKiB(chat.pid(), "RssFile") / 1024.0);
-  std::printf("chat, peak:                  %6.1f MiB\n", StatusKiB(chat.pid(), "VmHWM") / 1024.0);
+  std::printf("memory_empty_MiB %.1f\n", empty / 1024.0);
+  std::printf("memory_transcript_MiB %.1f\n", StatusKiB(chat.pid(), "VmRSS") / 1024.0);
+  std::printf("memory_transcript_anonymous_MiB %.1f\n", StatusKiB(chat.pid(), "RssAnon") / 1024.0);
+  std::printf("memory_transcript_files_MiB %.1f\n", StatusKiB(chat.pid(), "RssFile") / 1024.0);
+  std::printf("memory_peak_MiB %.1f\n", StatusKiB(chat.pid(), "VmHWM") / 1024.0);
   return true;
 }
 
@@ -284,6 +335,7 @@ int main(int argc, char** argv) {
   const int samples = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
   signal(SIGPIPE, SIG_IGN);
   bool ok = MeasureEsc(binary, samples);
+  ok = MeasureFirstFrame(binary, samples) && ok;
   ok = MeasureTranscript(binary) && ok;
   return ok ? 0 : 1;
 }

@@ -22,10 +22,12 @@ namespace dozurazi::tui {
 
 namespace {
 
-// Commands are short (opening a stream, posting a result, one local
-// command); a few threads are enough, and starting one per command costs more
-// than the work of many.
-constexpr size_t kCommandThreads = 4;
+// Commands are few and mostly short (opening a stream, posting a result);
+// starting a thread for each cost more than the work of many. A local
+// command may hold its worker for up to its limit even after its turn was
+// cancelled, so there are enough workers that a few of those abandoned at
+// once still leave room for the next turn.
+constexpr size_t kCommandThreads = 8;
 // Messages a subscription may have waiting for Update: enough to keep the
 // loop busy across a burst, few enough that memory does not follow it (a
 // message may carry a batch of a stream's items).
