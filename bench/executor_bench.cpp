@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "executor/executor.h"
-#include "executor/policy.h"
+#include "policy/policy.h"
 
 extern char** environ;
 
@@ -49,7 +49,7 @@ void Execute(benchmark::State& state) {
 void Policy(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        dozurazi::executor::IsCommandSafe("kubectl get pods -n kube-system -o wide"));
+        dozurazi::policy::IsCommandSafe("kubectl get pods -n kube-system -o wide"));
   }
 }
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "executor/tool_context.h"
+#include "tool_context/tool_context.h"
 
 namespace {
 
@@ -31,14 +31,14 @@ std::string ThrowawayHome() {
 
 void Gather(benchmark::State& state, bool tools) {
   std::string home = ThrowawayHome();
-  executor::ToolContextOptions options;
+  tool_context::ToolContextOptions options;
   options.cache_file = home + "/.cache/dozurazi/tool-context.json";
   options.budget = std::chrono::seconds(10);  // the first, cold run may take a while
   if (!tools) options.search_path = home + "/empty";
-  executor::GatherLocalToolContext(core::Context::Background(), options);  // fills the cache
+  tool_context::GatherLocalToolContext(core::Context::Background(), options);  // fills the cache
   size_t tools_found = 0;
   for (auto _ : state) {
-    auto record = executor::GatherLocalToolContext(core::Context::Background(), options);
+    auto record = tool_context::GatherLocalToolContext(core::Context::Background(), options);
     tools_found = record.Kubectl.has_value() + record.AWS.has_value() + record.GCloud.has_value() +
                   record.Helm.has_value() + record.Terraform.has_value() + record.Git.has_value();
   }

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "executor/gcloud_config.h"
+#include "tool_context/gcloud_config.h"
 
 namespace {
 
-using namespace dozurazi::executor;
+using namespace dozurazi::tool_context;
 
 void check(bool ok) {
   if (!ok) std::abort();

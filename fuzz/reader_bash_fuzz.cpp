@@ -31,10 +31,10 @@
 #include <vector>
 
 #include "core/context.h"
-#include "core/process.h"
-#include "executor/policy_internal.h"
-#include "executor/read_words.h"
-#include "executor/word_expansion.h"
+#include "core/process/process.h"
+#include "policy/policy.h"
+#include "policy/reader/read_words.h"
+#include "policy/reader/word_expansion.h"
 
 namespace {
 
@@ -256,16 +256,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // bash -c takes a C string; long texts only slow the search down.
   if (size > 300 || text.find('\0') != std::string_view::npos) return 0;
   InFixture in_fixture(fx.root);
-  auto read = dozurazi::executor::ReadShellWords(text, fx.home);
+  auto read = dozurazi::policy::ReadShellWords(text, fx.home);
   if (!read) return 0;
-  auto words = dozurazi::executor::ExpandWords(*read, fx.home);
+  auto words = dozurazi::policy::ExpandWords(*read, fx.home);
   if (!words) return 0;
   // Wildcards outside the fixture match folders that change between the two
   // readings (/proc, /tmp while other programs run); compare only the rest.
   for (const auto& w : *read) {
     if (w.glob && (w.text.starts_with('/') || w.text.find("..") != std::string::npos)) return 0;
   }
-  auto judged = dozurazi::executor::detail::JudgeCommand(text);
+  auto judged = dozurazi::policy::Judge(text);
   if (judged.verdict.safe && judged.words != *words) {
     Report(text, "policy", judged.words, "reader", *words);
     std::abort();

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "executor/read_words.h"
-#include "executor/shell_words.h"
+#include "policy/reader/read_words.h"
+#include "policy/reader/shell_words.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  (void)dozurazi::executor::SplitShellWords(text);
-  auto read = dozurazi::executor::ReadShellWords(text, "/home/user");
+  (void)dozurazi::policy::SplitShellWords(text);
+  auto read = dozurazi::policy::ReadShellWords(text, "/home/user");
   if (read) {
     for (const auto& w : *read) {
       if (w.literal.size() != w.text.size()) std::abort();

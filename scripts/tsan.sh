@@ -13,7 +13,8 @@ binaries=(
   # The request tests hold the mock service to 300 ms limits that TSan's
   # slowdown breaks; the stream tests keep the reader thread covered.
   "client/client_service_tests:StreamChatTest*:-StreamChatTest.StallPastTheTurnDeadline"
-  "executor/executor_tests:ExecutorTest*:ToolContextTest*:ToolContextCacheTest*"
+  "executor/executor_tests:ExecutorTest*"
+  "tool_context/tool_context_tests:ToolContextTest*:ToolContextCacheTest*"
   # The one-shot turn taking items while the queue is filled.
   "cli/cli_ask_tests:AskTurnWritesTest*"
   "tui/runtime/tui_runtime_test:*"

@@ -14,6 +14,13 @@ namespace dozurazi::core {
 // one of these, so tests hand it a table instead of changing the process's.
 using EnvMap = std::map<std::string, std::string, std::less<>>;
 
+// What separates the entries of a list of paths in a variable (KUBECONFIG).
+#ifdef _WIN32
+inline constexpr char kPathListSeparator = ';';
+#else
+inline constexpr char kPathListSeparator = ':';
+#endif
+
 // Whether two environment variable names name the same variable: exactly
 // equal on POSIX; on Windows the system ignores letter case (`Path` is
 // PATH), so a variable we take out or replace must be matched the same way.

@@ -6,7 +6,7 @@
 //
 // The process runner's supervisor does not use it: it shares our memory but
 // has its own descriptor table, and keeps process_detail::Fd
-// (core/process_fd.h), which makes raw system calls, so that such a
+// (core/process/process_fd.h), which makes raw system calls, so that such a
 // sanitizer never takes the supervisor's descriptors for ours.
 
 #include <unistd.h>

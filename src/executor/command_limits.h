@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/process.h"
+#include "core/process/process.h"
 
 namespace dozurazi::executor {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/process.h"
+#include "core/process/process.h"
 
 namespace dozurazi::executor {
 

@@ -6,13 +6,13 @@
 
 #include "core/duration.h"
 #include "core/environment.h"
-#include "core/process.h"
+#include "core/process/process.h"
 #include "executor/child_environment.h"
 #include "executor/command_limits.h"
 #include "executor/command_output.h"
-#include "executor/path_flavor.h"
-#include "executor/policy_internal.h"
+#include "executor/foreign_shell.h"
 #include "executor/private_temp_dir.h"
+#include "policy/policy.h"
 
 namespace dozurazi::executor {
 namespace {
@@ -44,10 +44,11 @@ bool IsDirect(std::string_view tool_type) {
   return false;
 }
 
-CommandResult Failure(int code, std::string error) {
+CommandResult Failure(CommandOutcome outcome, std::string error) {
   CommandResult r;
-  r.ExitCode = code;
+  r.ExitCode = outcome == CommandOutcome::kTimedOut ? 124 : 1;
   r.Error = std::move(error);
+  r.Outcome = outcome;
   return r;
 }
 
@@ -58,9 +59,10 @@ CommandResult Failure(int code, std::string error) {
 std::expected<std::vector<std::string>, CommandResult> DirectArguments(
     std::vector<std::string> words, std::string_view tool_type) {
   if (words.empty() || words[0] != tool_type) {
-    return std::unexpected(Failure(1, "Command blocked: a " + std::string(tool_type) +
-                                          " command must start with '" + std::string(tool_type) +
-                                          "'."));
+    return std::unexpected(Failure(CommandOutcome::kRefused, "Command blocked: a " +
+                                                                 std::string(tool_type) +
+                                                                 " command must start with '" +
+                                                                 std::string(tool_type) + "'."));
   }
   if (tool_type == "git" && words.size() > 1 &&
       (words[1] == "diff" || words[1] == "log" || words[1] == "show")) {
@@ -102,13 +104,13 @@ Executor NewExecutor(std::chrono::nanoseconds timeout) {
 CommandResult Executor::ExecuteCommand(const core::Context& ctx, std::string_view command,
                                        std::string_view tool_type) const {
   // Judged once; what runs is exactly the judged words.
-  auto judgement = detail::JudgeCommand(command);
+  auto judgement = policy::Judge(command);
   const bool direct = IsDirect(tool_type);
   if (!judgement.verdict.safe) {
     if (direct && judgement.parse_error) {
-      return Failure(1, "parsing command: " + *judgement.parse_error);
+      return Failure(CommandOutcome::kRefused, "parsing command: " + *judgement.parse_error);
     }
-    return Failure(1, judgement.verdict.reason);
+    return Failure(CommandOutcome::kRefused, judgement.verdict.reason);
   }
 
   std::vector<std::string> argv;
@@ -126,9 +128,11 @@ CommandResult Executor::ExecuteCommand(const core::Context& ctx, std::string_vie
   // (on Windows in UTF-16, which the C library's getenv would not keep).
   auto resolved = options_.search_path ? core::LookPath(program, *options_.search_path)
                                        : core::LookPath(program);
-  if (!resolved) return Failure(1, "Tool not found: " + program + ". Please install it first.");
+  if (!resolved)
+    return Failure(CommandOutcome::kCouldNotRun,
+                   "Tool not found: " + program + ". Please install it first.");
   if (auto foreign = ForeignShell(*resolved); foreign && program == "bash") {
-    return Failure(1, "Execution error: " + *foreign);
+    return Failure(CommandOutcome::kCouldNotRun, "Execution error: " + *foreign);
   }
   argv[0] = *resolved;
 
@@ -137,7 +141,8 @@ CommandResult Executor::ExecuteCommand(const core::Context& ctx, std::string_vie
 
 CommandResult Executor::Run(const core::Context& ctx, std::vector<std::string> argv) const {
   auto temp = PrivateTempDir::Create();
-  if (!temp) return Failure(1, "Execution error: " + temp.error().message());
+  if (!temp)
+    return Failure(CommandOutcome::kCouldNotRun, "Execution error: " + temp.error().message());
   auto [run_ctx, cancel] = core::WithTimeout(ctx, timeout_);
   core::ProcessOptions process;
   process.argv = std::move(argv);
@@ -151,14 +156,16 @@ CommandResult Executor::Run(const core::Context& ctx, std::vector<std::string> a
   auto timed_out = [&] { return run_ctx.Err().IsDeadlineExceeded(); };
   if (!run) {
     if (timed_out())
-      return Failure(124, "Command timed out after " + core::FormatDuration(timeout_));
-    return Failure(1, "Execution error: " + run.error().message());
+      return Failure(CommandOutcome::kTimedOut,
+                     "Command timed out after " + core::FormatDuration(timeout_));
+    return Failure(CommandOutcome::kCouldNotRun, "Execution error: " + run.error().message());
   }
   if (run->end == core::ProcessEnd::kDeadline) {
-    return Failure(124, "Command timed out after " + core::FormatDuration(timeout_));
+    return Failure(CommandOutcome::kTimedOut,
+                   "Command timed out after " + core::FormatDuration(timeout_));
   }
   if (run->end == core::ProcessEnd::kCanceled) {
-    return Failure(1, "Execution error: " + run_ctx.Err().message());
+    return Failure(CommandOutcome::kCouldNotRun, "Execution error: " + run_ctx.Err().message());
   }
   CommandResult result;
   result.Stdout = VisibleOutput(run->out, options_.output_limit, options_.secrets);

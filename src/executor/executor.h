@@ -12,6 +12,15 @@
 
 namespace dozurazi::executor {
 
+// How a command ended, so no caller reads it from the error's wording.
+enum class CommandOutcome {
+  kRan,          // the program ran to its end (any exit status, or killed for a flood)
+  kRefused,      // the policy, or the direct route's first-word check, refused it
+  kTimedOut,     // killed at the time limit (exit code 124)
+  kCouldNotRun,  // judged safe, but not started or ended from outside: no program,
+                 // no temporary folder, a start or run error, the caller's cancel
+};
+
 // The outcome of one command; every failure is one of these too.
 struct CommandResult {
   std::string Stdout;
@@ -20,6 +29,7 @@ struct CommandResult {
   // Windows exit code is read unsigned (0xC0000005 is 3221225477).
   int64_t ExitCode = 0;
   std::string Error;  // empty when the program ran to an exit status
+  CommandOutcome Outcome = CommandOutcome::kRan;
 
   bool Success() const { return ExitCode == 0 && Error.empty(); }
   // The single text sent back as the tool's output.

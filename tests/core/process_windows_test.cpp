@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "core/process.h"
+#include "core/process/process.h"
 #include "core/wide_text.h"
 
 namespace dozurazi::core {

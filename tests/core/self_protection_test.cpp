@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/process.h"
+#include "core/process/process.h"
 
 namespace dozurazi::core {
 namespace {

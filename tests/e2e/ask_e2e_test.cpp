@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "cli/terminal_text.h"
+#include "cli/ask/terminal_text.h"
 #include "e2e_fixture.h"
 #include "render/markdown.h"
 

@@ -107,6 +107,7 @@ TEST_F(ExecutorTest, RefusalsComeFirstAndRunNothing) {
   for (const auto& c : cases) {
     auto r = exec.ExecuteCommand(core::Context::Background(), c.command, c.tool_type);
     EXPECT_EQ(r.ExitCode, 1) << c.command;
+    EXPECT_EQ(r.Outcome, CommandOutcome::kRefused) << c.command;
     EXPECT_EQ(r.Error, c.error) << c.command;
     EXPECT_EQ(r.Combined(), c.error);
     EXPECT_FALSE(r.Success());
@@ -122,6 +123,7 @@ TEST_F(ExecutorTest, MissingProgram) {
   auto r = exec.ExecuteCommand(core::Context::Background(), "kubectl get pods", "kubectl");
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(r.Error, "Tool not found: kubectl. Please install it first.");
+  EXPECT_EQ(r.Outcome, CommandOutcome::kCouldNotRun);
   r = exec.ExecuteCommand(core::Context::Background(), "kubectl get pods", "bash");
   EXPECT_EQ(r.Error, "Tool not found: bash. Please install it first.");
 }
@@ -131,6 +133,7 @@ TEST_F(ExecutorTest, ExitStatusAndCombined) {
   auto r = Fake().ExecuteCommand(core::Context::Background(), "helm list", "helm");
   EXPECT_EQ(r.ExitCode, 2);
   EXPECT_TRUE(r.Error.empty());
+  EXPECT_EQ(r.Outcome, CommandOutcome::kRan);
   EXPECT_FALSE(r.Success());
   EXPECT_EQ(r.Combined(), "listing\n\nwarning\n");
 
@@ -162,6 +165,7 @@ TEST_F(ExecutorTest, FloodIsStoppedAndSaysSo) {
       Executor(60s, o).ExecuteCommand(core::Context::Background(), "kubectl get pods", "kubectl");
   EXPECT_EQ(r.ExitCode, -1);
   EXPECT_EQ(r.Error, "output exceeded 8 MiB; the command was stopped");
+  EXPECT_EQ(r.Outcome, CommandOutcome::kRan);
   EXPECT_EQ(r.Combined(), r.Error);
   EXPECT_EQ(r.Stdout.size(), 1'048'592u);
   EXPECT_EQ(FloodError(256u << 20), "output exceeded 256 MiB; the command was stopped");
@@ -252,6 +256,7 @@ TEST_F(ExecutorTest, TimeoutKillsChildAndGrandchild) {
   EXPECT_LT(core::Clock::now() - start, 2s);
   EXPECT_EQ(r.ExitCode, 124);
   EXPECT_EQ(r.Error, "Command timed out after 200ms");
+  EXPECT_EQ(r.Outcome, CommandOutcome::kTimedOut);
   EXPECT_TRUE(r.Stdout.empty());
   EXPECT_TRUE(r.Stderr.empty());
   pid_t grandchild = std::stoi(ReadFile(pidfile));
@@ -275,11 +280,13 @@ TEST_F(ExecutorTest, CallersContextEndsTheRun) {
   t.join();
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(r.Error, "Execution error: context canceled");
+  EXPECT_EQ(r.Outcome, CommandOutcome::kCouldNotRun);
 
   auto [short_ctx, c2] = core::WithTimeout(core::Context::Background(), 50ms);
   r = Fake().ExecuteCommand(short_ctx, "kubectl get pods", "kubectl");
   EXPECT_EQ(r.ExitCode, 124);
   EXPECT_EQ(r.Error, "Command timed out after 1m0s");
+  EXPECT_EQ(r.Outcome, CommandOutcome::kTimedOut);
 }
 
 TEST_F(ExecutorTest, ToolAvailability) {

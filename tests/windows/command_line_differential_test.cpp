@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/process.h"
+#include "core/process/process.h"
 #include "core/wide_text.h"
 #include "core/windows_command_line.h"
 

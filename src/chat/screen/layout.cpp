@@ -285,7 +285,7 @@ void invalidateMessageCache(Model& m) {
 
 std::string FormatFullHeader(std::string_view account_name, int64_t width,
                              const std::vector<std::string>& enabled_tools,
-                             const executor::LocalToolContext* context, ColorProfile profile,
+                             const tool_context::LocalToolContext* context, ColorProfile profile,
                              const ToolProbe& probe, const VersionInfo& version) {
   std::string logo = render::FormatLogoTUI(profile);
   std::string info =

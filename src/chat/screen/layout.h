@@ -8,9 +8,9 @@
 
 #include "chat/screen/model.h"
 #include "chat/screen/tool_lines.h"
-#include "executor/tool_context.h"
 #include "render/color_profile.h"
 #include "render/markdown.h"
+#include "tool_context/tool_context.h"
 
 namespace dozurazi::chat {
 
@@ -48,7 +48,7 @@ void invalidateMessageCache(Model& m);
 // Logo, title, account and tools line, then a divider; no trailing newline.
 std::string FormatFullHeader(std::string_view account_name, int64_t width,
                              const std::vector<std::string>& enabled_tools,
-                             const executor::LocalToolContext* context,
+                             const tool_context::LocalToolContext* context,
                              render::ColorProfile profile,
                              const ToolProbe& probe = SystemToolProbe(),
                              const VersionInfo& version = {});

@@ -21,8 +21,8 @@
 #include "core/context.h"
 #include "core/error.h"
 #include "executor/executor.h"
-#include "executor/tool_context.h"
 #include "render/color_profile.h"
+#include "tool_context/tool_context.h"
 #include "tui/widgets/shared_text.h"
 #include "tui/widgets/spinner.h"
 #include "tui/widgets/textarea.h"
@@ -135,7 +135,7 @@ struct Model {
   std::vector<std::string> enabledCLITools{};
   // What the request tells the service about this machine; none until the
   // chat is set up.
-  std::optional<executor::LocalToolContext> localToolCtx{};
+  std::optional<tool_context::LocalToolContext> localToolCtx{};
 
   // The current stream. Events and errors arrive in stream order on one
   // queue, so this one handle serves both.
@@ -158,7 +158,7 @@ struct Model {
 };
 
 // The local tool context to send and show, or null before the chat is set up.
-inline const executor::LocalToolContext* LocalToolContextOf(const Model& m) {
+inline const tool_context::LocalToolContext* LocalToolContextOf(const Model& m) {
   return m.localToolCtx ? &*m.localToolCtx : nullptr;
 }
 

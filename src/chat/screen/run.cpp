@@ -15,8 +15,8 @@ core::Status RequireTerminal(int input_fd, int output_fd) {
 }
 
 core::Status Run(client::Client client, std::string accountName, std::string endpoint,
-                 std::vector<std::string> enabledCLITools, executor::LocalToolContext localToolCtx,
-                 RunOptions options) {
+                 std::vector<std::string> enabledCLITools,
+                 tool_context::LocalToolContext localToolCtx, RunOptions options) {
   ChatProgram chat(NewModel(std::move(client), std::move(accountName), std::move(endpoint),
                             std::move(enabledCLITools), std::move(localToolCtx)));
   Model& model = chat.model();

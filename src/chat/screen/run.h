@@ -9,8 +9,8 @@
 #include "client/client.h"
 #include "core/error.h"
 #include "core/terminal.h"
-#include "executor/tool_context.h"
 #include "render/color_profile.h"
+#include "tool_context/tool_context.h"
 #include "tui/runtime/program.h"
 
 namespace dozurazi::chat {
@@ -44,7 +44,7 @@ core::Status RequireTerminal(int input_fd, int output_fd);
 // banner goes to standard error when that is a terminal. Local commands still
 // running are ended, and waited for, before it returns.
 core::Status Run(client::Client client, std::string accountName, std::string endpoint,
-                 std::vector<std::string> enabledCLITools, executor::LocalToolContext localToolCtx,
-                 RunOptions options = {});
+                 std::vector<std::string> enabledCLITools,
+                 tool_context::LocalToolContext localToolCtx, RunOptions options = {});
 
 }  // namespace dozurazi::chat

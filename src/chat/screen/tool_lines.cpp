@@ -6,7 +6,7 @@
 
 #include "chat/screen/screen_text.h"
 #include "core/context.h"
-#include "core/process.h"
+#include "core/process/process.h"
 #include "core/unicode_text.h"
 #include "core/utf8.h"
 #include "render/theme.h"
@@ -227,7 +227,7 @@ std::string truncateContext(std::string_view name) {
   return CutBytes(name, 32) + "\u2026";
 }
 
-std::string formatToolsFromContext(const executor::LocalToolContext& context,
+std::string formatToolsFromContext(const tool_context::LocalToolContext& context,
                                    ColorProfile profile) {
   std::vector<std::string> entries;
   auto add = [&](std::string_view label, std::string_view value, std::string_view extra = {}) {
@@ -298,7 +298,7 @@ std::string formatToolsFromList(const std::vector<std::string>& enabled_tools,
 }
 
 std::string formatCLIToolLine(const std::vector<std::string>& enabled_tools,
-                              const executor::LocalToolContext* context, const ToolProbe& probe,
+                              const tool_context::LocalToolContext* context, const ToolProbe& probe,
                               ColorProfile profile) {
   if (context != nullptr) {
     std::string line = formatToolsFromContext(*context, profile);

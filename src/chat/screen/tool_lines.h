@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "chat/screen/model.h"
-#include "executor/tool_context.h"
 #include "render/color_profile.h"
+#include "tool_context/tool_context.h"
 
 namespace dozurazi::chat {
 
@@ -39,9 +39,9 @@ const ToolProbe& SystemToolProbe();
 // The header's one-line summary of the local environment, or "" when there
 // is nothing to show.
 std::string formatCLIToolLine(const std::vector<std::string>& enabled_tools,
-                              const executor::LocalToolContext* context, const ToolProbe& probe,
+                              const tool_context::LocalToolContext* context, const ToolProbe& probe,
                               render::ColorProfile profile);
-std::string formatToolsFromContext(const executor::LocalToolContext& context,
+std::string formatToolsFromContext(const tool_context::LocalToolContext& context,
                                    render::ColorProfile profile);
 std::string formatToolsFromList(const std::vector<std::string>& enabled_tools,
                                 const ToolProbe& probe, render::ColorProfile profile);

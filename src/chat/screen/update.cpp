@@ -233,7 +233,8 @@ tui::Cmd tail(Model& m, const tui::Msg& msg, std::vector<tui::Cmd> cmds) {
 }  // namespace
 
 Model NewModel(client::Client client, std::string accountName, std::string endpoint,
-               std::vector<std::string> enabledCLITools, executor::LocalToolContext localToolCtx) {
+               std::vector<std::string> enabledCLITools,
+               tool_context::LocalToolContext localToolCtx) {
   Model m;
   m.textarea.placeholder = "Ask VEXlar AI... (Enter to send, Alt+Enter for newline)";
   m.textarea.char_limit = 4000;

@@ -7,7 +7,7 @@
 #include "chat/screen/model.h"
 #include "client/client.h"
 #include "core/error.h"
-#include "executor/tool_context.h"
+#include "tool_context/tool_context.h"
 #include "tui/runtime/command.h"
 #include "tui/runtime/message.h"
 
@@ -17,7 +17,8 @@ namespace dozurazi::chat {
 // 60 second executor and the five values it was given. Nothing is loaded
 // or sent.
 Model NewModel(client::Client client, std::string accountName, std::string endpoint,
-               std::vector<std::string> enabledCLITools, executor::LocalToolContext localToolCtx);
+               std::vector<std::string> enabledCLITools,
+               tool_context::LocalToolContext localToolCtx);
 
 // The cursor blink, the spinner's tick and the first animation tick.
 tui::Cmd Init(Model& m);

@@ -1,7 +1,6 @@
 #include "chat/turn/local_command.h"
 
 #include "client/api_types.h"
-#include "executor/policy.h"
 
 namespace dozurazi::chat {
 
@@ -26,11 +25,8 @@ std::optional<TurnNotice> PostLocalCommandResult(const client::Client& client,
   return TurnNotice{TurnNotice::Kind::kResultNotPosted, "", posted.error().message()};
 }
 
-bool WasRefused(const client::LocalToolData& tool, const executor::CommandResult& result) {
-  if (result.Success()) return false;
-  // The policy's own verdict, and the direct route's check that the words
-  // begin with the tool named.
-  return !executor::IsCommandSafe(tool.Command).safe || result.Error.starts_with("Command blocked");
+bool WasRefused(const executor::CommandResult& result) {
+  return result.Outcome == executor::CommandOutcome::kRefused;
 }
 
 TurnNotice LocalCommandStarted(const client::LocalToolData& tool) {

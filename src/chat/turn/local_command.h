@@ -34,7 +34,7 @@ std::optional<TurnNotice> PostLocalCommandResult(const client::Client& client,
                                                  const executor::CommandResult& result);
 
 // True when the safety policy refused the command, so it never ran.
-bool WasRefused(const client::LocalToolData& tool, const executor::CommandResult& result);
+bool WasRefused(const executor::CommandResult& result);
 
 // The notice before the command runs and the one after it.
 TurnNotice LocalCommandStarted(const client::LocalToolData& tool);

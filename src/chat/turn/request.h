@@ -3,7 +3,7 @@
 #include <string>
 
 #include "client/api_types.h"
-#include "executor/tool_context.h"
+#include "tool_context/tool_context.h"
 
 namespace dozurazi::chat {
 
@@ -12,7 +12,7 @@ namespace dozurazi::chat {
 struct TurnInput {
   std::string message{};
   // Sent as it is when given; nullptr sends none.
-  const executor::LocalToolContext* local_context = nullptr;
+  const tool_context::LocalToolContext* local_context = nullptr;
   std::string thread_id{};    // empty for a new conversation
   std::string entity_name{};  // empty for none
 };

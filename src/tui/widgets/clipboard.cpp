@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/context.h"
-#include "core/process.h"
+#include "core/process/process.h"
 
 namespace dozurazi::tui {
 

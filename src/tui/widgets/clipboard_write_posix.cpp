@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/process.h"
+#include "core/process/process.h"
 #include "core/unique_fd.h"
 #include "tui/widgets/clipboard_write.h"
 

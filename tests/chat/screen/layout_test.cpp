@@ -233,7 +233,7 @@ class HeaderTest : public ::testing::Test {
   // The information block's lines, trimmed, without the logo column.
   std::vector<std::string> infoLines(std::string_view account,
                                      const std::vector<std::string>& tools,
-                                     const executor::LocalToolContext* ctx) {
+                                     const tool_context::LocalToolContext* ctx) {
     ToolProbe none{[](std::string_view) { return false; }, [] { return std::nullopt; }};
     std::string header = FormatFullHeader(account, 60, tools, ctx, kPlain, none, version_);
     auto logo = lines(render::FormatLogoTUI(kPlain));
@@ -258,7 +258,7 @@ class HeaderTest : public ::testing::Test {
 
 TEST_F(HeaderTest, TitleVersionAccountAndToolsLine) {
   SetVersionInfo("1.2.3", "abcdef0123");
-  executor::LocalToolContext ctx;
+  tool_context::LocalToolContext ctx;
   ctx.OS.Shell = "zsh";
   EXPECT_EQ(infoLines("Acme", {}, &ctx),
             (std::vector<std::string>{"VEXlar AI CLI (v1.2.3-abcdef0)", "", "Account: Acme", "",

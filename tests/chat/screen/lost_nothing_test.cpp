@@ -21,7 +21,7 @@ class ChatKeepsWhatWasShown : public ::testing::Test {
  protected:
   ChatKeepsWhatWasShown()
       : m_(NewModel(client::NewClient("http://127.0.0.1:9", "vxl_test_token_1234"), "Acme",
-                    "http://127.0.0.1:9", {}, executor::LocalToolContext{})) {}
+                    "http://127.0.0.1:9", {}, tool_context::LocalToolContext{})) {}
 
   void Resize(int w, int h) { Update(m_, tui::WindowSizeMsg{w, h}); }
 
@@ -143,7 +143,7 @@ TEST_F(ChatKeepsWhatWasShown, AFailedTurnKeepsItsReplyAndShowsTheWholeErrorBox) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_ = NewModel(client::NewClient("http://127.0.0.1:9", "vxl_test_token_1234"), "Acme",
-                  "http://127.0.0.1:9", {}, executor::LocalToolContext{});
+                  "http://127.0.0.1:9", {}, tool_context::LocalToolContext{});
     Resize(80, 30);
     FillTranscript();
     m_.viewport.GotoTop();

@@ -19,7 +19,7 @@ using tui::KeyType;
 
 Model NewTestModel(const std::string& endpoint = "http://127.0.0.1:9") {
   return NewModel(client::NewClient(endpoint, "vxl_old_token_12345"), "Acme", endpoint, {"kubectl"},
-                  executor::LocalToolContext{});
+                  tool_context::LocalToolContext{});
 }
 
 // Types the line and presses Enter; the notice it added, if any.

@@ -41,7 +41,7 @@ class ChatTurn : public ::testing::Test {
     ASSERT_TRUE(started) << started.error().message();
     mock_ = std::move(*started);
     m_ = NewModel(client::NewClient(mock_->BaseURL(), "vxl_test_token_1234"), "Acme",
-                  mock_->BaseURL(), {}, executor::LocalToolContext{});
+                  mock_->BaseURL(), {}, tool_context::LocalToolContext{});
   }
 
   // Types `text`, presses Enter and plays the whole turn.

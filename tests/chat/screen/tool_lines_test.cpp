@@ -162,37 +162,37 @@ TEST(KubeContextTest, TheTwoShorteningsDiffer) {
 }
 
 TEST(ToolsLineTest, ContextEntriesInTheirOrder) {
-  executor::LocalToolContext ctx;
+  tool_context::LocalToolContext ctx;
   ctx.Kubectl =
-      executor::KubectlContext{"v1.29", "arn:aws:eks:eu-west-1:000:cluster/prod", "default"};
-  ctx.AWS = executor::AWSContext{"2.15", "", "eu-west-1"};
-  ctx.GCloud = executor::GCloudContext{"460", "", "me@example.com"};  // no project: no entry
-  ctx.Helm = executor::HelmContext{"v3.14"};
-  ctx.Terraform = executor::TerraformContext{"Terraform v1.7.0"};
-  ctx.Git = executor::GitContext{"2.43", "main"};
+      tool_context::KubectlContext{"v1.29", "arn:aws:eks:eu-west-1:000:cluster/prod", "default"};
+  ctx.AWS = tool_context::AWSContext{"2.15", "", "eu-west-1"};
+  ctx.GCloud = tool_context::GCloudContext{"460", "", "me@example.com"};  // no project: no entry
+  ctx.Helm = tool_context::HelmContext{"v3.14"};
+  ctx.Terraform = tool_context::TerraformContext{"Terraform v1.7.0"};
+  ctx.Git = tool_context::GitContext{"2.43", "main"};
   ctx.OS.Shell = "zsh";
   EXPECT_EQ(formatToolsFromContext(ctx, kPlain),
             "K8s: …/prod  •  AWS: eu-west-1  •  helm: v3.14  •  terraform: v1.7.0  •  "
             "git: main  •  shell: zsh");
 
-  executor::LocalToolContext other;
-  other.Kubectl = executor::KubectlContext{"v1.29", "", ""};
-  other.AWS = executor::AWSContext{"2.15", "dev", "us-east-1"};
+  tool_context::LocalToolContext other;
+  other.Kubectl = tool_context::KubectlContext{"v1.29", "", ""};
+  other.AWS = tool_context::AWSContext{"2.15", "dev", "us-east-1"};
   EXPECT_EQ(formatToolsFromContext(other, kPlain), "kubectl: available  •  AWS: dev (us-east-1)");
-  other.Kubectl = executor::KubectlContext{"v1.29", "minikube", "apps"};
-  other.AWS = executor::AWSContext{"2.15", "", ""};
+  other.Kubectl = tool_context::KubectlContext{"v1.29", "minikube", "apps"};
+  other.AWS = tool_context::AWSContext{"2.15", "", ""};
   EXPECT_EQ(formatToolsFromContext(other, kPlain), "K8s: minikube (apps)  •  AWS: available");
 }
 
 TEST(ToolsLineTest, FallsBackFromContextToEnabledListToInstalledPrograms) {
-  executor::LocalToolContext empty;
+  tool_context::LocalToolContext empty;
   auto probe = fakeProbe({"kubectl", "git", "bash"}, "minikube");
   EXPECT_EQ(formatCLIToolLine({"K8s", "Terraform", "AWS"}, &empty, probe, kPlain),
             "Tools: K8s(minikube) • Terraform (not installed) • AWS (not installed)");
   EXPECT_EQ(formatCLIToolLine({}, &empty, probe, kPlain), "Tools: kubectl(minikube) • git • bash");
   EXPECT_EQ(formatCLIToolLine({}, nullptr, fakeProbe({}), kPlain), "");
 
-  executor::LocalToolContext with_shell;
+  tool_context::LocalToolContext with_shell;
   with_shell.OS.Shell = "bash";
   EXPECT_EQ(formatCLIToolLine({"git"}, &with_shell, probe, kPlain), "shell: bash");
   EXPECT_EQ(formatCLIToolLine({"git"}, &with_shell, probe, kColor),

@@ -21,7 +21,7 @@ class ChatUpdate : public ::testing::Test {
  protected:
   ChatUpdate()
       : m_(NewModel(client::NewClient("http://127.0.0.1:9", "vxl_test_token_1234"), "Acme",
-                    "http://127.0.0.1:9", {}, executor::LocalToolContext{})) {}
+                    "http://127.0.0.1:9", {}, tool_context::LocalToolContext{})) {}
 
   void Resize(int w, int h) { Update(m_, tui::WindowSizeMsg{w, h}); }
 

@@ -12,7 +12,7 @@ namespace {
 using Kind = TurnNotice::Kind;
 
 TEST(TurnRequestTest, EmptyTextsAreLeftOutAndTheContextIsSentWhenGiven) {
-  executor::LocalToolContext local;
+  tool_context::LocalToolContext local;
   local.OS.OS = "linux";
   const struct {
     TurnInput input;

@@ -1,0 +1,65 @@
+#include <cstdio>
+
+#include "chat/screen/layout.h"
+#include "chat/screen/run.h"
+#include "cli/auth/login.h"
+#include "cli/chat/thread_choice.h"
+#include "cli/endpoint_choice.h"
+#include "cli/handlers.h"
+#include "client/client.h"
+#include "config/credentials.h"
+#include "config/settings.h"
+#include "core/build_info.h"
+#include "core/environment.h"
+#include "core/terminal.h"
+#include "render/color_profile.h"
+#include "tool_context/tool_context.h"
+
+namespace dozurazi::cli {
+
+// The interactive chat: login, endpoint and account first, so that their
+// failures end the command before the terminal is taken over.
+core::Status runChatStart(const Invocation& inv) {
+  core::Result<config::Credentials> creds = LoadLogin();
+  if (!creds) return core::Fail(creds.error());
+
+  std::string endpoint = EffectiveEndpoint(inv).endpoint;
+  core::Result<std::string> account = config::GetEffectiveAccountUUID(inv.options.account_uuid);
+  if (!account) return core::Fail(account.error());
+
+  core::Result<std::string> thread = ChooseThread(inv, endpoint);
+  if (!thread) return core::Fail(thread.error());
+  const int output_fd = inv.io.out != nullptr ? fileno(inv.io.out) : 1;
+  if (auto terminal = chat::RequireTerminal(inv.io.stdin_fd, output_fd); !terminal) {
+    return terminal;
+  }
+
+  client::Client client = client::NewClient(endpoint, creds->APIToken);
+
+  // A rejected token or an unreachable service still opens the chat; the
+  // header then names no enabled tools.
+  std::vector<std::string> enabledTools;
+  if (auto validated = client.ValidateToken(core::Context::Background())) {
+    enabledTools = std::move(validated->EnabledCLITools);
+  }
+  tool_context::LocalToolContext local =
+      tool_context::GatherLocalToolContext(core::Context::Background());
+  std::string label = creds->AccountName.empty() ? *account : creds->AccountName;
+
+  chat::RunOptions options;
+  options.program.input_fd = inv.io.stdin_fd;
+  options.program.output_fd = output_fd;
+  options.banner_out = inv.io.err;
+  options.banner_is_terminal = inv.io.stderr_tty;
+  options.profile = render::DetectColorProfile(core::IsTerminal(options.program.output_fd),
+                                               core::ProcessEnvironment());
+  options.version = {std::string(core::kVersion), std::string(core::kCommit)};
+  // The exit banner offers "--thread" to resume a conversation, so honour it.
+  options.thread_id = *thread;
+  options.entity_name = inv.options.entity;
+  options.recorder = chat::ThreadRecorder::ForProcess(endpoint, *account);
+  return chat::Run(std::move(client), std::move(label), std::move(endpoint),
+                   std::move(enabledTools), std::move(local), std::move(options));
+}
+
+}  // namespace dozurazi::cli

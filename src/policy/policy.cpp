@@ -1,0 +1,25 @@
+#include "policy/policy.h"
+
+#include "policy/word_judge.h"
+#include "policy/written_rows.h"
+
+namespace dozurazi::policy {
+
+Judgement Judge(std::string_view command) {
+  Judgement judgement{detail::IsCommandSafeAsWritten(command), {}, std::nullopt};
+  if (!judgement.verdict.safe) return judgement;
+  auto words = HardenedWords(command);
+  if (!words) {
+    judgement.verdict = {false, std::move(words.error().reason)};
+    judgement.parse_error = std::move(words.error().parse_error);
+    return judgement;
+  }
+  judgement.words = std::move(*words);
+  return judgement;
+}
+
+SafetyVerdict IsCommandSafe(std::string_view command) {
+  return Judge(command).verdict;
+}
+
+}  // namespace dozurazi::policy

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "policy/policy.h"
+
+// The written steps of the policy: the operator scan and the dangerous and
+// safe rows. Apart so tests and fuzzers can hold the full verdict against them.
+namespace dozurazi::policy::detail {
+
+extern const std::array<std::string_view, 64> kDangerousPatterns;
+extern const std::array<std::string_view, 79> kSafePatterns;
+
+// Unicode white space trimmed at both ends, then simple lower-case mapping.
+std::string NormalizeCommand(std::string_view command);
+
+// The first shell operator outside the quoting that bash honours: its phrase
+// and true, or empty and false.
+std::pair<std::string, bool> containsShellMetacharacters(std::string_view text);
+
+// Prefix test, or for patterns with ".*" an ordered search of the segments
+// with the first one anchored at the start.
+bool matchesPattern(std::string_view text, std::string_view pattern);
+
+// Steps 1-5 exactly as written: normalise, scan, dangerous rows, safe rows.
+SafetyVerdict IsCommandSafeAsWritten(std::string_view command);
+
+}  // namespace dozurazi::policy::detail
