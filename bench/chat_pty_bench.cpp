@@ -39,6 +39,10 @@ namespace {
 using namespace dozurazi;
 using Clock = std::chrono::steady_clock;
 
+// Part of the input's placeholder that the first frame shows whole (its first
+// letter carries the cursor's style).
+const std::string kPrompt = "(Enter to send";
+
 mock::StreamStep Raw(std::string bytes) {
   mock::StreamStep step;
   step.kind = mock::StreamStep::Kind::kRaw;
@@ -235,7 +239,7 @@ bool MeasureEsc(const std::string& binary, int samples) {
   for (int i = 0; i < samples; ++i) {
     Home home;
     Chat chat(binary, home.path, (*mock)->BaseURL());
-    if (chat.WaitFor("Ask VEXlar AI", 0, std::chrono::seconds(10)) == std::string::npos) {
+    if (chat.WaitFor(kPrompt, 0, std::chrono::seconds(10)) == std::string::npos) {
       return Fail("the chat did not start");
     }
     chat.Type("stream please\r");
@@ -264,7 +268,7 @@ double FirstFrameMs(const std::string& binary, const Home& home, const std::stri
                     const std::string& cache) {
   const char* path = std::getenv("PATH");
   Chat chat(binary, home.path, endpoint, path ? path : "/usr/bin:/bin", cache);
-  if (chat.WaitFor("Ask VEXlar AI", 0, std::chrono::seconds(20)) == std::string::npos) return -1;
+  if (chat.WaitFor(kPrompt, 0, std::chrono::seconds(20)) == std::string::npos) return -1;
   return std::chrono::duration<double, std::milli>(Clock::now() - chat.started()).count();
 }
 
@@ -302,7 +306,7 @@ bool MeasureTranscript(const std::string& binary) {
   if (!mock) return Fail("mock service failed to start");
   Home home;
   Chat chat(binary, home.path, (*mock)->BaseURL());
-  if (chat.WaitFor("Ask VEXlar AI", 0, std::chrono::seconds(10)) == std::string::npos) {
+  if (chat.WaitFor(kPrompt, 0, std::chrono::seconds(10)) == std::string::npos) {
     return Fail("the chat did not start");
   }
   long empty = StatusKiB(chat.pid(), "VmRSS");
