@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tool_context/background_probes.h"
 #include "tool_context/probe_cache.h"
 #include "tool_context/tool_context.h"
 
@@ -212,6 +213,36 @@ TEST_F(ToolContextCacheTest, AVersionCutAtTheDeadlineIsRememberedOnceItEnds) {
   EXPECT_FALSE(GatherLocalToolContext(core::Context::Background(), o).Terraform);
   for (int i = 0; i < 100 && ReadAll(cache_).find("Terraform v1.5.0") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  auto ctx = GatherLocalToolContext(core::Context::Background(), o);
+  ASSERT_TRUE(ctx.Terraform);
+  EXPECT_EQ(ctx.Terraform->Version, "Terraform v1.5.0");
+  EXPECT_EQ(Runs(), "terraform version\n");
+}
+
+TEST_F(ToolContextCacheTest, AVersionNotWaitedForIsKilledUnrememberedAndTriedAgain) {
+  // Slow while the file `slow` exists.
+  const std::string slow = (dir_ / "slow").string();
+  AddTool("terraform", "'version') while [ -e '" + slow +
+                           "' ]; do /bin/sleep 0.05; done; echo 'Terraform v1.5.0';;");
+  std::ofstream(slow) << "";
+  ToolContextOptions o;
+  o.search_path = (dir_ / "bin").string();
+  o.cache_file = cache_.string();
+  o.version_wait = std::chrono::nanoseconds::zero();
+
+  // Not waited for: the record goes without it, and finishing the program's
+  // background probes kills it without remembering anything of it.
+  EXPECT_FALSE(GatherLocalToolContext(core::Context::Background(), o).Terraform);
+  BackgroundProbes::Instance().Finish();
+  EXPECT_EQ(ReadAll(cache_).find("terraform"), std::string::npos) << ReadAll(cache_);
+  (void)Runs();  // it may have been killed before it began
+
+  // Tried again by the next gathering, in the background; the one after has it.
+  fs::remove(slow);
+  EXPECT_FALSE(GatherLocalToolContext(core::Context::Background(), o).Terraform);
+  for (int i = 0; i < 100 && ReadAll(cache_).find("Terraform v1.5.0") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   auto ctx = GatherLocalToolContext(core::Context::Background(), o);
   ASSERT_TRUE(ctx.Terraform);

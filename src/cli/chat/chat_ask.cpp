@@ -16,6 +16,7 @@
 #include "core/environment.h"
 #include "executor/executor.h"
 #include "render/color_profile.h"
+#include "tool_context/background_probes.h"
 #include "tool_context/tool_context.h"
 
 namespace dozurazi::cli {
@@ -49,7 +50,11 @@ core::Status AskOnce(const Invocation& inv) {
   tool_context::LocalToolContext local;
   {
     auto [gather_ctx, release] = core::WithTimeout(core::Context::Background(), kContextBudget);
-    local = tool_context::GatherLocalToolContext(gather_ctx);
+    // A version not yet remembered is probed beside the turn, not before
+    // the request: the answer does not wait for a new or slow tool.
+    tool_context::ToolContextOptions options;
+    options.version_wait = std::chrono::nanoseconds::zero();
+    local = tool_context::GatherLocalToolContext(gather_ctx, options);
   }
 
   client::ChatRequest request =
@@ -71,6 +76,9 @@ core::Status AskOnce(const Invocation& inv) {
   core::Status status = turn.Run(**stream);
   // Ending the turn first stops the reader at once, even mid-body.
   end_turn();
+  // The answer is complete: probes still running are killed (and tried
+  // again by a later ask) rather than keeping the output open.
+  tool_context::BackgroundProbes::Instance().Finish();
   return status;
 }
 

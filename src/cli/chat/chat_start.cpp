@@ -1,4 +1,6 @@
+#include <chrono>
 #include <cstdio>
+#include <future>
 
 #include "chat/screen/layout.h"
 #include "chat/screen/run.h"
@@ -36,14 +38,21 @@ core::Status runChatStart(const Invocation& inv) {
 
   client::Client client = client::NewClient(endpoint, creds->APIToken);
 
+  // The tools are looked at while the service checks the token; a version
+  // not yet remembered is probed beside the chat, not before its screen, and
+  // is there from the next start on.
+  std::future<tool_context::LocalToolContext> gathering = std::async(std::launch::async, [] {
+    tool_context::ToolContextOptions gather;
+    gather.version_wait = std::chrono::nanoseconds::zero();
+    return tool_context::GatherLocalToolContext(core::Context::Background(), gather);
+  });
   // A rejected token or an unreachable service still opens the chat; the
   // header then names no enabled tools.
   std::vector<std::string> enabledTools;
   if (auto validated = client.ValidateToken(core::Context::Background())) {
     enabledTools = std::move(validated->EnabledCLITools);
   }
-  tool_context::LocalToolContext local =
-      tool_context::GatherLocalToolContext(core::Context::Background());
+  tool_context::LocalToolContext local = gathering.get();
   std::string label = creds->AccountName.empty() ? *account : creds->AccountName;
 
   chat::RunOptions options;

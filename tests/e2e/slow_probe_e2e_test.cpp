@@ -1,0 +1,96 @@
+// The one-shot ask beside a slow tool: the answer does not wait for its
+// probe, the process ends with the answer, the probe is killed and not
+// remembered as failed, and a later ask tries it again.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "e2e_fixture.h"
+
+namespace dozurazi::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class SlowProbeE2E : public BinaryE2E {
+ protected:
+  // A stand-in terraform whose `version` notes its pid, then waits while the
+  // file `slow` exists (up to 30 s) before answering.
+  void AddSlowTerraform() {
+    const std::string tool = path_ + "/terraform";
+    std::ofstream(tool) << "#!/bin/bash\n"
+                        << "[ \"$1\" = version ] || exit 9\n"
+                        << "echo $$ >> '" << home_ << "/pids'\n"
+                        << "for ((i = 0; i < 300; i++)); do [ -e '" << home_
+                        << "/slow' ] || break; /bin/sleep 0.1; done\n"
+                        << "echo 'Terraform v9.9.9'\n";
+    chmod(tool.c_str(), 0755);
+    std::ofstream(home_ + "/slow") << "";
+  }
+
+  // Whether any stand-in noted in `pids` still runs.
+  bool StandInRuns() const {
+    std::istringstream pids(ReadAll(home_ + "/pids"));
+    for (pid_t pid; pids >> pid;) {
+      if (kill(pid, 0) == 0) return true;
+    }
+    return false;
+  }
+
+  std::string Cache() const { return ReadAll(home_ + "/.cache/dozurazi/tool-context.json"); }
+
+  json LastRecord() const {
+    auto bodies = Bodies("/cli/chat");
+    if (bodies.empty()) return json();
+    return json::parse(bodies.back())["local_tool_context"];
+  }
+};
+
+TEST_F(SlowProbeE2E, TheAskEndsWithItsAnswerAndTriesTheSlowToolAgainLater) {
+  LogIn();
+  AddSlowTerraform();
+  // The answer takes a moment, as a real one does: room for a quick probe.
+  Serve(ChatScenario({Event("token", R"({"content":"answer"})"), R"({"delay_ms":600})",
+                      Event("done", "{}")}));
+
+  RunResult first = Dozurazi({"-p", "q"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "answer\n");
+  // The stand-in would take 30 s; the ask ends with its answer.
+  EXPECT_LT(first.elapsed, 5s);
+  EXPECT_FALSE(LastRecord().contains("terraform"));
+  EXPECT_FALSE(StandInRuns());
+  // Cut, not failed: nothing is remembered of it.
+  EXPECT_EQ(Cache().find("terraform"), std::string::npos) << Cache();
+
+  // Quick now: the next ask probes it again beside its turn and remembers
+  // it; its own request still goes without waiting for it.
+  std::filesystem::remove(home_ + "/slow");
+  RunResult second = Dozurazi({"-p", "q"});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_FALSE(LastRecord().contains("terraform"));
+  EXPECT_NE(Cache().find("Terraform v9.9.9"), std::string::npos);
+
+  RunResult third = Dozurazi({"-p", "q"});
+  ASSERT_EQ(third.status, 0) << third.err;
+  EXPECT_EQ(LastRecord()["terraform"]["version"], "Terraform v9.9.9");
+}
+
+}  // namespace
+}  // namespace dozurazi::e2e
