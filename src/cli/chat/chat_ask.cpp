@@ -1,4 +1,5 @@
 #include <chrono>
+#include <future>
 
 #include "chat/turn/request.h"
 #include "cli/ask/ask_json.h"
@@ -12,6 +13,7 @@
 #include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
 #include "client/client.h"
+#include "client/http_transfer.h"
 #include "config/settings.h"
 #include "core/environment.h"
 #include "executor/executor.h"
@@ -28,7 +30,29 @@ constexpr auto kContextBudget = 800ms;
 constexpr auto kTurnLimit = std::chrono::seconds(300);
 constexpr auto kCommandLimit = std::chrono::seconds(60);
 
+// The local tool context, gathered beside the rest of the ask's start.
+std::future<tool_context::LocalToolContext> StartGathering(const core::Context& ctx) {
+  return std::async(std::launch::async, [ctx] {
+    // A version not yet remembered is probed beside the turn, not before
+    // the request: the answer does not wait for a new or slow tool.
+    tool_context::ToolContextOptions options;
+    options.version_wait = std::chrono::nanoseconds::zero();
+    return tool_context::GatherLocalToolContext(ctx, options);
+  });
+}
+
 core::Status AskOnce(const Invocation& inv) {
+  // What takes a few milliseconds and does not depend on the login runs at
+  // once, beside reading the input, the login and the settings: loading the
+  // HTTP library, and looking at the tools. Ending the gathering's context
+  // (on every way out) lets an early failure return without waiting.
+  std::future<void> transport =
+      std::async(std::launch::async, [] { (void)client::TransportAvailable(); });
+  std::future<tool_context::LocalToolContext> gathering;
+  auto [gather_ctx, end_gathering] =
+      core::WithTimeout(core::Context::Background(), kContextBudget);
+  gathering = StartGathering(gather_ctx);
+
   core::Result<std::string> piped = readPipedStdin(inv.io);
   if (!piped) return core::Fail(piped.error());
   std::string message = BuildAskMessage(inv.words, *piped);
@@ -47,15 +71,7 @@ core::Status AskOnce(const Invocation& inv) {
   client::Client client = client::NewClient(endpoint, login->APIToken);
   executor::Executor executor = executor::NewExecutor(kCommandLimit).WithSecret(login->APIToken);
 
-  tool_context::LocalToolContext local;
-  {
-    auto [gather_ctx, release] = core::WithTimeout(core::Context::Background(), kContextBudget);
-    // A version not yet remembered is probed beside the turn, not before
-    // the request: the answer does not wait for a new or slow tool.
-    tool_context::ToolContextOptions options;
-    options.version_wait = std::chrono::nanoseconds::zero();
-    local = tool_context::GatherLocalToolContext(gather_ctx, options);
-  }
+  tool_context::LocalToolContext local = gathering.get();
 
   client::ChatRequest request =
       chat::NewTurnRequest({message, &local, *thread, inv.options.entity});
