@@ -88,7 +88,7 @@ class OneTurn : public tui::ProgramModel {
  public:
   explicit OneTurn(const std::string& endpoint)
       : chat_(chat::NewModel(client::NewClient(endpoint, "vxl_bench_token"), "Bench", endpoint, {},
-                             executor::LocalToolContext{})) {}
+                             tool_context::LocalToolContext{})) {}
 
   tui::Cmd Init() override { return chat_.Init(); }
   tui::Cmd Update(const tui::Msg& msg) override {
