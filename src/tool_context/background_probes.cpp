@@ -19,13 +19,16 @@ BackgroundProbes::~BackgroundProbes() {
 
 void BackgroundProbes::Start(std::function<void(const core::Context&)> job) {
   std::lock_guard lock(mu_);
-  threads_.emplace_back([job = std::move(job), stop = stop_ctx_] {
+  running_->fetch_add(1);
+  threads_.emplace_back([job = std::move(job), stop = stop_ctx_, running = running_] {
     auto [limited, release] = core::WithTimeout(stop, kBackgroundProbeLimit);
     job(limited);
+    running->fetch_sub(1);
   });
 }
 
-void BackgroundProbes::Finish() {
+size_t BackgroundProbes::Finish() {
+  const size_t cut = running_->load();
   std::vector<std::thread> threads;
   core::CancelFunc stop;
   {
@@ -38,6 +41,7 @@ void BackgroundProbes::Finish() {
   }
   stop();
   for (auto& t : threads) t.join();
+  return cut;
 }
 
 }  // namespace dozurazi::tool_context

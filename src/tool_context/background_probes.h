@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,14 +33,16 @@ class BackgroundProbes {
 
   // Ends the jobs still running (their commands are killed) and waits for
   // them, so that no child or thread outlives the program and its exit does
-  // not wait on a slow tool. Jobs started later run as before.
-  void Finish();
+  // not wait on a slow tool. Jobs started later run as before. Returns how
+  // many were still running.
+  size_t Finish();
 
  private:
   BackgroundProbes();
 
   std::mutex mu_;
   std::vector<std::thread> threads_;
+  std::shared_ptr<std::atomic<size_t>> running_ = std::make_shared<std::atomic<size_t>>(0);
   core::Context stop_ctx_;
   core::CancelFunc stop_;
 };

@@ -289,9 +289,7 @@ std::optional<KubectlContext> gatherKubectl(const Prober& p) {
   if (identity) {
     if (auto files = KubectlConfigStamp(p.Env())) config_stamp = *identity + "\n" + *files;
   }
-  auto version = [&] {
-    k.Version = p.Version(*kubectl, kKubectlVersion, KubectlVersion).value;
-  };
+  auto version = [&] { k.Version = p.Version(*kubectl, kKubectlVersion, KubectlVersion).value; };
   auto context = [&] {
     k.CurrentContext = p.Field(*kubectl, kKubectlContext, Trimmed, config_stamp).value;
   };

@@ -1,6 +1,6 @@
 // The one-shot ask beside a slow tool: the answer does not wait for its
 // probe, the process ends with the answer, the probe is killed and not
-// remembered as failed, and a later ask tries it again.
+// remembered as failed, and a detached refresh tries it again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -62,34 +62,53 @@ class SlowProbeE2E : public BinaryE2E {
   }
 };
 
-TEST_F(SlowProbeE2E, TheAskEndsWithItsAnswerAndTriesTheSlowToolAgainLater) {
+// Polls `done` for up to `limit`.
+template <typename Fn>
+bool Eventually(Fn done, std::chrono::milliseconds limit = 8000ms) {
+  for (auto until = std::chrono::steady_clock::now() + limit;
+       std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
+    if (done()) return true;
+  }
+  return done();
+}
+
+TEST_F(SlowProbeE2E, TheAskEndsWithItsAnswerAndTheSlowToolIsRememberedLater) {
   LogIn();
   AddSlowTerraform();
-  // The answer takes a moment, as a real one does: room for a quick probe.
-  Serve(ChatScenario({Event("token", R"({"content":"answer"})"), R"({"delay_ms":600})",
-                      Event("done", "{}")}));
+  Serve(ChatScenario({Event("token", R"({"content":"answer"})"), Event("done", "{}")}));
 
   RunResult first = Dozurazi({"-p", "q"});
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out, "answer\n");
-  // The stand-in would take 30 s; the ask ends with its answer.
+  // The stand-in would take 30 s; the ask ends with its answer, its request
+  // without the version, and nothing is remembered as failed.
   EXPECT_LT(first.elapsed, 5s);
   EXPECT_FALSE(LastRecord().contains("terraform"));
-  EXPECT_FALSE(StandInRuns());
-  // Cut, not failed: nothing is remembered of it.
-  EXPECT_EQ(Cache().find("terraform"), std::string::npos) << Cache();
+  EXPECT_EQ(Cache().find("\"ok\":false"), std::string::npos) << Cache();
 
-  // Quick now: the next ask probes it again beside its turn and remembers
-  // it; its own request still goes without waiting for it.
+  // A detached refresh tries it again; once the tool answers, the version is
+  // remembered and the next ask sends it.
   std::filesystem::remove(home_ + "/slow");
-  RunResult second = Dozurazi({"-p", "q"});
-  ASSERT_EQ(second.status, 0) << second.err;
-  EXPECT_FALSE(LastRecord().contains("terraform"));
-  EXPECT_NE(Cache().find("Terraform v9.9.9"), std::string::npos);
-
-  RunResult third = Dozurazi({"-p", "q"});
-  ASSERT_EQ(third.status, 0) << third.err;
+  EXPECT_TRUE(Eventually([&] { return Cache().find("Terraform v9.9.9") != std::string::npos; }))
+      << Cache();
+  RunResult next = Dozurazi({"-p", "q"});
+  ASSERT_EQ(next.status, 0) << next.err;
   EXPECT_EQ(LastRecord()["terraform"]["version"], "Terraform v9.9.9");
+  // No stand-in outlives it all.
+  EXPECT_TRUE(Eventually([&] { return !StandInRuns(); }));
+}
+
+TEST_F(SlowProbeE2E, AProbeCutAtTheBackgroundLimitIsNotRememberedAsFailed) {
+  LogIn();
+  AddSlowTerraform();  // stays slow
+  Serve(ChatScenario({Event("token", R"({"content":"answer"})"), Event("done", "{}")}));
+  RunResult ask = Dozurazi({"-p", "q"});
+  ASSERT_EQ(ask.status, 0) << ask.err;
+  EXPECT_LT(ask.elapsed, 5s);
+  // The refresh tries it again, gives it the background limit, then kills it.
+  EXPECT_TRUE(Eventually([&] { return StandInRuns(); }));
+  EXPECT_TRUE(Eventually([&] { return !StandInRuns(); }, 12000ms));
+  EXPECT_EQ(Cache().find("terraform"), std::string::npos) << Cache();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "cli/ask/ask_json.h"
 #include "cli/ask/chat_ask_message.h"
 #include "cli/ask/chat_ask_turn.h"
+#include "cli/ask/context_refresh.h"
 #include "cli/ask/piped_input.h"
 #include "cli/ask/terminal_text.h"
 #include "cli/ask/thinking_spinner.h"
@@ -49,8 +50,7 @@ core::Status AskOnce(const Invocation& inv) {
   std::future<void> transport =
       std::async(std::launch::async, [] { (void)client::TransportAvailable(); });
   std::future<tool_context::LocalToolContext> gathering;
-  auto [gather_ctx, end_gathering] =
-      core::WithTimeout(core::Context::Background(), kContextBudget);
+  auto [gather_ctx, end_gathering] = core::WithTimeout(core::Context::Background(), kContextBudget);
   gathering = StartGathering(gather_ctx);
 
   core::Result<std::string> piped = readPipedStdin(inv.io);
@@ -92,9 +92,9 @@ core::Status AskOnce(const Invocation& inv) {
   core::Status status = turn.Run(**stream);
   // Ending the turn first stops the reader at once, even mid-body.
   end_turn();
-  // The answer is complete: probes still running are killed (and tried
-  // again by a later ask) rather than keeping the output open.
-  tool_context::BackgroundProbes::Instance().Finish();
+  // The answer is complete: probes still running are killed rather than
+  // keeping the output open, and tried again by a detached refresh.
+  if (tool_context::BackgroundProbes::Instance().Finish() > 0) StartContextRefresh();
   return status;
 }
 
