@@ -15,6 +15,7 @@
 #include "core/unicode_text.h"
 #include "tool_context/background_probes.h"
 #include "tool_context/gcloud_config.h"
+#include "tool_context/git_head.h"
 #include "tool_context/kubectl_config.h"
 #include "tool_context/probe_cache.h"
 
@@ -162,6 +163,8 @@ class Prober {
     return core::LookPath(program, path_);
   }
   const core::EnvLookup& Env() const { return env_lookup_; }
+  // The environment the probe commands get.
+  const std::vector<std::string>& Environment() const { return env_; }
   bool EveryCommand() const { return every_; }
 
   // One field from one command: from the cache while `stamp` (everything the
@@ -375,7 +378,10 @@ std::optional<GitContext> gatherGit(const Prober& p) {
   // The branch depends on the working directory and the repository: never remembered.
   auto version = [&] { g.Version = p.Version(*git, {"--version"}, Trimmed).value; };
   auto branch = [&] {
-    std::string name = p.Field(*git, {"rev-parse", "--abbrev-ref", "HEAD"}, Trimmed).value;
+    std::optional<std::string> read;
+    if (!p.EveryCommand()) read = ReadGitHead(core::WorkingFolder(), p.Environment());
+    std::string name =
+        read ? *read : p.Field(*git, {"rev-parse", "--abbrev-ref", "HEAD"}, Trimmed).value;
     if (name != "HEAD") g.Branch = name;
   };
   if (p.EveryCommand()) {
