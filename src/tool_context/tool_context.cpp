@@ -148,7 +148,7 @@ class Prober {
         env_lookup_(std::move(env)),
         cache_(std::move(cache)),
         every_(options.every_command),
-        version_wait_(options.version_wait) {
+        unremembered_wait_(options.unremembered_wait) {
     path_ = options.search_path ? *options.search_path : core::LookupEnv("PATH").value_or("");
     env_ = core::CurrentEnvironment();
     if (options.search_path) {
@@ -169,16 +169,17 @@ class Prober {
 
   // One field from one command: from the cache while `stamp` (everything the
   // result depends on) is unchanged, else from running the command, waited
-  // for until the deadline. Without a stamp the command always runs.
+  // for until the deadline, or as the caller asked when it was never
+  // remembered. Without a stamp the command always runs.
   ProbeValue Field(const std::string& program, const Args& args, const Extract& extract,
                    const std::optional<std::string>& stamp = std::nullopt) const {
-    return Remembered(program, args, extract, stamp, std::nullopt);
+    return Remembered(program, args, extract, stamp, false);
   }
 
   // A version: the same, remembered per executable identity, and waited for
-  // no longer than the caller asked when it is not yet remembered.
+  // as the caller asked whenever it is not remembered.
   ProbeValue Version(const std::string& program, const Args& args, const Extract& extract) const {
-    return Remembered(program, args, extract, Identity(program), version_wait_);
+    return Remembered(program, args, extract, Identity(program), true);
   }
 
   // The stamp for what depends only on the executable.
@@ -189,8 +190,7 @@ class Prober {
 
  private:
   ProbeValue Remembered(const std::string& program, const Args& args, const Extract& extract,
-                        const std::optional<std::string>& stamp,
-                        std::optional<std::chrono::nanoseconds> wait) const {
+                        const std::optional<std::string>& stamp, bool version) const {
     if (!stamp || every_) {
       CommandRun run = RunCommand(ctx_, Command(program, args));
       return ProbeValue{run.ok, run.ok ? extract(run.output) : ""};
@@ -198,6 +198,8 @@ class Prober {
     std::string slot = program;
     for (const auto& a : args) slot += " " + a;
     if (auto hit = cache_->Find(slot, *stamp)) return *hit;
+    std::optional<std::chrono::nanoseconds> wait;
+    if (version || !cache_->Holds(slot)) wait = unremembered_wait_;
     return ProbeToRemember(slot, *stamp, Command(program, args), extract, wait);
   }
 
@@ -261,7 +263,7 @@ class Prober {
   core::EnvLookup env_lookup_;
   std::shared_ptr<ProbeCache> cache_;
   bool every_;
-  std::optional<std::chrono::nanoseconds> version_wait_;
+  std::optional<std::chrono::nanoseconds> unremembered_wait_;
   std::string path_;
   std::vector<std::string> env_;
 };

@@ -63,8 +63,9 @@ class ToolContextCacheTest : public ::testing::Test {
     return runs;
   }
 
-  LocalToolContext Gather() {
+  LocalToolContext Gather(std::optional<std::chrono::nanoseconds> unremembered_wait = {}) {
     ToolContextOptions o;
+    o.unremembered_wait = unremembered_wait;
     o.search_path = (dir_ / "bin").string();
     o.cache_file = cache_.string();
     o.getenv = [env = env_](const std::string& name) -> std::optional<std::string> {
@@ -132,6 +133,31 @@ TEST_F(ToolContextCacheTest, KubectlContextFollowsItsFilesAndVariables) {
   setenv("KUBECONFIG", b.c_str(), 1);
   env_["KUBECONFIG"] = b;
   EXPECT_EQ(Gather().Kubectl->CurrentContext, "ctx-b");
+  unsetenv("KUBECONFIG");
+}
+
+TEST_F(ToolContextCacheTest, OnlyAContextNeverRememberedGoesWithoutWaiting) {
+  fs::create_directories(dir_ / "kube");
+  const std::string a = (dir_ / "kube" / "a").string();
+  AddTool("kubectl",
+          "'config current-context') /bin/sleep 0.2; /bin/cat \"${KUBECONFIG%%:*}\";;\n"
+          "'config view --minify -o jsonpath={.contexts[0].context.namespace}') echo ns;;");
+  std::ofstream(a) << "ctx-a";
+  setenv("KUBECONFIG", a.c_str(), 1);
+  env_["KUBECONFIG"] = a;
+  const auto none = std::chrono::nanoseconds::zero();
+
+  // An empty cache: the request would go without it, and it is remembered.
+  auto first = Gather(none);
+  EXPECT_TRUE(!first.Kubectl || first.Kubectl->CurrentContext.empty());
+  for (int i = 0; i < 100 && ReadAll(cache_).find("ctx-a") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(Gather(none).Kubectl->CurrentContext, "ctx-a");
+
+  // The configuration switched: the new context is waited for.
+  std::ofstream(a) << "ctx-c";
+  EXPECT_EQ(Gather(none).Kubectl->CurrentContext, "ctx-c");
   unsetenv("KUBECONFIG");
 }
 
@@ -229,7 +255,7 @@ TEST_F(ToolContextCacheTest, AVersionNotWaitedForIsKilledUnrememberedAndTriedAga
   ToolContextOptions o;
   o.search_path = (dir_ / "bin").string();
   o.cache_file = cache_.string();
-  o.version_wait = std::chrono::nanoseconds::zero();
+  o.unremembered_wait = std::chrono::nanoseconds::zero();
 
   // Not waited for: the record goes without it, and finishing the program's
   // background probes kills it without remembering anything of it.

@@ -34,10 +34,11 @@ constexpr auto kCommandLimit = std::chrono::seconds(60);
 // The local tool context, gathered beside the rest of the ask's start.
 std::future<tool_context::LocalToolContext> StartGathering(const core::Context& ctx) {
   return std::async(std::launch::async, [ctx] {
-    // A version not yet remembered is probed beside the turn, not before
-    // the request: the answer does not wait for a new or slow tool.
+    // A value not yet remembered (a version, anything on an empty cache) is
+    // probed beside the turn, not before the request: the answer does not
+    // wait for a new or slow tool.
     tool_context::ToolContextOptions options;
-    options.version_wait = std::chrono::nanoseconds::zero();
+    options.unremembered_wait = std::chrono::nanoseconds::zero();
     return tool_context::GatherLocalToolContext(ctx, options);
   });
 }

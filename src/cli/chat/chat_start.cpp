@@ -38,12 +38,12 @@ core::Status runChatStart(const Invocation& inv) {
 
   client::Client client = client::NewClient(endpoint, creds->APIToken);
 
-  // The tools are looked at while the service checks the token; a version
-  // not yet remembered is probed beside the chat, not before its screen, and
-  // is there from the next start on.
+  // The tools are looked at while the service checks the token; a value not
+  // yet remembered (a version, anything on an empty cache) is probed beside
+  // the chat, not before its screen, and is there from the next start on.
   std::future<tool_context::LocalToolContext> gathering = std::async(std::launch::async, [] {
     tool_context::ToolContextOptions gather;
-    gather.version_wait = std::chrono::nanoseconds::zero();
+    gather.unremembered_wait = std::chrono::nanoseconds::zero();
     return tool_context::GatherLocalToolContext(core::Context::Background(), gather);
   });
   // A rejected token or an unreachable service still opens the chat; the
