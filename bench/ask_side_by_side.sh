@@ -102,8 +102,14 @@ cp "$work/ctx.txt" "$out/context-pairs.txt"
 
 # --- first answer and cold cache ---------------------------------------------
 c_client() { "$reader" "$VEXLAR_ENDPOINT" q; }
-ask_cold() {
-  XDG_CACHE_HOME=$(mktemp -d "$work/cold-XXXXXX") PATH=$full_path "$bin" -p q
+ask_cold() { XDG_CACHE_HOME=$1 PATH=$full_path "$bin" -p q; }
+# A cold ask leaves a refresh probing the tools in the background; the next
+# run waits for it (its lock beside the cache), so it does not slow that run.
+settle() {
+  sleep 0.1
+  if [ -e "$1/dozurazi/tool-context.json.lock" ]; then
+    flock -w 10 "$1/dozurazi/tool-context.json.lock" true || true
+  fi
 }
 : >"$work/first.txt"
 for _ in $(seq "$pairs"); do
@@ -116,7 +122,10 @@ cp "$work/first.txt" "$out/first-answer-pairs.txt"
 cold_pairs=${COLD_PAIRS:-7}
 : >"$work/cold.txt"
 for _ in $(seq "$cold_pairs"); do
-  echo "$(elapsed_us ask_cold) $(elapsed_us ask_tools)" >>"$work/cold.txt"
+  cold_dir=$(mktemp -d "$work/cold-XXXXXX")
+  cold_us=$(elapsed_us ask_cold "$cold_dir")
+  settle "$cold_dir"
+  echo "$cold_us $(elapsed_us ask_tools)" >>"$work/cold.txt"
 done
 echo "cold_ask_ms $(awk '{print $1/1000}' "$work/cold.txt" | median)"
 echo "cold_warm_ask_ms $(awk '{print $2/1000}' "$work/cold.txt" | median)"

@@ -51,6 +51,36 @@ std::optional<std::string> GitFolder(const std::string& top, const struct stat& 
   return dir.front() == '/' ? dir : Join(top, dir);
 }
 
+// GIT_ variables that cannot change which repository is found or what its
+// HEAD says (how git talks to remotes, who commits, which editor and pager).
+bool Harmless(std::string_view entry) {
+  std::string_view name = entry.substr(0, entry.find('='));
+  constexpr std::string_view kNames[] = {"GIT_PAGER",
+                                         "GIT_EDITOR",
+                                         "GIT_SEQUENCE_EDITOR",
+                                         "GIT_ASKPASS",
+                                         "GIT_SSH",
+                                         "GIT_SSH_COMMAND",
+                                         "GIT_SSH_VARIANT",
+                                         "GIT_SSL_CAINFO",
+                                         "GIT_SSL_CAPATH",
+                                         "GIT_SSL_NO_VERIFY",
+                                         "GIT_TERMINAL_PROMPT",
+                                         "GIT_MERGE_AUTOEDIT",
+                                         "GIT_AUTHOR_NAME",
+                                         "GIT_AUTHOR_EMAIL",
+                                         "GIT_AUTHOR_DATE",
+                                         "GIT_COMMITTER_NAME",
+                                         "GIT_COMMITTER_EMAIL",
+                                         "GIT_COMMITTER_DATE",
+                                         "GIT_PROXY_COMMAND",
+                                         "GIT_HTTP_USER_AGENT"};
+  for (std::string_view known : kNames) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
 bool BranchExists(const std::string& git_dir, const std::string& ref) {
   struct stat st {};
   if (lstat(Join(git_dir, ref).c_str(), &st) == 0) return S_ISREG(st.st_mode);
@@ -63,7 +93,7 @@ bool BranchExists(const std::string& git_dir, const std::string& ref) {
 std::optional<std::string> ReadGitHead(const std::string& cwd,
                                        const std::vector<std::string>& env) {
   for (const auto& entry : env) {
-    if (entry.starts_with("GIT_")) return std::nullopt;
+    if (entry.starts_with("GIT_") && !Harmless(entry)) return std::nullopt;
   }
   if (cwd.empty() || cwd.front() != '/') return std::nullopt;
   struct stat start {};
@@ -84,8 +114,14 @@ std::optional<std::string> ReadGitHead(const std::string& cwd,
       auto git_dir = GitFolder(dir, dot_git);
       if (!git_dir) return std::nullopt;
       // A linked worktree keeps its branches in the common folder.
-      struct stat common {};
-      if (lstat(Join(*git_dir, "commondir").c_str(), &common) == 0) return std::nullopt;
+      std::string refs_dir = *git_dir;
+      if (auto common = core::ReadOwnFile(Join(*git_dir, "commondir"), kMaxHeadBytes)) {
+        std::string named(TrimLineEnd(*common));
+        if (named.empty()) return std::nullopt;
+        refs_dir = named.front() == '/' ? named : Join(*git_dir, named);
+      } else if (struct stat st{}; lstat(Join(*git_dir, "commondir").c_str(), &st) == 0) {
+        return std::nullopt;  // there, but not ours to read
+      }
       auto text = core::ReadOwnFile(Join(*git_dir, "HEAD"), kMaxHeadBytes);
       if (!text) return std::nullopt;
       std::string_view line = TrimLineEnd(*text);
@@ -93,7 +129,7 @@ std::optional<std::string> ReadGitHead(const std::string& cwd,
       constexpr std::string_view kBranch = "ref: refs/heads/";
       if (!line.starts_with(kBranch) || line.size() == kBranch.size()) return std::nullopt;
       std::string ref(line.substr(5));
-      if (!BranchExists(*git_dir, ref)) return std::nullopt;
+      if (!BranchExists(refs_dir, ref)) return std::nullopt;
       return std::string(line.substr(kBranch.size()));
     } else if (errno != ENOENT) {
       return std::nullopt;

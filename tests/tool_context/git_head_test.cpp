@@ -81,10 +81,15 @@ TEST_F(GitHeadTest, AgreesWithGitOrStepsAside) {
 
   Git(repo, "checkout -q main");
   Git(repo, "worktree add -q ../linked -b other");
+  Check(root_ / "linked", true);
+  Git(root_ / "linked", "checkout -q --orphan unborn");
   Check(root_ / "linked", false);
 
-  // Any GIT_ variable changes what git reads.
+  // A GIT_ variable that may change what git finds leaves it to git; how
+  // git talks to remotes does not.
   EXPECT_FALSE(ReadGitHead(repo.string(), {"GIT_DIR=/elsewhere"}));
+  EXPECT_FALSE(ReadGitHead(repo.string(), {"GIT_CONFIG_COUNT=1"}));
+  EXPECT_TRUE(ReadGitHead(repo.string(), {"GIT_SSL_CAINFO=/etc/ssl/ca.pem"}));
 }
 
 TEST_F(GitHeadTest, OutsideARepositoryThereIsNoBranch) {
