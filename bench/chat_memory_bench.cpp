@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "chat/screen/model.h"
+#include "chat/screen/model/model.h"
 #include "chat/screen/update.h"
 #include "client/event.h"
 
@@ -49,12 +49,11 @@ client::Event Token(const std::string& text) {
 }
 
 void StreamOneTurn(Model& m, int i) {
-  m.messages.push_back(chat::Message{
+  m.thread.messages.push_back(chat::Message{
       chat::MessageRole::kUser, "why is service " + std::to_string(i) + " slow?", {}, {}});
-  m.streaming = true;
-  m.streamContent.clear();
-  m.streamState.Start();
-  m.typingIndicator.Start();
+  m.turn.streaming = true;
+  m.turn.streamState.Start();
+  m.turn.typingIndicator.Start();
   const std::string reply = Reply(i);
   int tokens = 0;
   for (size_t at = 0; at < reply.size(); at += 40) {
@@ -70,18 +69,18 @@ void TranscriptOf1MB(benchmark::State& state) {
     long after = 0;
     {
       Model m;
-      m.profile = render::ColorProfile::kTrueColor;
+      m.view.profile = render::ColorProfile::kTrueColor;
       chat::Update(m, tui::WindowSizeMsg{120, 40});
       before = ResidentKiB();
       for (int i = 0; i < 100; ++i) StreamOneTurn(m, i);
       after = ResidentKiB();
       size_t bytes = 0;
-      for (const auto& message : m.messages) bytes += message.Content.size();
+      for (const auto& message : m.thread.messages) bytes += message.Content.size();
       state.counters["transcript_bytes"] = static_cast<double>(bytes);
       size_t rendered = 0;
-      for (const auto& message : m.messages) rendered += message.rendered.size();
+      for (const auto& message : m.thread.messages) rendered += message.rendered.size();
       state.counters["rendered_bytes"] = static_cast<double>(rendered);
-      state.counters["view_lines"] = m.viewport.TotalLineCount();
+      state.counters["view_lines"] = m.view.viewport.TotalLineCount();
     }
     state.counters["resident_MiB"] = static_cast<double>(after - before) / 1024.0;
     state.counters["process_MiB"] = static_cast<double>(after) / 1024.0;

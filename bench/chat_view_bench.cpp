@@ -4,8 +4,10 @@
 
 #include <string>
 
-#include "chat/screen/layout.h"
-#include "chat/screen/model.h"
+#include "chat/screen/model/model.h"
+#include "chat/screen/update.h"
+#include "chat/screen/view/layout.h"
+#include "tui/runtime/message.h"
 
 namespace {
 
@@ -20,23 +22,23 @@ std::string reply(int i) {
 
 Model transcript(int messages) {
   Model m;
-  m.width = 120;
-  m.height = 40;
-  m.ready = true;
+  m.view.width = 120;
+  m.view.height = 40;
+  m.view.ready = true;
   for (int i = 0; i < messages; ++i) {
     Message user;
     user.Role = MessageRole::kUser;
     user.Content = "why is service " + std::to_string(i) + " slow?";
-    m.messages.push_back(user);
+    m.thread.messages.push_back(user);
     Message answer;
     answer.Role = MessageRole::kAssistant;
     answer.Content = reply(i);
-    m.messages.push_back(answer);
+    m.thread.messages.push_back(answer);
   }
-  m.streaming = true;
-  m.typingIndicator.Start();
-  m.streamState.Start();
-  m.streamState.Append(reply(-1));
+  m.turn.streaming = true;
+  m.turn.typingIndicator.Start();
+  m.turn.streamState.Start();
+  m.turn.streamState.Append(reply(-1));
   return m;
 }
 
@@ -52,11 +54,11 @@ BENCHMARK(BM_RefreshUnchanged)->Arg(10)->Arg(100)->Arg(1000);
 // are shared from their caches, not copied.
 void BM_RefreshIntoView(benchmark::State& state) {
   Model m = transcript(static_cast<int>(state.range(0)));
-  m.viewport = dozurazi::tui::Viewport(120, 30);
-  m.viewport.SetContent(renderMessages(m, kPlain));
+  m.view.viewport = dozurazi::tui::Viewport(120, 30);
+  m.view.viewport.SetContent(renderMessages(m, kPlain));
   for (auto _ : state) {
-    m.viewport.SetContent(TranscriptBlocks(m, kPlain));
-    benchmark::DoNotOptimize(m.viewport.TotalLineCount());
+    m.view.viewport.SetContent(TranscriptBlocks(m, kPlain));
+    benchmark::DoNotOptimize(m.view.viewport.TotalLineCount());
   }
 }
 BENCHMARK(BM_RefreshIntoView)->Arg(100)->Arg(1000);
@@ -66,7 +68,7 @@ void BM_RefreshAfterToken(benchmark::State& state) {
   Model m = transcript(static_cast<int>(state.range(0)));
   renderMessages(m, kPlain);
   for (auto _ : state) {
-    m.streamState.Append(" more");
+    m.turn.streamState.Append(" more");
     benchmark::DoNotOptimize(renderMessages(m, kPlain));
   }
 }
@@ -81,6 +83,58 @@ void BM_RefreshAfterResize(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RefreshAfterResize)->Arg(10)->Arg(100);
+
+// A typed key, from the key press to the screen text the runtime draws:
+// the update (the input takes the key) and the whole view. The transcript
+// is not rebuilt for a key, so the cost must not grow with its length;
+// idle and while a reply streams (keys reach the input then too).
+void BM_TypedKeyShows(benchmark::State& state) {
+  Model m = NewModel(dozurazi::client::NewClient("http://127.0.0.1:9", "vxl_bench_token_1234"),
+                     "Acme", "http://127.0.0.1:9", {}, dozurazi::tool_context::LocalToolContext{});
+  m.view.profile = dozurazi::render::ColorProfile::kTrueColor;
+  Model filled = transcript(static_cast<int>(state.range(0)));
+  m.thread.messages = std::move(filled.thread.messages);
+  Update(m, dozurazi::tui::WindowSizeMsg{120, 40});
+  if (state.range(1) != 0) {
+    m.turn.streaming = true;
+    m.turn.streamState.Start();
+    m.turn.streamState.Append(reply(-1));
+    Update(m, animationTickMsg{Clock::now()});
+  }
+  dozurazi::tui::Key key;
+  key.runes = "a";
+  size_t typed = 0;
+  for (auto _ : state) {
+    Update(m, dozurazi::tui::Msg(key));
+    benchmark::DoNotOptimize(RenderScreen(m));
+    // Keep the input short, as a question is, without leaving the loop.
+    if (++typed % 200 == 0) m.view.textarea.Reset();
+  }
+}
+BENCHMARK(BM_TypedKeyShows)
+    ->ArgNames({"turns", "streaming"})
+    ->Args({300, 0})
+    ->Args({300, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// A key typed after the largest paste the input takes (256 KiB of log
+// lines): the input lays out all of it for the three rows it shows.
+void BM_TypedKeyAfterABigPaste(benchmark::State& state) {
+  Model m = NewModel(dozurazi::client::NewClient("http://127.0.0.1:9", "vxl_bench_token_1234"),
+                     "Acme", "http://127.0.0.1:9", {}, dozurazi::tool_context::LocalToolContext{});
+  Update(m, dozurazi::tui::WindowSizeMsg{120, 40});
+  std::string log;
+  while (log.size() < 256 * 1024 - 64) log += "2027-01-04T18:00:00Z pod/api-7 restarted\n";
+  Update(m, dozurazi::tui::Msg(dozurazi::tui::PasteMsg{log}));
+  dozurazi::tui::Key key;
+  key.runes = "a";
+  for (auto _ : state) {
+    Update(m, dozurazi::tui::Msg(key));
+    benchmark::DoNotOptimize(RenderScreen(m));
+    m.view.textarea.SetCursorIndex(m.view.textarea.Length() - 1);
+  }
+}
+BENCHMARK(BM_TypedKeyAfterABigPaste)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "chat/screen/streaming.h"
-#include "chat/screen/tool_lines.h"
+#include "chat/screen/stream/streaming.h"
+#include "chat/screen/view/tool_lines.h"
 #include "core/utf8.h"
 
 namespace {
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parts.size() > 1) t.Description = std::string(parts[1]);
   if (parts.size() > 2) t.Command = std::string(parts[2]);
   if (parts.size() > 3) t.Output = std::string(parts[3]);
-  if (parts.size() > 4) t.Input = {{"query", core::ToValidUTF8(parts[4])}};
+  if (parts.size() > 4) t.Query = core::ToValidUTF8(parts[4]);
   checkScreenSafe(chat::FormatToolLine(&t, width, kPlain));
   // Its cuts fall on character boundaries.
   check(core::IsValidUTF8(chat::localOutputPreview(core::ToValidUTF8(text), width, 6)));

@@ -55,6 +55,23 @@ bool IsBoxDrawing(std::string_view s, size_t i) {
   return b1 == 0x94 || b1 == 0x95 || (b1 == 0x96 && b2 <= 0x9F);
 }
 
+// The code point at s[i] and its length; 0 for bytes that are not UTF-8.
+size_t DecodeAt(std::string_view s, size_t i, utf8proc_int32_t& cp) {
+  size_t n = core::ValidUTF8PrefixLength(s.substr(i, 4));
+  if (n == 0) return 0;
+  utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                   static_cast<utf8proc_ssize_t>(n), &cp);
+  return n;
+}
+
+bool IsRegionalIndicator(utf8proc_int32_t cp) {
+  return cp >= 0x1F1E6 && cp <= 0x1F1FF;
+}
+
+bool IsSkinTone(utf8proc_int32_t cp) {
+  return cp >= 0x1F3FB && cp <= 0x1F3FF;
+}
+
 }  // namespace
 
 size_t EscapeSequenceLength(std::string_view s, size_t i) {
@@ -75,12 +92,29 @@ TextUnit NextTextUnit(std::string_view s, size_t i) {
     if (c == static_cast<unsigned char>(kEsc)) return {EscapeSequenceLength(s, i), 0, true};
     return {1, (c >= 0x20 && c != 0x7F) ? 1 : 0, false};
   }
-  size_t n = core::ValidUTF8PrefixLength(s.substr(i, 4));
-  if (n == 0) return {1, 1, false};
   utf8proc_int32_t cp = 0;
-  utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                   static_cast<utf8proc_ssize_t>(n), &cp);
-  return {n, CodePointWidth(cp), false};
+  size_t n = DecodeAt(s, i, cp);
+  if (n == 0) return {1, 1, false};
+  int columns = CodePointWidth(cp);
+  // The code points that join this one into a grapheme cluster (ZWJ
+  // sequences such as families, flags of two regional indicators, skin
+  // tones, variation selectors, combining marks) are one unit with it: a
+  // terminal draws an emoji sequence in two columns, not the sum of its parts.
+  size_t end = i + n;
+  utf8proc_int32_t state = 0;
+  bool emoji = false;
+  for (utf8proc_int32_t prev = cp; end < s.size() && static_cast<unsigned char>(s[end]) >= 0x80;) {
+    utf8proc_int32_t next = 0;
+    size_t m = DecodeAt(s, end, next);
+    if (m == 0 || utf8proc_grapheme_break_stateful(prev, next, &state)) break;
+    emoji =
+        emoji || next == 0x200D || next == 0xFE0F || IsRegionalIndicator(next) || IsSkinTone(next);
+    columns += CodePointWidth(next);
+    end += m;
+    prev = next;
+  }
+  if (emoji) columns = 2;
+  return {end - i, columns, false};
 }
 
 size_t PrintableASCIIPrefix(std::string_view s) {

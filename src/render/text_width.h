@@ -15,9 +15,11 @@ size_t EscapeSequenceLength(std::string_view s, size_t i);
 // True for an SGR sequence that clears every attribute ("\x1b[0m", "\x1b[m").
 bool IsSGRReset(std::string_view sequence);
 
-// One step through a text: an escape sequence (zero columns) or one code point
-// with its display width. Invalid bytes are one column each, like the
-// replacement character a terminal shows for them.
+// One step through a text: an escape sequence (zero columns) or one grapheme
+// cluster with its display width (an emoji sequence, a flag or a character
+// with its marks is one unit; an emoji sequence takes two columns). Invalid
+// bytes are one column each, like the replacement character a terminal
+// shows for them.
 struct TextUnit {
   size_t length = 0;
   int columns = 0;

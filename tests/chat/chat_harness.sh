@@ -27,6 +27,9 @@ log_in() {  # account name
 }
 
 start_mock() {  # scenario file
+  # A port file left by an earlier mock would pass the wait below before the
+  # new one has truncated it.
+  rm -f "$work/port"
   "$mock_bin" --scenario "$1" --record "$work/requests.jsonl" > "$work/port" &
   mock_pid=$!
   wait_for_file "$work/port"

@@ -79,7 +79,7 @@ grep '"path":"/cli/chat"' "$work/requests.jsonl" | grep -q 'entity_name\\":\\"ch
 t send-keys -t chat Tab
 wait_for "SCROLL"
 t send-keys -t chat y
-wait_for "Copied 19 characters"
+wait_for "Sent 19 characters to the terminal.s clipboard"
 [ "$(t show-buffer 2>/dev/null)" = "Disks are **fine**." ] || fail "clipboard holds: $(t show-buffer 2>&1)"
 t send-keys -t chat Escape
 wait_for "Tab scroll"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "chat/screen/transcript_export.h"
+#include "chat/screen/slash/transcript_export.h"
 #include "chat/turn/thread_history.h"
 #include "chat/turn/thread_record.h"
 #include "core/unique_handle_windows.h"

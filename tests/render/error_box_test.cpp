@@ -38,6 +38,39 @@ TEST(GetErrorHint, FirstMatchingRuleInOrder) {
   for (const auto& c : cases) EXPECT_EQ(getErrorHint(c.message), c.hint) << c.message;
 }
 
+TEST(ErrorBoxMessage, AStatusErrorShowsItsStatusReasonAndOneLine) {
+  struct Case {
+    std::string message;
+    std::string shown;
+    std::string_view hint;
+  };
+  const std::string page =
+      "<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title>\n<style>body{}</style></head>"
+      "<body><center><h1>502 Bad Gateway</h1></center><hr><center>nginx</center></body></html>";
+  const Case cases[] = {
+      {"unexpected status 502: " + page, "unexpected status 502 Bad Gateway: 502 Bad Gateway",
+       kDefaultHint},
+      {"unexpected status 429: <html><body><h1>Too many requests</h1>\n<p>slow down</p></body>",
+       "unexpected status 429 Too Many Requests: Too many requests slow down", kRateHint},
+      {"unexpected status 429: ", "unexpected status 429 Too Many Requests", kRateHint},
+      {"unexpected status 500: {\"error\":\"db down\"}\nsecond line",
+       "unexpected status 500 Internal Server Error: {\"error\":\"db down\"}", kDefaultHint},
+      {"unexpected status 418: " + std::string(300, 'x'),
+       "unexpected status 418: " + std::string(120, 'x') + "…", kDefaultHint},
+      // Not a status error: unchanged.
+      {"reading SSE stream: <html>", "reading SSE stream: <html>", kDefaultHint},
+      {"unexpected status 5: x", "unexpected status 5: x", kDefaultHint},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorBoxMessage(c.message), c.shown) << c.message;
+    EXPECT_EQ(getErrorHint(c.message), c.hint) << c.message;
+  }
+  // The box holds the short form only.
+  const std::string box = FormatError("unexpected status 502: " + page, ColorProfile::kNone);
+  EXPECT_EQ(box.find("<"), std::string::npos) << box;
+  EXPECT_EQ(std::count(box.begin(), box.end(), '\n'), 5);
+}
+
 TEST(FormatError, BoxAroundTitleMessageAndHint) {
   // "💡" takes two columns, so the hint line sets the box width.
   const std::string hint_line = "💡 " + std::string(kDefaultHint);

@@ -22,8 +22,24 @@ TEST(DisplayWidth, CountsColumnsNotBytes) {
       {"\xff\xfe", 2},                          // invalid bytes: one column each
       {"a\x1b", 1},                             // cut-off escape
       {"a\x1b[31", 1},                          // cut-off CSI
+      // Emoji sequences are the one cluster a terminal draws in two columns.
+      {"👨‍👩‍👧‍👦", 2},  // a family: four people joined by ZWJ
+      {"🇩🇪🇫🇷", 4},                       // two flags, each a pair of regional indicators
+      {"👍🏽", 2},                   // a skin tone
+      {"❤️x", 3},                    // a heart with its emoji variation selector
+      {"日\xCC\x81本", 4},               // a mark joins its character, not the next
   };
   for (const auto& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.want) << c.text;
+}
+
+TEST(NextTextUnit, AGraphemeClusterIsOneUnit) {
+  const std::string family = "👨‍👩‍👧";
+  TextUnit unit = NextTextUnit(family + "x", 0);
+  EXPECT_EQ(unit.length, family.size());
+  EXPECT_EQ(unit.columns, 2);
+  unit = NextTextUnit("🇩🇪🇫🇷", 0);
+  EXPECT_EQ(unit.length, 8u);  // one flag, not both
+  EXPECT_EQ(unit.columns, 2);
 }
 
 TEST(BlockWidth, WidestLine) {

@@ -1,7 +1,10 @@
 // The fast path of the local tool context: what is remembered between runs,
 // when it is probed again, and that a bad cache file never matters.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -213,11 +216,40 @@ TEST_F(ToolContextCacheTest, AnUnwritableCacheIsIgnored) {
   AddTool("terraform", "'version') echo 'Terraform v1.5.0';;");
   fs::create_directories(dir_ / "cache");
   chmod((dir_ / "cache").c_str(), 0500);
-  if (access((dir_ / "cache").c_str(), W_OK) == 0) GTEST_SKIP() << "this user may write anywhere";
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(Gather().Terraform->Version, "Terraform v1.5.0");
-    EXPECT_EQ(Runs(), "terraform version\n");
+  // Twice in a row, with nothing remembered between them: both gatherings
+  // probe, and both answer.
+  auto probes_every_time = [this] {
+    for (int i = 0; i < 2; ++i) {
+      auto ctx = Gather();
+      if (!ctx.Terraform || ctx.Terraform->Version != "Terraform v1.5.0") return false;
+      if (Runs() != "terraform version\n") return false;
+    }
+    return true;
+  };
+  if (access((dir_ / "cache").c_str(), W_OK) != 0) {
+    EXPECT_TRUE(probes_every_time());
+    return;
   }
+  // Permissions do not bind this user (root): the folder is made read-only
+  // by a read-only bind mount instead, in a child with its own mount table,
+  // so nothing outside the test sees it.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string folder = (dir_ / "cache").string();
+    bool read_only =
+        unshare(CLONE_NEWNS) == 0 &&
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+        mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    if (!read_only) _exit(2);
+    _exit(probes_every_time() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 2) << "could not make the cache folder read-only";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a gathering after the first did not probe again";
 }
 
 TEST_F(ToolContextCacheTest, ACacheInAFolderThatIsAFileIsIgnored) {

@@ -1,7 +1,7 @@
 #include "chat/screen/program_model.h"
 
-#include "chat/screen/layout.h"
 #include "chat/screen/update.h"
+#include "chat/screen/view/layout.h"
 
 namespace dozurazi::chat {
 

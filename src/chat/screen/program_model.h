@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "chat/screen/model.h"
+#include "chat/screen/model/model.h"
 #include "tui/runtime/program.h"
 
 namespace dozurazi::chat {

@@ -1,8 +1,10 @@
 #include "chat/screen/run.h"
 
 #include "chat/screen/program_model.h"
-#include "chat/screen/screen_text.h"
+#include "chat/screen/slash/slash.h"
+#include "chat/screen/stream/resume.h"
 #include "chat/screen/update.h"
+#include "chat/screen/view/screen_text.h"
 #include "render/logo.h"
 
 namespace dozurazi::chat {
@@ -20,16 +22,21 @@ core::Status Run(client::Client client, std::string accountName, std::string end
   ChatProgram chat(NewModel(std::move(client), std::move(accountName), std::move(endpoint),
                             std::move(enabledCLITools), std::move(localToolCtx)));
   Model& model = chat.model();
-  model.threadID = options.thread_id;
-  model.entityName = options.entity_name;
+  model.thread.threadID = options.thread_id;
+  model.session.entityName = options.entity_name;
   if (options.program.output == nullptr && core::IsTerminal(options.program.output_fd)) {
-    model.terminalFd = options.program.output_fd;
+    model.view.terminalFd = options.program.output_fd;
   }
-  model.threadRecorder = std::move(options.recorder);
-  model.profile = options.profile;
-  model.textarea.profile = options.profile;
-  model.spinner.profile = options.profile;
-  model.version = std::move(options.version);
+  model.session.threadRecorder = std::move(options.recorder);
+  model.view.profile = options.profile;
+  model.view.textarea.profile = options.profile;
+  model.view.spinner.profile = options.profile;
+  model.session.version = std::move(options.version);
+  model.session.checkingLogin = options.check_login;
+  if (options.resumed) {
+    model.thread.threadTitle = options.resumed->title;
+    appendSystemMessage(model, ResumeNotice(*options.resumed));
+  }
   options.program.alt_screen = true;
   options.program.mouse_wheel = true;
   tui::Program program(chat, options.program);
@@ -39,14 +46,14 @@ core::Status Run(client::Client client, std::string accountName, std::string end
   // A turn still running ends with the chat, so its reader stops now and
   // not at process exit; so do local commands, whose processes would
   // otherwise outlive us.
-  if (m.cancelFunc) (*m.cancelFunc)();
-  m.localCommands->CancelAndWait();
+  if (m.turn.cancelFunc) (*m.turn.cancelFunc)();
+  m.session.localCommands->CancelAndWait();
   if (!status) return status;
 
   if (options.banner_is_terminal && options.banner_out != nullptr) {
     // The thread's identity and title come from the service.
     std::string banner =
-        render::RenderExitBanner(ScreenText(m.threadID), ScreenText(m.threadTitle));
+        render::RenderExitBanner(ScreenText(m.thread.threadID), ScreenText(m.thread.threadTitle));
     if (!banner.empty()) {
       std::fwrite(banner.data(), 1, banner.size(), options.banner_out);
       std::fflush(options.banner_out);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "chat/screen/model.h"
+#include "chat/screen/model/model.h"
+#include "chat/turn/thread_record.h"
 #include "chat/turn/thread_recorder.h"
 #include "client/client.h"
 #include "core/error.h"
@@ -30,6 +32,12 @@ struct RunOptions {
   // The profile of the terminal the chat draws on (program.output_fd).
   render::ColorProfile profile = render::ColorProfile::kNone;
   VersionInfo version{};
+  // The stored token is checked once the chat is open ("Checking your
+  // login…" meanwhile), so a slow service never holds up the screen; the
+  // answer only fills in the enabled tools.
+  bool check_login = false;
+  // The local history's record of the thread continued, shown at the start.
+  std::optional<ThreadRecord> resumed{};
 };
 
 // The chat draws a full screen and reads keys one by one, so it needs a

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 
-#include "chat/screen/copy.h"
-#include "chat/screen/layout.h"
-#include "chat/screen/slash.h"
-#include "chat/screen/stream.h"
-#include "chat/screen/transcript.h"
-#include "core/unicode_text.h"
+#include "chat/screen/input/copy.h"
+#include "chat/screen/input/key_map.h"
+#include "chat/screen/input/paste.h"
+#include "chat/screen/slash/slash.h"
+#include "chat/screen/stream/stream.h"
+#include "chat/screen/view/layout.h"
+#include "chat/screen/view/output_view.h"
+#include "chat/screen/view/transcript.h"
 #include "render/theme.h"
 #include "tui/widgets/spinner.h"
 
@@ -19,8 +21,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kAnimationInterval = 200ms;
 constexpr auto kCommandLimit = std::chrono::seconds(60);
-// Rows of the screen besides the header and the transcript.
-constexpr int64_t kFixedRows = 10;
 
 tui::Cmd AnimationTick() {
   return tui::Tick(kAnimationInterval, [](tui::Clock::time_point) -> tui::Msg {
@@ -28,191 +28,67 @@ tui::Cmd AnimationTick() {
   });
 }
 
-bool IsRune(const tui::Key& key, std::string_view text) {
-  return key.type == tui::KeyType::kRunes && !key.alt && !key.ctrl && key.runes == text;
-}
+// What a refresh must keep: a reader at the bottom stays there; otherwise
+// the line at the top of the view, found again by the message it belongs to
+// and its place within it, stays at the top.
+struct ReadingPlace {
+  bool atBottom = true;
+  size_t message = 0;
+  double within = 0;  // the fraction of the message above the top line
+};
 
-// Local commands still running end with the chat; Run waits for them.
-tui::Cmd Quit(Model& m) {
-  m.quitting = true;
-  m.localCommands->Cancel();
-  return tui::Quit();
-}
-
-// Returns the input's cursor blink, which stopped while the turn ran. What
-// streamed so far stays, marked as cancelled, and the screen is redrawn at
-// once: the running tool line, the dots and the cursor must not stay frozen.
-tui::Cmd CancelTurn(Model& m) {
-  if (!m.cancelFunc) return {};
-  (*m.cancelFunc)();
-  m.streaming = false;
-  m.streamState.Stop();
-  KeepPartialReply(m, kReplyCancelled);
-  RefreshTranscript(m);
-  m.viewport.GotoBottom();
-  return m.textarea.Focus();
-}
-
-tui::Cmd FocusInput(Model& m) {
-  m.focusViewport = false;
-  return m.textarea.Focus();
-}
-
-// Keys in transcript focus; every key is consumed.
-tui::Cmd TranscriptKey(Model& m, const tui::Key& key) {
-  const std::string name = key.String();
-  tui::Viewport& view = m.viewport;
-  if (name == "tab" || name == "enter" || name == "esc") return FocusInput(m);
-  if (name == "up" || IsRune(key, "k")) {
-    view.LineUp(1);
-  } else if (name == "down" || IsRune(key, "j")) {
-    view.LineDown(1);
-  } else if (name == "pgup" || IsRune(key, "u")) {
-    if (!view.AtTop()) view.LineUp(view.height() / 2);
-  } else if (name == "pgdown" || IsRune(key, "d")) {
-    view.HalfViewDown();
-  } else if (name == "home" || IsRune(key, "g")) {
-    view.GotoTop();
-  } else if (name == "end" || IsRune(key, "G")) {
-    view.GotoBottom();
-  } else if (IsRune(key, "y") || IsRune(key, "c")) {
-    return CopyNewestReply(m);
+ReadingPlace PlaceOf(const Model& m) {
+  ReadingPlace place;
+  if (!m.view.ready || m.view.viewport.AtBottom()) return place;
+  place.atBottom = false;
+  const std::vector<int64_t>& starts = m.view.messageLines;
+  const int64_t top = m.view.viewport.YOffset();
+  const int64_t total = m.view.viewport.TotalLineCount();
+  for (size_t i = 0; i < starts.size() && starts[i] <= top; ++i) {
+    const int64_t end = i + 1 < starts.size() ? starts[i + 1] : total;
+    place.message = i;
+    place.within = end > starts[i] ? static_cast<double>(top - starts[i]) / (end - starts[i]) : 0;
   }
-  return {};
+  return place;
 }
 
-tui::Cmd submit(Model& m) {
-  std::string value = m.textarea.Value();
-  std::string_view trimmed = core::TrimSpace(value);
-  if (trimmed.empty()) return {};
-  auto [handled, cmd] = handleSlashCommand(m, trimmed);
-  if (handled) return cmd;
-  // The history keeps what was typed; the message is sent trimmed.
-  m.cmdHistory.Add(value);
-  return sendMessage(m);
-}
-
-bool OneLineInput(const Model& m) {
-  return m.textarea.Focused() && m.textarea.Value().find('\n') == std::string::npos;
-}
-
-// Keys in input focus with no turn running. Sets `consumed` to false for
-// keys that go on to the input component.
-tui::Cmd InputKey(Model& m, const tui::Key& key, bool& consumed) {
-  const std::string name = key.String();
-  consumed = true;
-  if (name == "esc") return Quit(m);
-  if (name == "tab") {
-    m.focusViewport = true;
-    m.textarea.Blur();
-    return {};
+void ReturnTo(Model& m, const ReadingPlace& place) {
+  if (place.atBottom) {
+    m.view.viewport.GotoBottom();
+    return;
   }
-  if (name == "enter") return submit(m);
-  if (name == "ctrl+u") {
-    m.textarea.Reset();
-    m.cmdHistory.Reset();
-    return {};
-  }
-  if (name == "up" && OneLineInput(m)) {
-    m.cmdHistory.SetCurrent(m.textarea.Value());
-    auto [text, found] = m.cmdHistory.Previous();
-    if (found) {
-      m.textarea.SetValue(text);
-      return {};
-    }
-  } else if (name == "down" && OneLineInput(m)) {
-    // Only a walk through the history has somewhere to go; without one the
-    // draft stays as it is.
-    if (m.cmdHistory.IsNavigating() && !m.cmdHistory.Entries().empty()) {
-      m.textarea.SetValue(m.cmdHistory.Next().first);
-    }
-    return {};
-  }
-  consumed = false;
-  return {};
-}
-
-// The wheel scrolls the transcript in every mode, during a turn too, and
-// never reaches the input: the draft and the history walk stay as they are.
-constexpr int kWheelLines = 3;
-
-// The auto-follow bookkeeping after the transcript may have moved: during a
-// turn, leaving the bottom stops the following and coming back resumes it.
-void NoteScroll(Model& m, bool wasNear) {
-  if (!m.streaming) return;
-  const bool nowNear = isNearBottom(m);
-  if (wasNear && !nowNear) m.userScrolledAway = true;
-  if (nowNear) m.userScrolledAway = false;
-}
-
-void Wheel(Model& m, const tui::Key& key) {
-  const bool near = isNearBottom(m);
-  if (key.type == tui::KeyType::kWheelUp) {
-    m.viewport.LineUp(kWheelLines);
-  } else {
-    m.viewport.LineDown(kWheelLines);
-  }
-  NoteScroll(m, near);
-}
-
-// Returns true when the key was consumed; its command goes to `cmds`.
-bool KeyMap(Model& m, const tui::Key& key, std::vector<tui::Cmd>& cmds) {
-  m.statusNotice.clear();
-  if (key.type == tui::KeyType::kWheelUp || key.type == tui::KeyType::kWheelDown) {
-    Wheel(m, key);
-    return true;
-  }
-  const std::string name = key.String();
-  if (name == "ctrl+c") {
-    if (m.streaming && m.cancelFunc) (*m.cancelFunc)();
-    cmds.push_back(Quit(m));
-    return true;
-  }
-  if (m.streaming) {
-    // During a turn only Esc acts; the input takes no keys until it ends.
-    if (name == "esc") cmds.push_back(CancelTurn(m));
-    return true;
-  }
-  if (m.focusViewport) {
-    cmds.push_back(TranscriptKey(m, key));
-    return true;
-  }
-  bool consumed = true;
-  cmds.push_back(InputKey(m, key, consumed));
-  return consumed;
-}
-
-// The transcript's rows by the fixed allowance for the rest of the screen.
-int64_t transcriptAllowance(const Model& m) {
-  const int64_t headerLines = std::count(m.cachedHeader.begin(), m.cachedHeader.end(), '\n');
-  return m.height - headerLines - kFixedRows;
+  const std::vector<int64_t>& starts = m.view.messageLines;
+  if (place.message >= starts.size()) return;
+  const int64_t start = starts[place.message];
+  const int64_t end = place.message + 1 < starts.size() ? starts[place.message + 1]
+                                                        : m.view.viewport.TotalLineCount();
+  m.view.viewport.SetYOffset(static_cast<int>(start + place.within * (end - start)));
 }
 
 void resize(Model& m, const tui::WindowSizeMsg& size) {
-  const int64_t previousWidth = m.width;
-  m.width = size.width;
-  m.height = size.height;
-  m.cachedHeader = FormatFullHeader(m.accountName, m.width, m.enabledCLITools,
-                                    LocalToolContextOf(m), m.profile, SystemToolProbe(), m.version);
-  m.cachedHeaderWidth = m.width;
-  if (m.width != previousWidth) invalidateMessageCache(m);
-
-  const int64_t transcriptRows = std::max(transcriptAllowance(m), kMinTranscriptRows);
-  if (m.ready) {
-    m.viewport.SetWidth(size.width);
-    m.viewport.SetHeight(static_cast<int>(transcriptRows));
+  const ReadingPlace place = PlaceOf(m);
+  const int64_t previousWidth = m.view.width;
+  m.view.width = size.width;
+  m.view.height = size.height;
+  RebuildHeader(m);
+  if (m.view.width != previousWidth) invalidateMessageCache(m);
+  m.view.textarea.SetWidth(std::max(size.width - kInputFrameColumns, 1));
+  if (m.view.ready) {
+    m.view.viewport.SetWidth(size.width);
   } else {
-    m.viewport = tui::Viewport(size.width, static_cast<int>(transcriptRows));
-    m.ready = true;
+    m.view.viewport = tui::Viewport(size.width, static_cast<int>(kMinTranscriptRows));
+    m.view.ready = true;
   }
   RefreshTranscript(m);
-  m.textarea.SetWidth(size.width - 4);
+  FitTranscript(m);
+  ReturnTo(m, place);
+  FitOutputView(m);
 }
 
 void OnAnimationTick(Model& m) {
-  if (!m.streaming) return;
-  m.typingIndicator.Tick();
-  m.streamState.ToggleCursor();
+  if (!m.turn.streaming) return;
+  m.turn.typingIndicator.Tick();
+  m.turn.streamState.ToggleCursor();
   RefreshTranscript(m);
   ScrollToBottomUnlessAway(m);
 }
@@ -221,10 +97,11 @@ void OnAnimationTick(Model& m) {
 // component, the transcript view with the auto-follow bookkeeping, then
 // one batch of all commands.
 tui::Cmd tail(Model& m, const tui::Msg& msg, std::vector<tui::Cmd> cmds) {
-  if (!m.streaming && !m.focusViewport) cmds.push_back(m.textarea.Update(msg));
+  // The input takes its keys during a turn too: only Enter waits for the end.
+  if (!m.view.focusViewport && !m.view.output.open) cmds.push_back(m.view.textarea.Update(msg));
   if (!msg.Is<tui::KeyMsg>()) {
     const bool near = isNearBottom(m);
-    cmds.push_back(m.viewport.Update(msg));
+    cmds.push_back(m.view.viewport.Update(msg));
     NoteScroll(m, near);
   }
   return tui::Batch(std::move(cmds));
@@ -236,28 +113,32 @@ Model NewModel(client::Client client, std::string accountName, std::string endpo
                std::vector<std::string> enabledCLITools,
                tool_context::LocalToolContext localToolCtx) {
   Model m;
-  m.textarea.placeholder = "Ask VEXlar AI... (Enter to send, Alt+Enter for newline)";
-  m.textarea.char_limit = 4000;
-  m.textarea.SetHeight(3);
-  m.textarea.keymap.insert_newline =
+  m.view.textarea.placeholder = "Ask VEXlar AI... (Enter to send, Alt+Enter for newline)";
+  // A backstop in characters; a paste is held to kInputLimitBytes, and says
+  // what it cut.
+  m.view.textarea.char_limit = kInputLimitBytes;
+  m.view.textarea.SetHeight(3);
+  m.view.textarea.keymap.insert_newline =
       tui::KeyBinding{{"alt+enter", "ctrl+j"}, "alt+enter", "newline"};
-  (void)m.textarea.Focus();
-  m.spinner = tui::Spinner::Dot();
-  m.spinner.style = render::spinnerStyle;
+  (void)m.view.textarea.Focus();
+  m.view.spinner = tui::Spinner::Dot();
+  m.view.spinner.style = render::spinnerStyle;
   // The token in use (stored or from the environment) never reaches the
   // service or the screen through a command's output.
-  m.executor = std::make_shared<const executor::Executor>(
+  m.session.executor = std::make_shared<const executor::Executor>(
       executor::NewExecutor(kCommandLimit).WithSecret(client.APIToken()));
-  m.client = std::make_shared<const client::Client>(std::move(client));
-  m.accountName = std::move(accountName);
-  m.endpoint = std::move(endpoint);
-  m.enabledCLITools = std::move(enabledCLITools);
-  m.localToolCtx = std::move(localToolCtx);
+  m.session.client = std::make_shared<const client::Client>(std::move(client));
+  m.session.accountName = std::move(accountName);
+  m.session.endpoint = std::move(endpoint);
+  m.session.enabledCLITools = std::move(enabledCLITools);
+  m.session.localToolCtx = std::move(localToolCtx);
   return m;
 }
 
 tui::Cmd Init(Model& m) {
-  return tui::Batch({m.textarea.BlinkCmd(), m.spinner.Tick(), AnimationTick()});
+  std::vector<tui::Cmd> cmds = {m.view.textarea.BlinkCmd(), m.view.spinner.Tick(), AnimationTick()};
+  if (m.session.checkingLogin) cmds.push_back(CheckLoginCmd(m));
+  return tui::Batch(std::move(cmds));
 }
 
 namespace {
@@ -268,6 +149,14 @@ tui::Cmd Dispatch(Model& m, const tui::Msg& msg) {
   if (const auto* event = msg.As<streamEventMsg>()) return handleStreamEvent(m, event->event);
   if (const auto* tool = msg.As<toolResultMsg>()) {
     return handleToolResult(m, tool->toolCallID, tool->result);
+  }
+  if (const auto* copied = msg.As<ClipboardCopiedMsg>()) {
+    NoteClipboardCopy(m, *copied);
+    return {};
+  }
+  if (const auto* checked = msg.As<LoginCheckedMsg>()) {
+    ApplyLoginCheck(m, *checked);
+    return {};
   }
   if (const auto* login = msg.As<loginValidatedMsg>()) {
     handleLoginValidated(m, login->creds, login->err);
@@ -281,9 +170,14 @@ tui::Cmd Dispatch(Model& m, const tui::Msg& msg) {
   } else if (const auto* size = msg.As<tui::WindowSizeMsg>()) {
     resize(m, *size);
   } else if (msg.Is<tui::SpinnerTickMsg>()) {
-    cmds.push_back(m.spinner.Update(msg));
+    cmds.push_back(m.view.spinner.Update(msg));
   } else if (const auto* key = msg.As<tui::KeyMsg>()) {
     if (KeyMap(m, *key, cmds)) return tui::Batch(std::move(cmds));
+  } else if (const auto* paste = msg.As<tui::PasteMsg>()) {
+    m.view.statusNotice.clear();
+    m.view.escPressedAt.reset();
+    InsertPaste(m, paste->text);
+    return tui::Batch(std::move(cmds));
   }
   return tail(m, msg, std::move(cmds));
 }
@@ -292,9 +186,9 @@ tui::Cmd Dispatch(Model& m, const tui::Msg& msg) {
 
 tui::Cmd Update(Model& m, const tui::Msg& msg) {
   tui::Cmd cmd = Dispatch(m, msg);
-  // The spinner and the link line come and go with the turn; the transcript
-  // takes the rows they leave (or give up) instead of being cut at its top.
-  FitTranscript(m, transcriptAllowance(m));
+  // The link line and the status come and go; the transcript takes the rows
+  // they leave (or give up) instead of being cut at its top.
+  FitTranscript(m);
   return cmd;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "chat/screen/model.h"
+#include "chat/screen/model/model.h"
 #include "client/client.h"
 #include "core/error.h"
 #include "tool_context/tool_context.h"

@@ -1,21 +1,20 @@
 #include <chrono>
 #include <cstdio>
-#include <future>
 
-#include "chat/screen/layout.h"
 #include "chat/screen/run.h"
-#include "cli/auth/login.h"
-#include "cli/chat/thread_choice.h"
+#include "chat/screen/stream/resume.h"
 #include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
+#include "cli/auth/login.h"
+#include "cli/chat/thread_choice.h"
 #include "client/client.h"
 #include "config/credentials.h"
 #include "config/settings.h"
 #include "core/build_info.h"
 #include "core/environment.h"
 #include "core/terminal.h"
-#include "render/color_profile.h"
 #include "tool_context/tool_context.h"
+#include "render/color_profile.h"
 
 namespace dozurazi::cli {
 
@@ -38,21 +37,16 @@ core::Status runChatStart(const Invocation& inv) {
 
   client::Client client = client::NewClient(endpoint, creds->APIToken);
 
-  // The tools are looked at while the service checks the token; a value not
+  // The token is checked once the chat is open, so a slow service never
+  // holds up the screen; a rejected token or an unreachable service only
+  // leaves the header without enabled tools. A value of the tool context not
   // yet remembered (a version, anything on an empty cache) is probed beside
   // the chat, not before its screen, and is there from the next start on.
-  std::future<tool_context::LocalToolContext> gathering = std::async(std::launch::async, [] {
-    tool_context::ToolContextOptions gather;
-    gather.unremembered_wait = std::chrono::nanoseconds::zero();
-    return tool_context::GatherLocalToolContext(core::Context::Background(), gather);
-  });
-  // A rejected token or an unreachable service still opens the chat; the
-  // header then names no enabled tools.
   std::vector<std::string> enabledTools;
-  if (auto validated = client.ValidateToken(core::Context::Background())) {
-    enabledTools = std::move(validated->EnabledCLITools);
-  }
-  tool_context::LocalToolContext local = gathering.get();
+  tool_context::ToolContextOptions gather;
+  gather.unremembered_wait = std::chrono::nanoseconds::zero();
+  tool_context::LocalToolContext local =
+      tool_context::GatherLocalToolContext(core::Context::Background(), gather);
   std::string label = creds->AccountName.empty() ? *account : creds->AccountName;
 
   chat::RunOptions options;
@@ -65,6 +59,8 @@ core::Status runChatStart(const Invocation& inv) {
   options.version = {std::string(core::kVersion), std::string(core::kCommit)};
   // The exit banner offers "--thread" to resume a conversation, so honour it.
   options.thread_id = *thread;
+  options.resumed = chat::FindResumedThread(*thread);
+  options.check_login = true;
   options.entity_name = inv.options.entity;
   options.recorder = chat::ThreadRecorder::ForProcess(endpoint, *account);
   return chat::Run(std::move(client), std::move(label), std::move(endpoint),

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "chat/screen/history.h"
+#include "chat/screen/input/history.h"
 
 namespace dozurazi::chat {
 namespace {

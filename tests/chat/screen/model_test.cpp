@@ -1,31 +1,31 @@
 #include <gtest/gtest.h>
 
-#include "chat/screen/model.h"
+#include "chat/screen/model/model.h"
 
 namespace dozurazi::chat {
 namespace {
 
 TEST(ModelTest, CopiesShareWhatBackgroundCommandsCapture) {
   Model m;
-  m.client = std::make_shared<client::Client>(client::NewClient("https://x.test", "t"));
-  m.executor =
+  m.session.client = std::make_shared<client::Client>(client::NewClient("https://x.test", "t"));
+  m.session.executor =
       std::make_shared<executor::Executor>(executor::NewExecutor(std::chrono::seconds(60)));
   Model copy = m;
-  EXPECT_EQ(copy.client, m.client);
-  EXPECT_EQ(copy.executor, m.executor);
-  EXPECT_EQ(copy.localCommands, m.localCommands);
+  EXPECT_EQ(copy.session.client, m.session.client);
+  EXPECT_EQ(copy.session.executor, m.session.executor);
+  EXPECT_EQ(copy.session.localCommands, m.session.localCommands);
   // A command started from the older copy is still ended through the newer.
-  auto commands = m.localCommands;
+  auto commands = m.session.localCommands;
   {
     LocalCommands::Running running(*commands);
-    EXPECT_EQ(copy.localCommands->running(), 1u);
-    copy.localCommands->Cancel();
+    EXPECT_EQ(copy.session.localCommands->running(), 1u);
+    copy.session.localCommands->Cancel();
     EXPECT_TRUE(commands->context().Done());
   }
-  EXPECT_EQ(copy.localCommands->running(), 0u);
+  EXPECT_EQ(copy.session.localCommands->running(), 0u);
   // Fresh models get their own instances.
   Model other;
-  EXPECT_NE(other.localCommands, m.localCommands);
+  EXPECT_NE(other.session.localCommands, m.session.localCommands);
 }
 
 TEST(ModelTest, StatusTextKeepsAnUnknownStatusAsItCame) {
@@ -48,17 +48,17 @@ TEST(ModelTest, StatusTextKeepsAnUnknownStatusAsItCame) {
 
 TEST(ModelTest, AFinishedToolIsListedAsACopy) {
   Model m;
-  m.currentTool = std::make_shared<ToolStatus>();
-  m.currentTool->Tool = "first";
-  m.currentTool->Status = ToolState::kDone;
-  auto running = m.currentTool;
+  m.turn.currentTool = std::make_shared<ToolStatus>();
+  m.turn.currentTool->Tool = "first";
+  m.turn.currentTool->Status = ToolState::kDone;
+  auto running = m.turn.currentTool;
   FinishCurrentTool(m);
-  EXPECT_EQ(m.currentTool, nullptr);
-  ASSERT_EQ(m.currentTurnTools.size(), 1u);
+  EXPECT_EQ(m.turn.currentTool, nullptr);
+  ASSERT_EQ(m.turn.currentTurnTools.size(), 1u);
   running->SetStatus("changed later");
-  EXPECT_EQ(m.currentTurnTools[0]->Status, ToolState::kDone);
+  EXPECT_EQ(m.turn.currentTurnTools[0]->Status, ToolState::kDone);
   FinishCurrentTool(m);  // nothing in progress: nothing added
-  EXPECT_EQ(m.currentTurnTools.size(), 1u);
+  EXPECT_EQ(m.turn.currentTurnTools.size(), 1u);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "chat/screen/model.h"
+#include "chat/screen/model/model.h"
 #include "chat/screen/update.h"
 #include "tui/runtime/command.h"
 #include "tui/runtime/keys.h"

@@ -1,11 +1,14 @@
 // Slash commands typed into the chat and the in-chat login.
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <cstdlib>
 
 #include <filesystem>
 
-#include "chat/screen/slash.h"
+#include "chat/screen/slash/slash.h"
+#include "chat/screen/slash/transcript_export.h"
 #include "mock_service.h"
 #include "screen_test_support.h"
 
@@ -24,12 +27,12 @@ Model NewTestModel(const std::string& endpoint = "http://127.0.0.1:9") {
 
 // Types the line and presses Enter; the notice it added, if any.
 std::string Submit(Model& m, const std::string& line, tui::Cmd* cmd = nullptr) {
-  size_t before = m.messages.size();
-  m.textarea.SetValue(line);
+  size_t before = m.thread.messages.size();
+  m.view.textarea.SetValue(line);
   tui::Cmd result = Press(m, KeyNamed(KeyType::kEnter));
   if (cmd != nullptr) *cmd = result;
-  if (m.messages.size() == before) return "";
-  return m.messages.back().Content;
+  if (m.thread.messages.size() == before) return "";
+  return m.thread.messages.back().Content;
 }
 
 TEST(SlashParse, WordAndArguments) {
@@ -51,16 +54,23 @@ TEST(SlashParse, WordAndArguments) {
   }
 }
 
-TEST(SlashHelp, ListsTheCommandsSorted) {
-  EXPECT_EQ(renderSlashHelp(render::ColorProfile::kNone),
-            "**Available commands**\n\n"
-            "  /clear  Clear the on-screen transcript\n"
-            "  /exit  Exit the chat session\n"
-            "  /help  Show available commands and shortcuts\n"
-            "  /login  Re-authenticate with an API token (usage: /login <token>)\n"
-            "  /quit  Alias for /exit\n"
-            "  /save  Save the conversation as Markdown (usage: /save [file])\n"
-            "\nAny other input is sent to VEXlar AI.");
+TEST(SlashHelp, ListsTheCommandsSortedThenTheKeys) {
+  const std::string help = renderSlashHelp(render::ColorProfile::kNone);
+  EXPECT_TRUE(
+      help.starts_with("**Available commands**\n\n"
+                       "  /clear  Clear the on-screen transcript\n"
+                       "  /exit  Exit the chat session\n"
+                       "  /help  Show available commands and shortcuts\n"
+                       "  /login  Re-authenticate with an API token (usage: /login <token>)\n"
+                       "  /quit  Alias for /exit\n"
+                       "  /save  Save the conversation as Markdown (usage: /save [file])\n"
+                       "\nKeys\n\n"))
+      << help;
+  for (std::string_view key : {"  Esc  Cancel the reply; Esc twice leaves the chat\n",
+                               "  Ctrl+D  Leave", "  y  Copy the last reply", "  o  A command's"}) {
+    EXPECT_NE(help.find(key), std::string::npos) << key;
+  }
+  EXPECT_TRUE(help.ends_with("\nAny other input is sent to VEXlar AI."));
 }
 
 TEST(SlashCommands, HelpInAnyCaseAndItsSynonym) {
@@ -70,9 +80,9 @@ TEST(SlashCommands, HelpInAnyCaseAndItsSynonym) {
     std::string notice = Submit(m, line);
     // Notices go through the transcript's Markdown, which drops style sequences.
     EXPECT_EQ(notice, renderSlashHelp(render::ColorProfile::kNone));
-    EXPECT_EQ(m.messages.back().Role, MessageRole::kAssistant);
-    EXPECT_EQ(m.textarea.Value(), "");
-    EXPECT_FALSE(m.streaming);
+    EXPECT_EQ(m.thread.messages.back().Role, MessageRole::kAssistant);
+    EXPECT_EQ(m.view.textarea.Value(), "");
+    EXPECT_FALSE(m.turn.streaming);
   }
 }
 
@@ -80,14 +90,14 @@ TEST(SlashCommands, WhatReachesTheAssistantAndWhatIsUnknown) {
   Model m = NewTestModel();
   tui::Cmd cmd;
   Submit(m, "/", &cmd);
-  EXPECT_TRUE(m.streaming);  // a lone slash is a message
-  EXPECT_EQ(m.messages.back().Role, MessageRole::kUser);
+  EXPECT_TRUE(m.turn.streaming);  // a lone slash is a message
+  EXPECT_EQ(m.thread.messages.back().Role, MessageRole::kUser);
 
   m = NewTestModel();
   EXPECT_EQ(Submit(m, "/ foo"), "Unknown command \"/\". Type /help for the list of commands.");
   EXPECT_EQ(Submit(m, "/Deploy \"now\""),
             "Unknown command \"/deploy\". Type /help for the list of commands.");
-  EXPECT_FALSE(m.streaming);
+  EXPECT_FALSE(m.turn.streaming);
 }
 
 TEST(SlashCommands, HistoryKeepsEverythingButLogin) {
@@ -96,9 +106,9 @@ TEST(SlashCommands, HistoryKeepsEverythingButLogin) {
   Submit(m, "/nope  x ");
   Submit(m, "/login vxl_short");
   Submit(m, "/LOGIN vxl_acct_0123456789abcdef");
-  EXPECT_EQ(m.cmdHistory.Entries(), (std::vector<std::string>{"/help", "/nope  x"}));
+  EXPECT_EQ(m.view.cmdHistory.Entries(), (std::vector<std::string>{"/help", "/nope  x"}));
   Press(m, KeyNamed(KeyType::kUp));
-  EXPECT_EQ(m.textarea.Value(), "/nope  x");
+  EXPECT_EQ(m.view.textarea.Value(), "/nope  x");
 }
 
 TEST(SlashCommands, ExitAndQuitLeave) {
@@ -107,42 +117,57 @@ TEST(SlashCommands, ExitAndQuitLeave) {
     tui::Cmd cmd;
     Submit(m, line, &cmd);
     EXPECT_TRUE(Parts(cmd).quit);
-    EXPECT_TRUE(m.quitting);
+    EXPECT_TRUE(m.view.quitting);
   }
 }
 
 TEST(SlashCommands, ClearKeepsTheConversation) {
   Model m = NewTestModel();
   Update(m, tui::WindowSizeMsg{80, 30});
-  m.messages.push_back(Message{MessageRole::kUser, "q", {}, Clock::now()});
-  m.messages.push_back(Message{MessageRole::kAssistant, "a", {}, Clock::now()});
-  m.currentTurnTools.push_back(std::make_shared<ToolStatus>());
-  m.err = core::Error("earlier failure");
-  m.threadID = "T1";
-  m.viewport.SetYOffset(0);
+  m.thread.messages.push_back(Message{MessageRole::kUser, "q", {}, Clock::now()});
+  m.thread.messages.push_back(Message{MessageRole::kAssistant, "a", {}, Clock::now()});
+  m.turn.currentTurnTools.push_back(std::make_shared<ToolStatus>());
+  m.turn.err = core::Error("earlier failure");
+  m.thread.threadID = "T1";
+  m.view.viewport.SetYOffset(0);
   Submit(m, "/Clear");
-  ASSERT_EQ(m.messages.size(), 1u);
-  EXPECT_EQ(m.messages[0].Content,
+  ASSERT_EQ(m.thread.messages.size(), 1u);
+  EXPECT_EQ(m.thread.messages[0].Content,
             "Transcript cleared. Thread history on the server is unchanged.");
-  EXPECT_TRUE(m.currentTurnTools.empty());
-  EXPECT_FALSE(m.err);
-  EXPECT_EQ(m.threadID, "T1");
-  EXPECT_NE(m.viewport.View().find("Transcript cleared."), std::string::npos);
+  EXPECT_TRUE(m.turn.currentTurnTools.empty());
+  EXPECT_FALSE(m.turn.err);
+  EXPECT_EQ(m.thread.threadID, "T1");
+  EXPECT_NE(m.view.viewport.View().find("Transcript cleared."), std::string::npos);
 }
 
 TEST(SlashCommands, SaveWritesTheTranscriptAndSaysWhere) {
   Model m = NewTestModel();
   Update(m, tui::WindowSizeMsg{80, 30});
-  m.messages.push_back(Message{MessageRole::kUser, "q", {}, Clock::now()});
-  m.messages.push_back(Message{MessageRole::kAssistant, "a", {}, Clock::now()});
+  m.thread.messages.push_back(Message{MessageRole::kUser, "q", {}, Clock::now()});
+  m.thread.messages.push_back(Message{MessageRole::kAssistant, "a", {}, Clock::now()});
   char pattern[] = "/tmp/dozurazi-slash-save-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string path = std::string(pattern) + "/chat.md";
   EXPECT_EQ(Submit(m, "/save " + path), "Transcript saved to `" + path + "`.");
   EXPECT_TRUE(std::filesystem::exists(path));
-  EXPECT_EQ(m.messages.size(), 3u) << "the notice only; nothing is sent";
+  EXPECT_EQ(m.thread.messages.size(), 3u) << "the notice only; nothing is sent";
   EXPECT_EQ(Submit(m, "/SAVE " + path),
             "Transcript saved to `" + std::string(pattern) + "/chat-2.md`.");
+  // "~" is the home folder, as in a shell.
+  const char* home = std::getenv("HOME");
+  const std::string saved = home != nullptr ? home : "";
+  setenv("HOME", pattern, 1);
+  EXPECT_EQ(Submit(m, "/save ~/from-home.md"),
+            "Transcript saved to `" + std::string(pattern) + "/from-home.md`.");
+  EXPECT_TRUE(std::filesystem::exists(std::string(pattern) + "/from-home.md"));
+  EXPECT_EQ(ExpandHome("~"), std::string(pattern));
+  EXPECT_EQ(ExpandHome("~user/x.md"), "~user/x.md");  // another user's home is not guessed
+  EXPECT_EQ(ExpandHome("a/~/b"), "a/~/b");
+  if (home != nullptr) {
+    setenv("HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
   std::filesystem::remove_all(pattern);
 }
 
@@ -228,21 +253,22 @@ TEST_F(SlashLoginService, ValidatesThenSaves) {
 TEST_F(SlashLoginService, ASuccessfulLoginSwitchesClientAndLabel) {
   Model m = NewTestModel(mock_->BaseURL());
   Update(m, tui::WindowSizeMsg{100, 30});
-  const auto oldClient = m.client;
-  ASSERT_EQ(m.cachedHeader.find("Beta"), std::string::npos);
+  const auto oldClient = m.session.client;
+  ASSERT_EQ(m.view.cachedHeader.find("Beta"), std::string::npos);
   Update(m, loginValidatedMsg{
                 config::Credentials{"vxl_acct_good_token", "ana@example.com", "u2", "Beta"},
                 std::nullopt});
-  EXPECT_NE(m.client, oldClient);
-  EXPECT_EQ(m.accountName, "Beta");
-  EXPECT_NE(m.cachedHeader.find("Beta"), std::string::npos);
-  EXPECT_EQ(m.messages.back().Content, "✓ Logged in as **ana@example.com** — account: **Beta**.");
+  EXPECT_NE(m.session.client, oldClient);
+  EXPECT_EQ(m.session.accountName, "Beta");
+  EXPECT_NE(m.view.cachedHeader.find("Beta"), std::string::npos);
+  EXPECT_EQ(m.thread.messages.back().Content,
+            "✓ Logged in as **ana@example.com** — account: **Beta**.");
   // The new client carries the new token.
-  EXPECT_TRUE(m.client->ValidateToken(core::Context::Background()));
+  EXPECT_TRUE(m.session.client->ValidateToken(core::Context::Background()));
 
   Update(m, loginValidatedMsg{std::nullopt, core::Error("invalid or expired API token")});
-  EXPECT_EQ(m.accountName, "Beta");
-  EXPECT_EQ(m.messages.back().Content,
+  EXPECT_EQ(m.session.accountName, "Beta");
+  EXPECT_EQ(m.thread.messages.back().Content,
             "Login failed: invalid or expired API token\n\nTry again with `/login <token>` or run "
             "`dozurazi auth login` outside the chat.");
 }

@@ -5,7 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chat/screen/stream.h"
+#include "chat/screen/stream/stream.h"
+#include "chat/screen/view/layout.h"
 #include "mock_service.h"
 #include "screen_test_support.h"
 
@@ -46,7 +47,7 @@ class ChatTurn : public ::testing::Test {
 
   // Types `text`, presses Enter and plays the whole turn.
   void Say(const std::string& text) {
-    m_.textarea.SetValue(text);
+    m_.view.textarea.SetValue(text);
     Pump(m_, Press(m_, KeyNamed(KeyType::kEnter)));
   }
 
@@ -70,21 +71,21 @@ TEST_F(ChatTurn, TokensBecomeOneMessageAndTheThreadCarriesOver) {
        Turn({Ev("connected", "{}"), Ev("done", "{}")})});
   Say("  first question  ");
 
-  ASSERT_EQ(m_.messages.size(), 2u);
-  EXPECT_EQ(m_.messages[0].Role, MessageRole::kUser);
-  EXPECT_EQ(m_.messages[0].Content, "first question");
-  EXPECT_EQ(m_.messages[1].Role, MessageRole::kAssistant);
-  EXPECT_EQ(m_.messages[1].Content, "Hello there");
-  EXPECT_FALSE(m_.streaming);
-  EXPECT_TRUE(m_.streamContent.empty());
-  EXPECT_EQ(m_.threadID, "T1");
-  EXPECT_EQ(m_.threadURL, "https://x/T1");
-  EXPECT_EQ(m_.threadTitle, "Pods");
+  ASSERT_EQ(m_.thread.messages.size(), 2u);
+  EXPECT_EQ(m_.thread.messages[0].Role, MessageRole::kUser);
+  EXPECT_EQ(m_.thread.messages[0].Content, "first question");
+  EXPECT_EQ(m_.thread.messages[1].Role, MessageRole::kAssistant);
+  EXPECT_EQ(m_.thread.messages[1].Content, "Hello there");
+  EXPECT_FALSE(m_.turn.streaming);
+  EXPECT_TRUE(m_.turn.streamState.GetContent().empty());
+  EXPECT_EQ(m_.thread.threadID, "T1");
+  EXPECT_EQ(m_.thread.threadURL, "https://x/T1");
+  EXPECT_EQ(m_.thread.threadTitle, "Pods");
 
   // A `connected` without a thread leaves the thread as it was.
   Say("second");
-  EXPECT_EQ(m_.threadID, "T1");
-  EXPECT_EQ(m_.threadURL, "https://x/T1");
+  EXPECT_EQ(m_.thread.threadID, "T1");
+  EXPECT_EQ(m_.thread.threadURL, "https://x/T1");
 
   auto bodies = Bodies("/cli/chat");
   ASSERT_EQ(bodies.size(), 2u);
@@ -98,7 +99,7 @@ TEST_F(ChatTurn, TokensBecomeOneMessageAndTheThreadCarriesOver) {
 
 TEST_F(ChatTurn, TheEntityGoesWithEveryRequest) {
   Serve({Turn({Ev("done", "{}")})});
-  m_.entityName = "checkout-service";
+  m_.session.entityName = "checkout-service";
   Say("one");
   Say("two");
   auto bodies = Bodies("/cli/chat");
@@ -132,50 +133,51 @@ TEST_F(ChatTurn, HowTheReplyIsStored) {
     Serve({Turn(c.steps)});
     Say("q");
     std::vector<std::string> stored;
-    for (const auto& message : m_.messages) {
+    for (const auto& message : m_.thread.messages) {
       if (message.Role == MessageRole::kAssistant) stored.push_back(message.Content);
     }
     EXPECT_EQ(stored, c.stored);
-    EXPECT_FALSE(m_.streaming);
-    EXPECT_FALSE(m_.err);
+    EXPECT_FALSE(m_.turn.streaming);
+    EXPECT_FALSE(m_.turn.err);
   }
 }
 
 TEST_F(ChatTurn, ServiceErrorEndsTheTurn) {
   struct Case {
     std::string data;
-    std::optional<std::string> err;
+    std::string err;
   };
+  // An error without a text of its own still says that the turn failed.
   for (const Case& c : std::vector<Case>{{R"({"message":"rate limited"})", "rate limited"},
                                          {R"({"error":"boom"})", "boom"},
-                                         {R"({"code":7})", std::nullopt}}) {
+                                         {R"({"code":7})", std::string(kErrorWithoutText)},
+                                         {R"({"message":""})", std::string(kErrorWithoutText)}}) {
     SCOPED_TRACE(c.data);
     Serve({Turn({Ev("token", R"({"content":"half"})"), Ev("error", c.data),
                  Ev("token", R"({"content":"never read"})")})});
     Say("q");
-    EXPECT_FALSE(m_.streaming);
-    ASSERT_EQ(m_.err.has_value(), c.err.has_value());
-    if (c.err) {
-      EXPECT_EQ(m_.err->message(), *c.err);
-    }
+    EXPECT_FALSE(m_.turn.streaming);
+    ASSERT_TRUE(m_.turn.err);
+    EXPECT_EQ(m_.turn.err->message(), c.err);
+    EXPECT_NE(renderMessages(m_, render::ColorProfile::kNone).find("✗ Error"), std::string::npos);
     // The text streamed before the failure stays, marked as failed; the
     // error box below it is in view.
-    ASSERT_EQ(m_.messages.size(), 2u);
-    EXPECT_EQ(m_.messages[1].Content, "half");
-    EXPECT_EQ(m_.messages[1].Ending, kReplyFailed);
-    EXPECT_EQ(m_.streamContent, "");
-    EXPECT_TRUE(m_.viewport.AtBottom());
+    ASSERT_EQ(m_.thread.messages.size(), 2u);
+    EXPECT_EQ(m_.thread.messages[1].Content, "half");
+    EXPECT_EQ(m_.thread.messages[1].Ending, kReplyFailed);
+    EXPECT_EQ(m_.turn.streamState.GetContent(), "");
+    EXPECT_TRUE(m_.view.viewport.AtBottom());
   }
 }
 
 TEST_F(ChatTurn, OpeningFailureIsStoredAndTheMessageStays) {
   Serve({R"({"status":500,"body":"overloaded"})"});
   Say("hello");
-  EXPECT_FALSE(m_.streaming);
-  ASSERT_TRUE(m_.err);
-  EXPECT_EQ(m_.err->message(), "unexpected status 500: overloaded");
-  ASSERT_EQ(m_.messages.size(), 1u);
-  EXPECT_EQ(m_.messages[0].Content, "hello");
+  EXPECT_FALSE(m_.turn.streaming);
+  ASSERT_TRUE(m_.turn.err);
+  EXPECT_EQ(m_.turn.err->message(), "unexpected status 500: overloaded");
+  ASSERT_EQ(m_.thread.messages.size(), 1u);
+  EXPECT_EQ(m_.thread.messages[0].Content, "hello");
 }
 
 TEST_F(ChatTurn, LocalCommandRoundTrip) {
@@ -199,8 +201,8 @@ TEST_F(ChatTurn, LocalCommandRoundTrip) {
          Ev("done", "{}")})});
     Say("run it");
 
-    ASSERT_EQ(m_.messages.size(), 2u);
-    const Message& reply = m_.messages[1];
+    ASSERT_EQ(m_.thread.messages.size(), 2u);
+    const Message& reply = m_.thread.messages[1];
     EXPECT_EQ(reply.Content, "after");
     ASSERT_EQ(reply.Tools.size(), 1u);
     const ToolStatus& tool = *reply.Tools[0];
@@ -211,7 +213,7 @@ TEST_F(ChatTurn, LocalCommandRoundTrip) {
     EXPECT_EQ(tool.Command, c.command);
     EXPECT_EQ(tool.Description, c.command);
     EXPECT_EQ(tool.Output, c.output);
-    EXPECT_FALSE(m_.currentTool);
+    EXPECT_FALSE(m_.turn.currentTool);
 
     auto posted = Bodies("/cli/tool-result");
     ASSERT_EQ(posted.size(), 1u);
@@ -232,52 +234,54 @@ TEST_F(ChatTurn, RefusedCommandIsReportedAsAFailure) {
   EXPECT_TRUE(posted[0].contains("error"));
   EXPECT_NE(posted[0]["exit_code"], 0);
   // The record of a refused command carries the refusal.
-  ASSERT_EQ(m_.currentTurnTools.size(), 1u);
-  EXPECT_EQ(m_.currentTurnTools[0]->Status, ToolState::kError);
-  EXPECT_EQ(m_.currentTurnTools[0]->Error, posted[0]["error"]);
+  ASSERT_EQ(m_.turn.currentTurnTools.size(), 1u);
+  EXPECT_EQ(m_.turn.currentTurnTools[0]->Status, ToolState::kError);
+  EXPECT_EQ(m_.turn.currentTurnTools[0]->Error, posted[0]["error"]);
 }
 
 TEST_F(ChatTurn, ServerToolRecords) {
-  Serve({Turn({Ev("tool_end", R"({"tool":"ghost"})"),  // nothing in progress: ignored
-               Ev("tool_start", R"({"tool":"dropped","description":"first"})"),
-               Ev("tool_start", R"({"tool":"metrics","description":"event text",)"
-                                R"("input":{"description":"from input"},"location":"eu"})"),
-               Ev("tool_end", R"({"tool":"other name","output":"42 rows"})"),
-               Ev("tool_start", R"({"tool":"logs","input":{"description":""}})"),
-               Ev("tool_end", R"({"output":"x"})"), Ev("token", R"({"content":"ok"})"),
-               Ev("done", "{}")})});
+  Serve({Turn(
+      {Ev("tool_end", R"({"tool":"ghost"})"),  // nothing in progress: ignored
+       Ev("tool_start", R"({"tool":"dropped","description":"first"})"),
+       Ev("tool_start", R"({"tool":"metrics","description":"event text",)"
+                        R"("input":{"description":"from input","query":"rate"},"location":"eu"})"),
+       Ev("tool_end", R"({"tool":"other name","output":"42 rows"})"),
+       Ev("tool_start", R"({"tool":"logs","input":{"description":"","query":42}})"),
+       Ev("tool_end", R"({"output":"x"})"), Ev("token", R"({"content":"ok"})"),
+       Ev("done", "{}")})});
   Say("q");
-  ASSERT_EQ(m_.messages.size(), 2u);
-  const auto& tools = m_.messages[1].Tools;
+  ASSERT_EQ(m_.thread.messages.size(), 2u);
+  const auto& tools = m_.thread.messages[1].Tools;
   ASSERT_EQ(tools.size(), 2u);
   EXPECT_EQ(tools[0]->Tool, "metrics");
   EXPECT_EQ(tools[0]->Description, "from input");
   EXPECT_EQ(tools[0]->Location, "eu");
   EXPECT_EQ(tools[0]->Status, ToolState::kDone);
   EXPECT_EQ(tools[0]->Output, "42 rows");
-  EXPECT_EQ(tools[0]->Input, nlohmann::json({{"description", "from input"}}));
+  EXPECT_EQ(tools[0]->Query, "rate");
   EXPECT_EQ(tools[1]->Description, "logs");  // empty descriptions fall back to the name
+  EXPECT_EQ(tools[1]->Query, "");            // a query that is no text is none
 }
 
 // Results of a turn that is no longer the current one must not end or feed
 // the turn now running; a local command's result is still posted.
 TEST_F(ChatTurn, ResultsOfAnEarlierTurnAreKeptApart) {
   Serve({Turn({R"({"stall":true,"ms":0})"})});
-  m_.textarea.SetValue("first");
+  m_.view.textarea.SetValue("first");
   tui::Cmd open = Press(m_, KeyNamed(KeyType::kEnter));
-  TurnID first = m_.cancelFunc;
+  TurnID first = m_.turn.cancelFunc;
   Press(m_, KeyNamed(KeyType::kEsc));  // cancel the first turn
-  EXPECT_FALSE(m_.streaming);
+  EXPECT_FALSE(m_.turn.streaming);
 
-  m_.textarea.SetValue("second");
+  m_.view.textarea.SetValue("second");
   Press(m_, KeyNamed(KeyType::kEnter));
-  ASSERT_TRUE(m_.streaming);
-  ASSERT_NE(m_.cancelFunc, first);
+  ASSERT_TRUE(m_.turn.streaming);
+  ASSERT_NE(m_.turn.cancelFunc, first);
 
   Update(m_, TurnMsg{first, streamErrorMsg{core::Error::Canceled()}});
   Update(m_, TurnMsg{first, streamEventMsg{client::Event{"done", std::nullopt}}});
-  EXPECT_TRUE(m_.streaming);
-  EXPECT_FALSE(m_.err);
+  EXPECT_TRUE(m_.turn.streaming);
+  EXPECT_FALSE(m_.turn.err);
 
   executor::CommandResult result;
   result.Stdout = "late";
@@ -294,44 +298,44 @@ TEST_F(ChatTurn, ResultsOfAnEarlierTurnAreKeptApart) {
 
 TEST_F(ChatTurn, EscCancelsTheReadThatIsOutstanding) {
   Serve({Turn({Ev("token", R"({"content":"so far"})"), R"({"stall":true,"ms":0})"})});
-  m_.textarea.SetValue("q");
+  m_.view.textarea.SetValue("q");
   auto open = Parts(Press(m_, KeyNamed(KeyType::kEnter)));
   ASSERT_EQ(open.runs.size(), 1u);
   auto read = Parts(Update(m_, open.runs[0]()));  // opened: the stream's subscription
   ASSERT_EQ(read.runs.size(), 1u);
   auto next = Parts(Update(m_, read.runs[0]()));  // the token: the subscription reads on
   EXPECT_TRUE(next.runs.empty());
-  EXPECT_EQ(m_.streamContent, "so far");
+  EXPECT_EQ(m_.turn.streamState.GetContent(), "so far");
 
   Press(m_, KeyNamed(KeyType::kEsc));
-  EXPECT_FALSE(m_.streaming);
+  EXPECT_FALSE(m_.turn.streaming);
   // The stalled read ends because the turn's context was cancelled.
   tui::Msg ended = read.runs[0]();
   auto after = Parts(Update(m_, ended));
   EXPECT_TRUE(after.runs.empty());
-  EXPECT_FALSE(m_.streaming);
-  if (m_.err) {
-    EXPECT_TRUE(m_.err->IsCanceled()) << m_.err->message();
+  EXPECT_FALSE(m_.turn.streaming);
+  if (m_.turn.err) {
+    EXPECT_TRUE(m_.turn.err->IsCanceled()) << m_.turn.err->message();
   }
   mock_->Stop();
 }
 
 TEST_F(ChatTurn, ToolResultForAnotherCallLeavesTheRecordAndReadsOn) {
   Serve({Turn({R"({"stall":true,"ms":0})"})});
-  m_.textarea.SetValue("q");
+  m_.view.textarea.SetValue("q");
   auto open = Parts(Press(m_, KeyNamed(KeyType::kEnter)));
   Update(m_, open.runs[0]());
   handleStreamEvent(
       m_,
       client::Event{"execute_local_tool",
                     client::JsonObject::FromJson({{"tool_call_id", "c1"}, {"command", "echo x"}})});
-  ASSERT_TRUE(m_.currentTool);
+  ASSERT_TRUE(m_.turn.currentTool);
   executor::CommandResult result;
   auto parts = Parts(Update(m_, toolResultMsg{"c2", result}));
   EXPECT_EQ(parts.runs.size(), 2u);  // the post and the next read
-  ASSERT_TRUE(m_.currentTool);
-  EXPECT_EQ(m_.currentTool->Status, ToolState::kRunning);
-  EXPECT_TRUE(m_.currentTurnTools.empty());
+  ASSERT_TRUE(m_.turn.currentTool);
+  EXPECT_EQ(m_.turn.currentTool->Status, ToolState::kRunning);
+  EXPECT_TRUE(m_.turn.currentTurnTools.empty());
   EXPECT_TRUE(parts.runs[0]().empty());
   EXPECT_EQ(Bodies("/cli/tool-result").size(), 1u);
   mock_->Stop();

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "chat/screen/streaming.h"
+#include "chat/screen/stream/streaming.h"
 #include "render/markdown.h"
 #include "render/style.h"
 

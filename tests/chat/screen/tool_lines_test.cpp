@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "chat/screen/tool_lines.h"
+#include "chat/screen/view/tool_lines.h"
 #include "render/style.h"
 #include "render/theme.h"
 
@@ -102,15 +102,15 @@ TEST(FormatToolLineTest, CommandAndQueryLimitsHaveAFloorOfForty) {
   ToolStatus q;
   q.Tool = "query_metrics";
   q.Status = ToolState::kDone;
-  q.Input = {{"query", std::string(45, 'q')}};
+  q.Query = std::string(45, 'q');
   EXPECT_EQ(FormatToolLine(&q, 20, kPlain),
             "✓ query_metrics\n  {" + std::string(37, 'q') + "...}\n");
-  q.Input = {{"query", "error rate"}};
+  q.Query = "error rate";
   EXPECT_EQ(FormatToolLine(&q, 80, kPlain), "✓ query_metrics\n  {error rate}\n");
   q.Status = ToolState::kRunning;
   EXPECT_EQ(FormatToolLine(&q, 80, kPlain), "⚙ query_metrics\n");
   q.Status = ToolState::kDone;
-  q.Input = {{"query", 42}};  // not a string: no query line
+  q.Query.clear();  // no query: no query line
   EXPECT_EQ(FormatToolLine(&q, 80, kPlain), "✓ query_metrics\n");
 }
 
@@ -129,6 +129,12 @@ TEST(OutputPreviewTest, LongLinesAreCutWithAMinimumOfTwentyBytes) {
   EXPECT_EQ(localOutputPreview(line, 16, 6), std::string(19, 'x') + "…");
   EXPECT_EQ(localOutputPreview(line, 40, 6), line);
   EXPECT_EQ(localOutputPreview("a\nb\nc", 40, 2), "a\n  b\n  …");
+}
+
+TEST(OutputPreviewTest, AFailedCommandsPreviewStartsWithWhatItSaid) {
+  // stdout empty, so the combined output starts with the line end before stderr.
+  EXPECT_EQ(localOutputPreview("\nerror: not found\n", 40, 6), "error: not found");
+  EXPECT_EQ(localOutputPreview("\n\n", 40, 6), "");
 }
 
 TEST(ElapsedTest, FormatsMillisecondsSecondsAndMinutes) {

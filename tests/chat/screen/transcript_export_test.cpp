@@ -1,5 +1,5 @@
 // `/save`: the conversation as Markdown, and a file that never replaces another.
-#include "chat/screen/transcript_export.h"
+#include "chat/screen/slash/transcript_export.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -148,12 +148,12 @@ TEST_F(TranscriptFileTest, NeverWritesOverAnExistingFile) {
 
 TEST_F(TranscriptFileTest, SaveSaysWhereItWrote) {
   Model m;
-  m.messages = TurnWithACommandAndATable();
-  m.threadID = "th-7";
+  m.thread.messages = TurnWithACommandAndATable();
+  m.thread.threadID = "th-7";
   std::string path = dir_ + "/t.md";
   EXPECT_EQ(SaveTranscript(m, path, At(0)), "Transcript saved to `" + path + "`.");
   EXPECT_EQ(SaveTranscript(m, path, At(0)), "Transcript saved to `" + dir_ + "/t-2.md`.");
-  EXPECT_EQ(ReadAll(path), RenderTranscriptMarkdown(m.messages, "th-7", ""));
+  EXPECT_EQ(ReadAll(path), RenderTranscriptMarkdown(m.thread.messages, "th-7", ""));
 
   std::string cwd = fs::current_path();
   fs::current_path(dir_);

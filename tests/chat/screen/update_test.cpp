@@ -1,10 +1,15 @@
 // The chat's update loop: window sizes, the key map in its three states,
-// submitting, the input history keys and the animation timer.
+// submitting, queueing during a turn, leaving, the input history keys and
+// the animation timer.
 
 #include <gtest/gtest.h>
 
-#include "chat/screen/slash.h"
-#include "chat/screen/stream.h"
+#include <optional>
+
+#include "chat/screen/slash/slash.h"
+#include "chat/screen/stream/stream.h"
+#include "chat/screen/view/layout.h"
+#include "render/text_width.h"
 #include "screen_test_support.h"
 
 namespace dozurazi::chat {
@@ -28,178 +33,267 @@ class ChatUpdate : public ::testing::Test {
   // Pretends a turn is running, with a cancel handle whose context the test watches.
   core::Context StartFakeTurn() {
     auto [ctx, cancel] = core::WithCancel(core::Context::Background());
-    m_.cancelFunc = std::make_shared<core::CancelFunc>(std::move(cancel));
-    m_.streaming = true;
+    m_.turn.cancelFunc = std::make_shared<core::CancelFunc>(std::move(cancel));
+    m_.turn.streaming = true;
     return ctx;
   }
 
   Model m_;
 };
 
-TEST_F(ChatUpdate, NewModelStartsIdleWithFocusedInput) {
-  EXPECT_FALSE(m_.ready);
-  EXPECT_TRUE(m_.textarea.Focused());
-  EXPECT_EQ(m_.textarea.char_limit, 4000u);
-  EXPECT_EQ(m_.textarea.height(), 3);
-  EXPECT_TRUE(m_.textarea.keymap.insert_newline.Matches("ctrl+j"));
-  EXPECT_FALSE(m_.textarea.keymap.insert_newline.Matches("enter"));
-  EXPECT_EQ(m_.executor->Timeout(), std::chrono::seconds(60));
-  EXPECT_EQ(m_.accountName, "Acme");
+TEST_F(ChatUpdate, InitStartsTheTimersAndTheLoginCheckOnlyWhenAsked) {
+  EXPECT_EQ(RenderScreen(m_), "Initializing...");
   // The cursor blink, the spinner and the animation timer.
-  EXPECT_EQ(Parts(Init(m_)).ticks, 3);
+  auto plain = Parts(Init(m_));
+  EXPECT_EQ(plain.ticks, 3);
+  EXPECT_TRUE(plain.runs.empty());
+  m_.session.checkingLogin = true;
+  auto checking = Parts(Init(m_));
+  EXPECT_EQ(checking.runs.size(), 1u);
+  // The check's answer names the tools and ends the notice.
+  Resize(100, 40);
+  EXPECT_NE(renderStatusBar(m_, render::ColorProfile::kNone).find("Checking your login"),
+            std::string::npos);
+  Update(m_, LoginCheckedMsg{{"kubectl"}});
+  EXPECT_FALSE(m_.session.checkingLogin);
+  EXPECT_EQ(m_.session.enabledCLITools, std::vector<std::string>{"kubectl"});
+  EXPECT_EQ(renderStatusBar(m_, render::ColorProfile::kNone).find("Checking"), std::string::npos);
 }
 
-TEST_F(ChatUpdate, TranscriptHeightLeavesRoomForTheFixedRows) {
-  Resize(80, 40);
-  const auto headerLines = std::count(m_.cachedHeader.begin(), m_.cachedHeader.end(), '\n');
-  ASSERT_GT(headerLines, 0);
-  EXPECT_TRUE(m_.ready);
-  EXPECT_EQ(m_.viewport.height(), 40 - headerLines - 10);
-  EXPECT_EQ(m_.viewport.width(), 80);
-  EXPECT_EQ(m_.textarea.width(), 76);
-  EXPECT_EQ(m_.cachedHeaderWidth, 80);
-  Resize(80, 15);  // 15 - header - 10 is below 5
-  EXPECT_EQ(m_.viewport.height(), 5);
+TEST_F(ChatUpdate, TheTranscriptTakesEveryRowTheOthersLeave) {
+  m_.thread.threadURL = "https://app.example/t/1";
+  Resize(80, 24);
+  const std::string screen = RenderScreen(m_, render::ColorProfile::kNone);
+  const std::vector<std::string_view> rows = render::SplitLines(screen);
+  EXPECT_EQ(rows.size(), 24u);
+  EXPECT_GE(m_.view.viewport.height(), 12);
+  EXPECT_EQ(m_.view.viewport.width(), 80);
+  // The box closes: all four corners are on screen and no row is wider
+  // than the terminal.
+  for (std::string_view corner : {"╭", "╮", "╰", "╯"}) {
+    EXPECT_NE(screen.find(corner), std::string::npos) << corner;
+  }
+  for (std::string_view row : rows) EXPECT_LE(render::DisplayWidth(row), 80) << row;
+  Resize(80, 15);
+  EXPECT_EQ(m_.view.viewport.height(), kMinTranscriptRows);
 }
 
 TEST_F(ChatUpdate, OnlyAWidthChangeDropsTheMessageCaches) {
   appendSystemMessage(m_, "a notice");
   Resize(80, 30);
-  ASSERT_FALSE(m_.messages[0].rendered.empty());
-  m_.messages[0].rendered = "CACHED";
-  m_.cachedHeader.clear();
+  ASSERT_FALSE(m_.thread.messages[0].rendered.empty());
+  m_.thread.messages[0].rendered = "CACHED";
+  m_.view.cachedHeader.clear();
   Resize(80, 35);
-  EXPECT_EQ(m_.messages[0].rendered, "CACHED");
-  EXPECT_FALSE(m_.cachedHeader.empty());  // rebuilt all the same
-  EXPECT_NE(m_.viewport.View().find("CACHED"), std::string::npos);
+  EXPECT_EQ(m_.thread.messages[0].rendered, "CACHED");
+  EXPECT_FALSE(m_.view.cachedHeader.empty());  // rebuilt all the same
+  EXPECT_NE(m_.view.viewport.View().find("CACHED"), std::string::npos);
   Resize(100, 35);
-  EXPECT_NE(m_.messages[0].rendered, "CACHED");
+  EXPECT_NE(m_.thread.messages[0].rendered, "CACHED");
   // The view shows the cached rendering itself, not a copy of it.
-  EXPECT_EQ(m_.messages[0].rendered.block().use_count(), 2);
+  EXPECT_EQ(m_.thread.messages[0].rendered.block().use_count(), 2);
 }
 
-TEST_F(ChatUpdate, DuringATurnOnlyEscAndCtrlCAct) {
+TEST_F(ChatUpdate, DuringATurnKeysTypeEnterQueuesAndOnlyEscCancels) {
   Resize(80, 30);
-  m_.textarea.SetValue("typed");
+  m_.view.textarea.SetValue("typed");
   core::Context turn = StartFakeTurn();
-  for (const tui::Key& key :
-       {KeyNamed(KeyType::kTab), KeyNamed(KeyType::kEnter), KeyNamed(KeyType::kUp),
-        KeyNamed(KeyType::kDown), Rune("x"), Ctrl("u"), KeyNamed(KeyType::kEnter, true)}) {
+  for (const tui::Key& key : {KeyNamed(KeyType::kTab), Rune("x"), KeyNamed(KeyType::kEnter),
+                              KeyNamed(KeyType::kEnter, true), Rune("y")}) {
     SCOPED_TRACE(key.String());
     auto parts = Parts(Press(m_, key));
     EXPECT_TRUE(parts.runs.empty());
     EXPECT_FALSE(parts.quit);
-    EXPECT_EQ(m_.textarea.Value(), "typed");
-    EXPECT_FALSE(m_.focusViewport);
-    EXPECT_TRUE(m_.streaming);
+    EXPECT_FALSE(m_.view.focusViewport);
+    EXPECT_TRUE(m_.turn.streaming);
   }
+  EXPECT_EQ(m_.view.textarea.Value(), "typedx\ny");
+  EXPECT_TRUE(m_.turn.sendQueued);
+  EXPECT_NE(renderStatusBar(m_, render::ColorProfile::kNone).find("queued"), std::string::npos);
   EXPECT_FALSE(turn.Done());
 
+  // Esc cancels and keeps the draft; the queued send waits for Enter again.
   auto esc = Parts(Press(m_, KeyNamed(KeyType::kEsc)));
   EXPECT_FALSE(esc.quit);
-  EXPECT_FALSE(m_.streaming);
-  EXPECT_FALSE(m_.quitting);
+  EXPECT_FALSE(m_.turn.streaming);
+  EXPECT_FALSE(m_.view.quitting);
   EXPECT_TRUE(turn.Done());
-  EXPECT_FALSE(m_.streamState.IsActive);
-  EXPECT_FALSE(m_.typingIndicator.IsActive());
+  EXPECT_FALSE(m_.turn.sendQueued);
+  EXPECT_EQ(m_.view.textarea.Value(), "typedx\ny");
+  EXPECT_EQ(m_.view.statusNotice, kQueuedNotSent);
+  EXPECT_FALSE(m_.turn.streamState.IsActive);
+  EXPECT_FALSE(m_.turn.typingIndicator.IsActive());
 
   core::Context second = StartFakeTurn();
   EXPECT_TRUE(Parts(Press(m_, Ctrl("c"))).quit);
-  EXPECT_TRUE(m_.quitting);
+  EXPECT_TRUE(m_.view.quitting);
   EXPECT_TRUE(second.Done());
 }
 
-TEST_F(ChatUpdate, EscQuitsFromTheInputAndOnlyLeavesScrollMode) {
+TEST_F(ChatUpdate, AQueuedMessageIsSentWhenTheReplyEndsWhole) {
+  Resize(80, 30);
+  StartFakeTurn();
+  m_.turn.streamState.Start();
+  m_.view.textarea.SetValue("and the next question");
+  Press(m_, KeyNamed(KeyType::kEnter));
+  m_.turn.streamState.Append("the first reply");
+  auto parts = Parts(Update(m_, streamEventMsg{client::Event(client::EventKind::kDone)}));
+  EXPECT_EQ(parts.runs.size(), 1u);  // opening the next turn's stream
+  EXPECT_TRUE(m_.turn.streaming);
+  ASSERT_EQ(m_.thread.messages.size(), 2u);
+  EXPECT_EQ(m_.thread.messages[0].Content, "the first reply");
+  EXPECT_EQ(m_.thread.messages[1].Content, "and the next question");
+  EXPECT_EQ(m_.view.textarea.Value(), "");
+}
+
+// Esc leaves at once only when nothing is lost by it.
+TEST_F(ChatUpdate, EscLeavesAtOnceOnlyWhenNothingWouldBeLost) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::string draft;
+    Clock::duration sinceTurn;                // since the last turn ended
+    std::optional<Clock::duration> sinceEsc;  // since an earlier Esc
+    bool quits;
+  };
+  const std::vector<Case> cases = {
+      {"empty and quiet", "", 1h, std::nullopt, true},
+      {"a draft", "half a question", 1h, std::nullopt, false},
+      {"a draft, Esc again at once", "half a question", 1h, 100ms, true},
+      {"a draft, Esc again too late", "half a question", 1h, 1500ms, false},
+      {"a turn just ended", "", 200ms, std::nullopt, false},
+      {"a turn just ended, Esc again", "", 400ms, 200ms, true},
+      {"a turn ended a while ago", "", 3s, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_ = NewModel(client::NewClient("http://127.0.0.1:9", "vxl_test_token_1234"), "Acme",
+                  "http://127.0.0.1:9", {}, tool_context::LocalToolContext{});
+    Resize(80, 30);
+    m_.view.textarea.SetValue(c.draft);
+    m_.turn.endedAt = Clock::now() - c.sinceTurn;
+    if (c.sinceEsc) m_.view.escPressedAt = Clock::now() - *c.sinceEsc;
+    auto parts = Parts(Press(m_, KeyNamed(KeyType::kEsc)));
+    EXPECT_EQ(parts.quit, c.quits);
+    EXPECT_EQ(m_.view.quitting, c.quits);
+    EXPECT_EQ(m_.view.textarea.Value(), c.draft);
+    if (!c.quits) {
+      EXPECT_EQ(m_.view.statusNotice, "Press Esc again to leave");
+    }
+  }
+  // A key typed since the turn ended: that Esc is no late cancel.
+  m_.view.textarea.Reset();
+  m_.turn.endedAt = Clock::now();
+  m_.view.keySinceTurnEnd = false;
+  Press(m_, KeyNamed(KeyType::kLeft));
+  EXPECT_TRUE(Parts(Press(m_, KeyNamed(KeyType::kEsc))).quit);
+
+  // Any other key in between starts the count again.
+  m_.view.quitting = false;
+  m_.view.textarea.SetValue("draft");
+  Press(m_, KeyNamed(KeyType::kEsc));
+  Press(m_, KeyNamed(KeyType::kLeft));
+  EXPECT_FALSE(Parts(Press(m_, KeyNamed(KeyType::kEsc))).quit);
+}
+
+TEST_F(ChatUpdate, CtrlDLeavesOnlyFromAnEmptyInput) {
+  Resize(80, 30);
+  m_.view.textarea.SetValue("ab");
+  m_.view.textarea.SetCursorIndex(0);
+  EXPECT_FALSE(Parts(Press(m_, Ctrl("d"))).quit);
+  EXPECT_EQ(m_.view.textarea.Value(), "b");
+  m_.view.textarea.Reset();
+  EXPECT_TRUE(Parts(Press(m_, Ctrl("d"))).quit);
+}
+
+TEST_F(ChatUpdate, EscOnlyLeavesScrollMode) {
   Resize(80, 30);
   EXPECT_TRUE(Parts(Press(m_, KeyNamed(KeyType::kTab))).runs.empty());
-  EXPECT_TRUE(m_.focusViewport);
-  EXPECT_FALSE(m_.textarea.Focused());
+  EXPECT_TRUE(m_.view.focusViewport);
+  EXPECT_FALSE(m_.view.textarea.Focused());
   for (KeyType back : {KeyType::kEsc, KeyType::kEnter, KeyType::kTab}) {
-    m_.focusViewport = true;
-    m_.textarea.Blur();
+    m_.view.focusViewport = true;
+    m_.view.textarea.Blur();
     auto parts = Parts(Press(m_, KeyNamed(back)));
     EXPECT_FALSE(parts.quit);
-    EXPECT_FALSE(m_.focusViewport);
-    EXPECT_TRUE(m_.textarea.Focused());
+    EXPECT_FALSE(m_.view.focusViewport);
+    EXPECT_TRUE(m_.view.textarea.Focused());
   }
   // Typing in scroll mode does not reach the input.
-  m_.focusViewport = true;
+  m_.view.focusViewport = true;
   Press(m_, Rune("x"));
-  EXPECT_EQ(m_.textarea.Value(), "");
-  m_.focusViewport = false;
-  EXPECT_TRUE(Parts(Press(m_, KeyNamed(KeyType::kEsc))).quit);
-  EXPECT_TRUE(m_.quitting);
+  EXPECT_EQ(m_.view.textarea.Value(), "");
 }
 
 TEST_F(ChatUpdate, SubmitSendsTheTrimmedTextAndRecordsWhatWasTyped) {
-  m_.textarea.SetValue("  \n ");
+  m_.view.textarea.SetValue("  \n ");
   EXPECT_TRUE(Parts(Press(m_, KeyNamed(KeyType::kEnter))).runs.empty());
-  EXPECT_EQ(m_.textarea.Value(), "  \n ");
-  EXPECT_TRUE(m_.messages.empty());
-  EXPECT_FALSE(m_.streaming);
+  EXPECT_EQ(m_.view.textarea.Value(), "  \n ");
+  EXPECT_TRUE(m_.thread.messages.empty());
+  EXPECT_FALSE(m_.turn.streaming);
 
-  m_.err = core::Error("old failure");
-  m_.textarea.SetValue("  how are the pods?  ");
+  m_.turn.err = core::Error("old failure");
+  m_.view.textarea.SetValue("  how are the pods?  ");
   auto parts = Parts(Press(m_, KeyNamed(KeyType::kEnter)));
   EXPECT_EQ(parts.runs.size(), 1u);  // opening the stream
-  ASSERT_EQ(m_.messages.size(), 1u);
-  EXPECT_EQ(m_.messages[0].Content, "how are the pods?");
-  EXPECT_EQ(m_.cmdHistory.Entries(), std::vector<std::string>{"  how are the pods?  "});
-  EXPECT_EQ(m_.textarea.Value(), "");
-  EXPECT_TRUE(m_.streaming);
-  EXPECT_FALSE(m_.err);
-  EXPECT_TRUE(m_.streamState.IsActive);
-  EXPECT_TRUE(m_.typingIndicator.IsActive());
+  ASSERT_EQ(m_.thread.messages.size(), 1u);
+  EXPECT_EQ(m_.thread.messages[0].Content, "how are the pods?");
+  EXPECT_EQ(m_.view.cmdHistory.Entries(), std::vector<std::string>{"  how are the pods?  "});
+  EXPECT_EQ(m_.view.textarea.Value(), "");
+  EXPECT_TRUE(m_.turn.streaming);
+  EXPECT_FALSE(m_.turn.err);
+  EXPECT_TRUE(m_.turn.streamState.IsActive);
+  EXPECT_TRUE(m_.turn.typingIndicator.IsActive());
 }
 
 TEST_F(ChatUpdate, KeysBeforeTheFirstWindowSizeAlreadyType) {
   Press(m_, Rune("h"));
   Press(m_, Rune("i"));
-  EXPECT_EQ(m_.textarea.Value(), "hi");
+  EXPECT_EQ(m_.view.textarea.Value(), "hi");
 }
 
 TEST_F(ChatUpdate, UpAndDownWalkTheHistoryOfAOneLineInput) {
   Resize(80, 30);
-  m_.cmdHistory.Add("one");
-  m_.cmdHistory.Add("two");
-  m_.textarea.SetValue("draft");
+  m_.view.cmdHistory.Add("one");
+  m_.view.cmdHistory.Add("two");
+  m_.view.textarea.SetValue("draft");
   const std::vector<std::pair<KeyType, std::string>> walk = {
       {KeyType::kUp, "two"},   {KeyType::kUp, "one"},     {KeyType::kUp, "one"},
       {KeyType::kDown, "two"}, {KeyType::kDown, "draft"}, {KeyType::kDown, "draft"}};
   for (const auto& [key, shown] : walk) {
     Press(m_, KeyNamed(key));
-    EXPECT_EQ(m_.textarea.Value(), shown);
+    EXPECT_EQ(m_.view.textarea.Value(), shown);
   }
   Press(m_, KeyNamed(KeyType::kUp));
   Press(m_, Ctrl("u"));
-  EXPECT_EQ(m_.textarea.Value(), "");
-  EXPECT_FALSE(m_.cmdHistory.IsNavigating());
+  EXPECT_EQ(m_.view.textarea.Value(), "");
+  EXPECT_FALSE(m_.view.cmdHistory.IsNavigating());
 }
 
 TEST_F(ChatUpdate, AMultiLineInputMovesItsCursorInsteadOfWalkingTheHistory) {
   Resize(80, 30);
-  m_.cmdHistory.Add("older");
+  m_.view.cmdHistory.Add("older");
   for (const tui::Key& key :
        {Rune("a"), KeyNamed(KeyType::kEnter, true), Rune("b"), Ctrl("j"), Rune("c")}) {
     Press(m_, key);
   }
-  ASSERT_EQ(m_.textarea.Value(), "a\nb\nc");
+  ASSERT_EQ(m_.view.textarea.Value(), "a\nb\nc");
   Press(m_, KeyNamed(KeyType::kUp));
-  EXPECT_EQ(m_.textarea.Value(), "a\nb\nc");
-  EXPECT_EQ(m_.textarea.Line(), 1);
+  EXPECT_EQ(m_.view.textarea.Value(), "a\nb\nc");
+  EXPECT_EQ(m_.view.textarea.Line(), 1);
   Press(m_, KeyNamed(KeyType::kDown));
-  EXPECT_EQ(m_.textarea.Value(), "a\nb\nc");
-  EXPECT_EQ(m_.textarea.Line(), 2);
+  EXPECT_EQ(m_.view.textarea.Value(), "a\nb\nc");
+  EXPECT_EQ(m_.view.textarea.Line(), 2);
 }
 
 TEST_F(ChatUpdate, ScrollModeKeysMoveTheTranscript) {
   Resize(80, 40);
   std::string lines;
   for (int i = 0; i < 100; ++i) lines += "line " + std::to_string(i) + "\n";
-  m_.viewport.SetContent(lines);
-  const int h = m_.viewport.height();
-  const int bottom = m_.viewport.TotalLineCount() - h;
-  m_.focusViewport = true;
+  m_.view.viewport.SetContent(lines);
+  const int h = m_.view.viewport.height();
+  const int bottom = m_.view.viewport.TotalLineCount() - h;
+  m_.view.focusViewport = true;
   struct Case {
     tui::Key key;
     int from;
@@ -221,23 +315,23 @@ TEST_F(ChatUpdate, ScrollModeKeysMoveTheTranscript) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key.String());
-    m_.viewport.SetYOffset(c.from);
+    m_.view.viewport.SetYOffset(c.from);
     Press(m_, c.key);
-    EXPECT_EQ(m_.viewport.YOffset(), c.to);
-    EXPECT_TRUE(m_.focusViewport);
+    EXPECT_EQ(m_.view.viewport.YOffset(), c.to);
+    EXPECT_TRUE(m_.view.focusViewport);
   }
 }
 
 TEST_F(ChatUpdate, AnimationTimerIsReArmedOnEveryTick) {
   Resize(80, 30);
   EXPECT_EQ(Parts(Update(m_, animationTickMsg{Clock::now()})).ticks, 1);
-  m_.streaming = true;
-  m_.streamState.Start();
-  m_.streamState.Append("partial reply");
+  m_.turn.streaming = true;
+  m_.turn.streamState.Start();
+  m_.turn.streamState.Append("partial reply");
   auto parts = Parts(Update(m_, animationTickMsg{Clock::now()}));
   EXPECT_GE(parts.ticks, 1);
   // The tick is what draws the streamed text.
-  EXPECT_NE(m_.viewport.View().find("partial reply"), std::string::npos);
+  EXPECT_NE(m_.view.viewport.View().find("partial reply"), std::string::npos);
 }
 
 TEST_F(ChatUpdate, StreamFailureEndsTheTurnAndShowsAtOnce) {
@@ -245,9 +339,9 @@ TEST_F(ChatUpdate, StreamFailureEndsTheTurnAndShowsAtOnce) {
   StartFakeTurn();
   EXPECT_TRUE(
       Parts(Update(m_, streamErrorMsg{core::Error("reading SSE stream: reset")})).runs.empty());
-  EXPECT_FALSE(m_.streaming);
-  ASSERT_TRUE(m_.err);
-  EXPECT_NE(m_.viewport.View().find("reading SSE stream: reset"), std::string::npos);
+  EXPECT_FALSE(m_.turn.streaming);
+  ASSERT_TRUE(m_.turn.err);
+  EXPECT_NE(m_.view.viewport.View().find("reading SSE stream: reset"), std::string::npos);
 }
 
 }  // namespace
