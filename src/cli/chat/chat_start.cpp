@@ -3,18 +3,18 @@
 
 #include "chat/screen/run.h"
 #include "chat/screen/stream/resume.h"
-#include "cli/endpoint_choice.h"
-#include "cli/handlers.h"
 #include "cli/auth/login.h"
 #include "cli/chat/thread_choice.h"
+#include "cli/endpoint_choice.h"
+#include "cli/handlers.h"
 #include "client/client.h"
 #include "config/credentials.h"
 #include "config/settings.h"
 #include "core/build_info.h"
 #include "core/environment.h"
 #include "core/terminal.h"
-#include "tool_context/tool_context.h"
 #include "render/color_profile.h"
+#include "tool_context/tool_context.h"
 
 namespace dozurazi::cli {
 
