@@ -97,12 +97,12 @@ class OneTurn : public tui::ProgramModel {
     if (!sent_ && msg.Is<tui::WindowSizeMsg>()) {
       sent_ = true;
       started_ = std::chrono::steady_clock::now();
-      m.textarea.SetValue("burst");
+      m.view.textarea.SetValue("burst");
       tui::Key enter;
       enter.type = tui::KeyType::kEnter;
       return tui::Batch({cmd, chat_.Update(tui::Msg(enter))});
     }
-    if (sent_ && !m.streaming) {
+    if (sent_ && !m.turn.streaming) {
       ended_ = std::chrono::steady_clock::now();
       return tui::Quit();
     }
@@ -112,7 +112,7 @@ class OneTurn : public tui::ProgramModel {
 
   Seconds elapsed() const { return ended_ - started_; }
   size_t reply_bytes() const {
-    const auto& messages = chat_.model().messages;
+    const auto& messages = chat_.model().thread.messages;
     return messages.empty() ? 0 : messages.back().Content.size();
   }
 
