@@ -12,7 +12,8 @@ out="$build_dir/bench-results"
 mkdir -p "$out"
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target dozurazi sse_bench render_bench executor_bench tui_bench \
-  ask_e2e_bench executor_flood_bench tool_context_bench dozurazi-mock-service >/dev/null
+  ask_e2e_bench executor_flood_bench tool_context_bench chat_burst_bench chat_pty_bench sse_reader \
+  dozurazi-mock-service >/dev/null
 
 node bench/peers/inputs.mjs "$out/inputs"
 # Node's own CA list is not wanted here, and it slows its start.
@@ -37,5 +38,9 @@ echo "executor..." >&2
 "$build_dir/bench/executor_flood_bench" >"$out/executor-flood.txt" 2>/dev/null
 echo "runtime..." >&2
 "$build_dir/bench/tui_bench" --benchmark_format=json >"$out/tui.json" 2>/dev/null
+echo "chat..." >&2
+"$build_dir/bench/chat_burst_bench" >"$out/chat-burst.txt" 2>"$out/chat-burst.err" || true
+"$build_dir/bench/chat_pty_bench" "$build_dir/src/dozurazi" >"$out/chat-pty.txt" \
+  2>"$out/chat-pty.err" || true
 
 node bench/peers/table.mjs "$out"

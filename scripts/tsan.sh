@@ -17,7 +17,7 @@ binaries=(
   "tool_context/tool_context_tests:ToolContextTest*:ToolContextCacheTest*"
   # The one-shot turn taking items while the queue is filled.
   "cli/cli_ask_tests:AskTurnWritesTest*"
-  "tui/tui_runtime_test:*"
+  "tui/runtime/tui_runtime_test:*"
   "cli/cli_tests:ThinkingSpinner*"
 )
 

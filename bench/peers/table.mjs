@@ -54,7 +54,20 @@ try {
   row("`chat ask` streaming 1 M tokens vs Node fetch peer (events/s)",
       `${(side.stream_ours_events_per_s / 1e6).toFixed(2)} M`,
       `${(side.stream_peer_events_per_s / 1e6).toFixed(3)} M`,
-      `${Number(side.stream_ratio).toFixed(2)}x (same bytes: ${side.stream_same_bytes})`, ">= 10x");
+      `${Number(side.stream_ratio).toFixed(2)}x (same bytes: ${side.stream_same_bytes})`, ">= 15x");
+  row("`chat ask` streaming 1 M tokens vs the C client (time)",
+      `${(side.stream_ours_events_per_s / 1e6).toFixed(2)} M/s`,
+      `${(side.stream_c_events_per_s / 1e6).toFixed(2)} M/s`,
+      `${Number(side.stream_vs_c_ratio).toFixed(2)}x`, "<= 1.5x");
+  row("`chat ask` streaming 1 M tokens, peak resident", `${Number(side.stream_peak_MiB).toFixed(1)} MiB`,
+      "", "", "<= 32 MiB");
+  row("`chat ask` warm first answer vs the C client (ms)",
+      `${Number(side.first_answer_ours_ms).toFixed(2)} ms`,
+      `${Number(side.first_answer_c_ms).toFixed(2)} ms`,
+      `${Number(side.first_answer_ratio).toFixed(2)}x`, "<= 4 ms");
+  row("`chat ask` cold cache vs warm (ms)", `${Number(side.cold_ask_ms).toFixed(1)} ms`,
+      `${Number(side.cold_warm_ask_ms).toFixed(1)} ms`, `${Number(side.cold_ratio).toFixed(2)}x`,
+      "<= 4x");
 } catch (e) {
   row("`chat ask` side by side", "n/a", "", "", "");
 }
@@ -87,6 +100,29 @@ for (const [label, ours, bare] of [
   const b = ms(exec.find((b) => b.name === bare));
   row(`executor per command, ${label} (ms)`, o.toFixed(3), `posix_spawn ${b.toFixed(3)}`,
       `${(o / b).toFixed(2)}x`, "<= 1.1x");
+}
+
+// bench/chat_burst_bench.cpp and bench/chat_pty_bench.cpp: name/value lines.
+try {
+  const burst = keyed(read("chat-burst.txt"));
+  row("chat, 100,000-token burst vs the one-shot ask, same stream (ms)",
+      `${burst.burst_chat_ms} ms`, `${burst.burst_ask_ms} ms`, `${burst.burst_ratio}x`, "<= 10x");
+  row("chat peak, the same reply as 100,000 vs 1,000 tokens (MiB)",
+      burst.burst_peak_100000_MiB, burst.burst_peak_1000_MiB,
+      `+${burst.burst_peak_difference_MiB} MiB`, "<= 2 MiB apart");
+} catch (e) {
+  row("chat token burst", "n/a", "", "", "");
+}
+try {
+  const pty = keyed(read("chat-pty.txt"));
+  row("chat, Esc to \"Reply cancelled\" on screen during a stream (ms)",
+      `${pty.esc_median_ms} (max ${pty.esc_max_ms})`, "", "", "<= 25 ms");
+  row("chat first frame, cold cache vs warm (ms)", pty.first_frame_cold_ms,
+      pty.first_frame_warm_ms, `${pty.first_frame_ratio}x`, "<= 4x");
+  row("chat with a 1 MB transcript, resident (MiB)", pty.memory_transcript_MiB,
+      `empty ${pty.memory_empty_MiB}`, "", "<= 24 MiB");
+} catch (e) {
+  row("chat on a pseudo-terminal", "n/a", "", "", "");
 }
 
 const tui = bench("tui.json");

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/ask/terminal_text.h"
+#include "cli/ask/context_refresh.h"
 #include "cli/cmdline/help.h"
 #include "cli/cmdline/output.h"
 #include "cli/cmdline/parser.h"
@@ -72,6 +73,7 @@ int Run(const Command& root, const std::vector<std::string>& args, const Io& io)
 
 int Execute(int argc, char** argv) {
   if (std::optional<int> status = PrepareProcess()) return *status;
+  if (RunContextRefreshIfAsked()) return 0;
   std::unique_ptr<Command> root = NewRootCommand();
   std::vector<std::string> args = CommandLineArguments(argc, argv);
   Io io{0, stdout, stderr};

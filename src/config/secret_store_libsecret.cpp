@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "config/secret_store.h"
+#include "config/session_bus.h"
+#include "core/environment.h"
 
 namespace dozurazi::config {
 namespace {
@@ -52,7 +54,14 @@ LibsecretAPI LoadAPI() {
 }
 
 const LibsecretAPI& API() {
-  static const LibsecretAPI api = LoadAPI();
+  static const LibsecretAPI api = [] {
+    if (SessionBusIsAbsent([](const std::string& name) { return core::LookupEnv(name); })) {
+      LibsecretAPI none;
+      none.load_error = "Secret Service not reachable: no session bus";
+      return none;
+    }
+    return LoadAPI();
+  }();
   return api;
 }
 

@@ -7,21 +7,41 @@ BackgroundProbes& BackgroundProbes::Instance() {
   return probes;
 }
 
+BackgroundProbes::BackgroundProbes() : stop_ctx_(core::Context::Background()) {
+  auto [ctx, stop] = core::WithCancel(core::Context::Background());
+  stop_ctx_ = std::move(ctx);
+  stop_ = std::move(stop);
+}
+
 BackgroundProbes::~BackgroundProbes() {
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard lock(mu_);
-    threads.swap(threads_);
-  }
-  for (auto& t : threads) t.join();
+  Finish();
 }
 
 void BackgroundProbes::Start(std::function<void(const core::Context&)> job) {
   std::lock_guard lock(mu_);
-  threads_.emplace_back([job = std::move(job)] {
-    auto [limited, release] = core::WithTimeout(core::Context::Background(), kBackgroundProbeLimit);
+  running_->fetch_add(1);
+  threads_.emplace_back([job = std::move(job), stop = stop_ctx_, running = running_] {
+    auto [limited, release] = core::WithTimeout(stop, kBackgroundProbeLimit);
     job(limited);
+    running->fetch_sub(1);
   });
+}
+
+size_t BackgroundProbes::Finish() {
+  const size_t cut = running_->load();
+  std::vector<std::thread> threads;
+  core::CancelFunc stop;
+  {
+    std::lock_guard lock(mu_);
+    threads.swap(threads_);
+    stop = std::move(stop_);
+    auto [ctx, next] = core::WithCancel(core::Context::Background());
+    stop_ctx_ = std::move(ctx);
+    stop_ = std::move(next);
+  }
+  stop();
+  for (auto& t : threads) t.join();
+  return cut;
 }
 
 }  // namespace dozurazi::tool_context

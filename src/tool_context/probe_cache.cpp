@@ -49,6 +49,11 @@ std::optional<ProbeValue> ProbeCache::Find(const std::string& slot,
   return it->second.value;
 }
 
+bool ProbeCache::Holds(const std::string& slot) const {
+  std::lock_guard lock(mu_);
+  return entries_.contains(slot);
+}
+
 void ProbeCache::Put(const std::string& slot, const std::string& stamp, ProbeValue value) {
   std::lock_guard lock(mu_);
   // Old executables leave their slots behind; start afresh before that grows.

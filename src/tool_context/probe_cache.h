@@ -30,6 +30,8 @@ class ProbeCache {
   explicit ProbeCache(std::string path);
 
   std::optional<ProbeValue> Find(const std::string& slot, const std::string& stamp) const;
+  // Whether the slot holds a result under any stamp.
+  bool Holds(const std::string& slot) const;
   void Put(const std::string& slot, const std::string& stamp, ProbeValue value);
   // Writes the file when something new was put.
   void Save();

@@ -15,6 +15,7 @@
 #include "core/unicode_text.h"
 #include "tool_context/background_probes.h"
 #include "tool_context/gcloud_config.h"
+#include "tool_context/git_head.h"
 #include "tool_context/kubectl_config.h"
 #include "tool_context/probe_cache.h"
 
@@ -146,7 +147,8 @@ class Prober {
       : ctx_(ctx),
         env_lookup_(std::move(env)),
         cache_(std::move(cache)),
-        every_(options.every_command) {
+        every_(options.every_command),
+        unremembered_wait_(options.unremembered_wait) {
     path_ = options.search_path ? *options.search_path : core::LookupEnv("PATH").value_or("");
     env_ = core::CurrentEnvironment();
     if (options.search_path) {
@@ -161,21 +163,23 @@ class Prober {
     return core::LookPath(program, path_);
   }
   const core::EnvLookup& Env() const { return env_lookup_; }
+  // The environment the probe commands get.
+  const std::vector<std::string>& Environment() const { return env_; }
   bool EveryCommand() const { return every_; }
 
   // One field from one command: from the cache while `stamp` (everything the
-  // result depends on) is unchanged, else from running the command. Without
-  // a stamp the command always runs.
+  // result depends on) is unchanged, else from running the command, waited
+  // for until the deadline, or as the caller asked when it was never
+  // remembered. Without a stamp the command always runs.
   ProbeValue Field(const std::string& program, const Args& args, const Extract& extract,
                    const std::optional<std::string>& stamp = std::nullopt) const {
-    if (!stamp || every_) {
-      CommandRun run = RunCommand(ctx_, Command(program, args));
-      return ProbeValue{run.ok, run.ok ? extract(run.output) : ""};
-    }
-    std::string slot = program;
-    for (const auto& a : args) slot += " " + a;
-    if (auto hit = cache_->Find(slot, *stamp)) return *hit;
-    return ProbeToRemember(slot, *stamp, Command(program, args), extract);
+    return Remembered(program, args, extract, stamp, false);
+  }
+
+  // A version: the same, remembered per executable identity, and waited for
+  // as the caller asked whenever it is not remembered.
+  ProbeValue Version(const std::string& program, const Args& args, const Extract& extract) const {
+    return Remembered(program, args, extract, Identity(program), true);
   }
 
   // The stamp for what depends only on the executable.
@@ -185,6 +189,20 @@ class Prober {
   }
 
  private:
+  ProbeValue Remembered(const std::string& program, const Args& args, const Extract& extract,
+                        const std::optional<std::string>& stamp, bool version) const {
+    if (!stamp || every_) {
+      CommandRun run = RunCommand(ctx_, Command(program, args));
+      return ProbeValue{run.ok, run.ok ? extract(run.output) : ""};
+    }
+    std::string slot = program;
+    for (const auto& a : args) slot += " " + a;
+    if (auto hit = cache_->Find(slot, *stamp)) return *hit;
+    std::optional<std::chrono::nanoseconds> wait;
+    if (version || !cache_->Holds(slot)) wait = unremembered_wait_;
+    return ProbeToRemember(slot, *stamp, Command(program, args), extract, wait);
+  }
+
   core::ProcessOptions Command(const std::string& program, const Args& args) const {
     core::ProcessOptions p;
     p.argv = args;
@@ -197,11 +215,14 @@ class Prober {
 
   // A result worth remembering that is not yet known: the command runs in the
   // background, unbound by this gathering's deadline, and is remembered once
-  // it ends; the probe waits for it only until the deadline. A command that
-  // hangs past the background limit is remembered as failed, so it costs
-  // that wait once rather than on every run.
+  // it ends by itself; the probe waits for it only until the deadline (or
+  // `wait`, when shorter). A command cut at the background limit, or when
+  // the program finishes its background probes, is killed and not
+  // remembered: a later run tries it again, and a slow tool is not left out
+  // of every request as if it had failed.
   ProbeValue ProbeToRemember(const std::string& slot, const std::string& stamp,
-                             core::ProcessOptions command, const Extract& extract) const {
+                             core::ProcessOptions command, const Extract& extract,
+                             std::optional<std::chrono::nanoseconds> wait) const {
     struct Pending {
       std::mutex mu;
       std::condition_variable done;
@@ -213,7 +234,7 @@ class Prober {
                                         extract](const core::Context& ctx) {
       CommandRun run = RunCommand(ctx, command);
       ProbeValue value{run.ok, run.ok ? extract(run.output) : ""};
-      if (run.finished || run.timed_out) {
+      if (run.finished) {
         cache->Put(slot, stamp, value);
         cache->Save();
       }
@@ -221,6 +242,7 @@ class Prober {
       pending->value = std::move(value);
       pending->done.notify_all();
     });
+    if (wait && *wait <= std::chrono::nanoseconds::zero()) return ProbeValue{};
     // Declared before the lock: its destructor may wait for the callback,
     // which takes the lock.
     auto wake = ctx_.OnDone([pending] {
@@ -228,7 +250,12 @@ class Prober {
       pending->done.notify_all();
     });
     std::unique_lock lock(pending->mu);
-    pending->done.wait(lock, [&] { return pending->value.has_value() || ctx_.Done(); });
+    auto ready = [&] { return pending->value.has_value() || ctx_.Done(); };
+    if (wait) {
+      pending->done.wait_for(lock, *wait, ready);
+    } else {
+      pending->done.wait(lock, ready);
+    }
     return pending->value.value_or(ProbeValue{});
   }
 
@@ -236,6 +263,7 @@ class Prober {
   core::EnvLookup env_lookup_;
   std::shared_ptr<ProbeCache> cache_;
   bool every_;
+  std::optional<std::chrono::nanoseconds> unremembered_wait_;
   std::string path_;
   std::vector<std::string> env_;
 };
@@ -266,9 +294,7 @@ std::optional<KubectlContext> gatherKubectl(const Prober& p) {
   if (identity) {
     if (auto files = KubectlConfigStamp(p.Env())) config_stamp = *identity + "\n" + *files;
   }
-  auto version = [&] {
-    k.Version = p.Field(*kubectl, kKubectlVersion, KubectlVersion, identity).value;
-  };
+  auto version = [&] { k.Version = p.Version(*kubectl, kKubectlVersion, KubectlVersion).value; };
   auto context = [&] {
     k.CurrentContext = p.Field(*kubectl, kKubectlContext, Trimmed, config_stamp).value;
   };
@@ -292,7 +318,7 @@ std::optional<AWSContext> gatherAWS(const Prober& p) {
   AWSContext a;
   a.Profile = EitherVariable(p.Env(), "AWS_PROFILE", "AWS_DEFAULT_PROFILE");
   a.Region = EitherVariable(p.Env(), "AWS_REGION", "AWS_DEFAULT_REGION");
-  a.Version = p.Field(*aws, {"--version"}, firstWord, p.Identity(*aws)).value;
+  a.Version = p.Version(*aws, {"--version"}, firstWord).value;
   if (a.Version.empty() && a.Profile.empty() && a.Region.empty()) return std::nullopt;
   return a;
 }
@@ -304,7 +330,7 @@ std::optional<GCloudContext> gatherGCloud(const Prober& p) {
   auto identity = p.Identity(*gcloud);
   // For the commands, when the files cannot be read directly.
   std::optional<std::string> settings_stamp;
-  auto version = [&] { g.Version = p.Field(*gcloud, {"--version"}, firstLine, identity).value; };
+  auto version = [&] { g.Version = p.Version(*gcloud, {"--version"}, firstLine).value; };
   auto project = [&] {
     g.Project = p.Field(*gcloud, kGCloudProject, detail::gcloudValue, settings_stamp).value;
   };
@@ -334,7 +360,7 @@ std::optional<GCloudContext> gatherGCloud(const Prober& p) {
 std::optional<HelmContext> gatherHelm(const Prober& p) {
   auto helm = p.Find("helm");
   if (!helm) return std::nullopt;
-  ProbeValue v = p.Field(*helm, {"version", "--short"}, Trimmed, p.Identity(*helm));
+  ProbeValue v = p.Version(*helm, {"version", "--short"}, Trimmed);
   if (!v.ok) return std::nullopt;
   return HelmContext{v.value};
 }
@@ -342,7 +368,7 @@ std::optional<HelmContext> gatherHelm(const Prober& p) {
 std::optional<TerraformContext> gatherTerraform(const Prober& p) {
   auto terraform = p.Find("terraform");
   if (!terraform) return std::nullopt;
-  ProbeValue v = p.Field(*terraform, {"version"}, detail::terraformVersion, p.Identity(*terraform));
+  ProbeValue v = p.Version(*terraform, {"version"}, detail::terraformVersion);
   if (!v.ok) return std::nullopt;
   return TerraformContext{v.value};
 }
@@ -352,9 +378,12 @@ std::optional<GitContext> gatherGit(const Prober& p) {
   if (!git) return std::nullopt;
   GitContext g;
   // The branch depends on the working directory and the repository: never remembered.
-  auto version = [&] { g.Version = p.Field(*git, {"--version"}, Trimmed, p.Identity(*git)).value; };
+  auto version = [&] { g.Version = p.Version(*git, {"--version"}, Trimmed).value; };
   auto branch = [&] {
-    std::string name = p.Field(*git, {"rev-parse", "--abbrev-ref", "HEAD"}, Trimmed).value;
+    std::optional<std::string> read;
+    if (!p.EveryCommand()) read = ReadGitHead(core::WorkingFolder(), p.Environment());
+    std::string name =
+        read ? *read : p.Field(*git, {"rev-parse", "--abbrev-ref", "HEAD"}, Trimmed).value;
     if (name != "HEAD") g.Branch = name;
   };
   if (p.EveryCommand()) {

@@ -82,11 +82,22 @@ struct ToolContextOptions {
   // remembered or read from the tools' files: the slow path the fast one must
   // agree with.
   bool every_command = false;
+  // How long a probe not yet remembered is waited for; nullopt = until the
+  // deadline: a version, or a field never remembered before (an empty
+  // cache). Its probe goes on in the background either way and is
+  // remembered once it ends by itself (see BackgroundProbes), so a caller
+  // that waits for none (the one-shot ask, the chat) is never slowed by a
+  // new or upgraded tool and has its values from the next run on. A field
+  // remembered under another stamp (kubectl's context after its
+  // configuration changed) is still waited for until the deadline: a request
+  // must not go without the context just switched to.
+  std::optional<std::chrono::nanoseconds> unremembered_wait;
 };
 
 // Fills `OS` on the calling thread, then runs the six tool probes in parallel
 // within the budget; a probe still running at the deadline is killed and its
-// fields stay empty. Never fails.
+// fields stay empty, except a version probe, which goes on in the background
+// (see unremembered_wait). Never fails.
 //
 // What only depends on an executable (its version) is remembered per
 // executable identity; kubectl's context and namespace are remembered under

@@ -1,6 +1,7 @@
 #include "e2e_fixture.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -25,7 +26,22 @@ void BinaryE2E::SetUp() {
 
 void BinaryE2E::TearDown() {
   if (mock_) mock_->Stop();
-  std::filesystem::remove_all(home_);
+  // An ask may leave a refresh of the tool context running in the
+  // background, writing into the home's cache; it holds the lock beside the
+  // cache file while it works, and one starting late finds the home gone.
+  const std::string lock = home_ + "/.cache/dozurazi/tool-context.json.lock";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      flock(fd, LOCK_EX);
+      close(fd);
+    }
+    std::error_code error;
+    std::filesystem::remove_all(home_, error);
+    if (!error) return;
+    usleep(20'000);
+  }
+  ADD_FAILURE() << "could not remove " << home_;
 }
 
 void BinaryE2E::Serve(const std::string& scenario_json) {

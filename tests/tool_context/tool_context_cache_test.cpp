@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tool_context/background_probes.h"
 #include "tool_context/probe_cache.h"
 #include "tool_context/tool_context.h"
 
@@ -65,8 +66,9 @@ class ToolContextCacheTest : public ::testing::Test {
     return runs;
   }
 
-  LocalToolContext Gather() {
+  LocalToolContext Gather(std::optional<std::chrono::nanoseconds> unremembered_wait = {}) {
     ToolContextOptions o;
+    o.unremembered_wait = unremembered_wait;
     o.search_path = (dir_ / "bin").string();
     o.cache_file = cache_.string();
     o.getenv = [env = env_](const std::string& name) -> std::optional<std::string> {
@@ -134,6 +136,31 @@ TEST_F(ToolContextCacheTest, KubectlContextFollowsItsFilesAndVariables) {
   setenv("KUBECONFIG", b.c_str(), 1);
   env_["KUBECONFIG"] = b;
   EXPECT_EQ(Gather().Kubectl->CurrentContext, "ctx-b");
+  unsetenv("KUBECONFIG");
+}
+
+TEST_F(ToolContextCacheTest, OnlyAContextNeverRememberedGoesWithoutWaiting) {
+  fs::create_directories(dir_ / "kube");
+  const std::string a = (dir_ / "kube" / "a").string();
+  AddTool("kubectl",
+          "'config current-context') /bin/sleep 0.2; /bin/cat \"${KUBECONFIG%%:*}\";;\n"
+          "'config view --minify -o jsonpath={.contexts[0].context.namespace}') echo ns;;");
+  std::ofstream(a) << "ctx-a";
+  setenv("KUBECONFIG", a.c_str(), 1);
+  env_["KUBECONFIG"] = a;
+  const auto none = std::chrono::nanoseconds::zero();
+
+  // An empty cache: the request would go without it, and it is remembered.
+  auto first = Gather(none);
+  EXPECT_TRUE(!first.Kubectl || first.Kubectl->CurrentContext.empty());
+  for (int i = 0; i < 100 && ReadAll(cache_).find("ctx-a") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(Gather(none).Kubectl->CurrentContext, "ctx-a");
+
+  // The configuration switched: the new context is waited for.
+  std::ofstream(a) << "ctx-c";
+  EXPECT_EQ(Gather(none).Kubectl->CurrentContext, "ctx-c");
   unsetenv("KUBECONFIG");
 }
 
@@ -244,6 +271,36 @@ TEST_F(ToolContextCacheTest, AVersionCutAtTheDeadlineIsRememberedOnceItEnds) {
   EXPECT_FALSE(GatherLocalToolContext(core::Context::Background(), o).Terraform);
   for (int i = 0; i < 100 && ReadAll(cache_).find("Terraform v1.5.0") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  auto ctx = GatherLocalToolContext(core::Context::Background(), o);
+  ASSERT_TRUE(ctx.Terraform);
+  EXPECT_EQ(ctx.Terraform->Version, "Terraform v1.5.0");
+  EXPECT_EQ(Runs(), "terraform version\n");
+}
+
+TEST_F(ToolContextCacheTest, AVersionNotWaitedForIsKilledUnrememberedAndTriedAgain) {
+  // Slow while the file `slow` exists.
+  const std::string slow = (dir_ / "slow").string();
+  AddTool("terraform", "'version') while [ -e '" + slow +
+                           "' ]; do /bin/sleep 0.05; done; echo 'Terraform v1.5.0';;");
+  std::ofstream(slow) << "";
+  ToolContextOptions o;
+  o.search_path = (dir_ / "bin").string();
+  o.cache_file = cache_.string();
+  o.unremembered_wait = std::chrono::nanoseconds::zero();
+
+  // Not waited for: the record goes without it, and finishing the program's
+  // background probes kills it without remembering anything of it.
+  EXPECT_FALSE(GatherLocalToolContext(core::Context::Background(), o).Terraform);
+  BackgroundProbes::Instance().Finish();
+  EXPECT_EQ(ReadAll(cache_).find("terraform"), std::string::npos) << ReadAll(cache_);
+  (void)Runs();  // it may have been killed before it began
+
+  // Tried again by the next gathering, in the background; the one after has it.
+  fs::remove(slow);
+  EXPECT_FALSE(GatherLocalToolContext(core::Context::Background(), o).Terraform);
+  for (int i = 0; i < 100 && ReadAll(cache_).find("Terraform v1.5.0") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   auto ctx = GatherLocalToolContext(core::Context::Background(), o);
   ASSERT_TRUE(ctx.Terraform);

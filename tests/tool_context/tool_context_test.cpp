@@ -21,8 +21,14 @@ class ToolContextTest : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("tool_context_test_" + std::to_string(getpid()));
     fs::create_directories(dir_);
+    // The branch is the fake git's answer: a GIT_ variable keeps the files of
+    // a repository around the test from deciding it.
+    setenv("GIT_DIR", (dir_ / "no-repository").c_str(), 1);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    unsetenv("GIT_DIR");
+    fs::remove_all(dir_);
+  }
 
   // A fake program whose body is a sh `case "$*"` over its argument lists.
   void AddTool(const std::string& name, const std::string& cases) {

@@ -1,9 +1,11 @@
 #include <chrono>
+#include <future>
 
 #include "chat/turn/request.h"
 #include "cli/ask/ask_json.h"
 #include "cli/ask/chat_ask_message.h"
 #include "cli/ask/chat_ask_turn.h"
+#include "cli/ask/context_refresh.h"
 #include "cli/ask/piped_input.h"
 #include "cli/ask/terminal_text.h"
 #include "cli/ask/thinking_spinner.h"
@@ -12,10 +14,12 @@
 #include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
 #include "client/client.h"
+#include "client/http_transfer.h"
 #include "config/settings.h"
 #include "core/environment.h"
 #include "executor/executor.h"
 #include "render/color_profile.h"
+#include "tool_context/background_probes.h"
 #include "tool_context/tool_context.h"
 #include "tui/runtime/terminal.h"
 
@@ -34,7 +38,29 @@ int TerminalColumns(std::FILE* out) {
   return tui::QueryWindowSize(fileno(out), columns, rows) ? columns : 0;
 }
 
+// The local tool context, gathered beside the rest of the ask's start.
+std::future<tool_context::LocalToolContext> StartGathering(const core::Context& ctx) {
+  return std::async(std::launch::async, [ctx] {
+    // A value not yet remembered (a version, anything on an empty cache) is
+    // probed beside the turn, not before the request: the answer does not
+    // wait for a new or slow tool.
+    tool_context::ToolContextOptions options;
+    options.unremembered_wait = std::chrono::nanoseconds::zero();
+    return tool_context::GatherLocalToolContext(ctx, options);
+  });
+}
+
 core::Status AskOnce(const Invocation& inv) {
+  // What takes a few milliseconds and does not depend on the login runs at
+  // once, beside reading the input, the login and the settings: loading the
+  // HTTP library, and looking at the tools. Ending the gathering's context
+  // (on every way out) lets an early failure return without waiting.
+  std::future<void> transport =
+      std::async(std::launch::async, [] { (void)client::TransportAvailable(); });
+  std::future<tool_context::LocalToolContext> gathering;
+  auto [gather_ctx, end_gathering] = core::WithTimeout(core::Context::Background(), kContextBudget);
+  gathering = StartGathering(gather_ctx);
+
   core::Result<std::string> piped = readPipedStdin(inv.io);
   if (!piped) return core::Fail(piped.error());
   std::string message = BuildAskMessage(inv.words, *piped);
@@ -53,11 +79,7 @@ core::Status AskOnce(const Invocation& inv) {
   client::Client client = client::NewClient(endpoint, login->APIToken);
   executor::Executor executor = executor::NewExecutor(kCommandLimit).WithSecret(login->APIToken);
 
-  tool_context::LocalToolContext local;
-  {
-    auto [gather_ctx, release] = core::WithTimeout(core::Context::Background(), kContextBudget);
-    local = tool_context::GatherLocalToolContext(gather_ctx);
-  }
+  tool_context::LocalToolContext local = gathering.get();
 
   client::ChatRequest request =
       chat::NewTurnRequest({message, &local, *thread, inv.options.entity});
@@ -80,6 +102,9 @@ core::Status AskOnce(const Invocation& inv) {
   core::Status status = turn.Run(**stream);
   // Ending the turn first stops the reader at once, even mid-body.
   end_turn();
+  // The answer is complete: probes still running are killed rather than
+  // keeping the output open, and tried again by a detached refresh.
+  if (tool_context::BackgroundProbes::Instance().Finish() > 0) StartContextRefresh();
   return status;
 }
 

@@ -1,19 +1,20 @@
+#include <chrono>
 #include <cstdio>
 
 #include "chat/screen/run.h"
 #include "chat/screen/stream/resume.h"
-#include "cli/endpoint_choice.h"
-#include "cli/handlers.h"
 #include "cli/auth/login.h"
 #include "cli/chat/thread_choice.h"
+#include "cli/endpoint_choice.h"
+#include "cli/handlers.h"
 #include "client/client.h"
 #include "config/credentials.h"
 #include "config/settings.h"
 #include "core/build_info.h"
 #include "core/environment.h"
 #include "core/terminal.h"
-#include "tool_context/tool_context.h"
 #include "render/color_profile.h"
+#include "tool_context/tool_context.h"
 
 namespace dozurazi::cli {
 
@@ -38,9 +39,14 @@ core::Status runChatStart(const Invocation& inv) {
 
   // The token is checked once the chat is open, so a slow service never
   // holds up the screen; a rejected token or an unreachable service only
-  // leaves the header without enabled tools.
+  // leaves the header without enabled tools. A value of the tool context not
+  // yet remembered (a version, anything on an empty cache) is probed beside
+  // the chat, not before its screen, and is there from the next start on.
   std::vector<std::string> enabledTools;
-  tool_context::LocalToolContext local = tool_context::GatherLocalToolContext(core::Context::Background());
+  tool_context::ToolContextOptions gather;
+  gather.unremembered_wait = std::chrono::nanoseconds::zero();
+  tool_context::LocalToolContext local =
+      tool_context::GatherLocalToolContext(core::Context::Background(), gather);
   std::string label = creds->AccountName.empty() ? *account : creds->AccountName;
 
   chat::RunOptions options;

@@ -12,6 +12,14 @@ Cmd Cmd::FromFn(Fn fn) {
   return FromNode(std::move(node));
 }
 
+Cmd Subscribe(Cmd::Fn next) {
+  if (!next) return {};
+  auto node = std::make_shared<CmdNode>();
+  node->kind = CmdNode::Kind::kSubscribe;
+  node->fn = std::move(next);
+  return Cmd::FromNode(std::move(node));
+}
+
 Cmd Batch(std::vector<Cmd> cmds) {
   std::vector<Cmd> kept;
   for (auto& cmd : cmds) {

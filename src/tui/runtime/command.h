@@ -17,14 +17,17 @@ struct CmdNode;
 }
 
 // Work for the runtime to do after an Update: run a function off the update
-// thread and deliver the one message it returns, start a timer, quit, or a
-// batch of these. An empty Cmd is "no command". Copies share the same work.
+// thread and deliver the one message it returns, subscribe to a source of
+// messages, start a timer, quit, or a batch of these. An empty Cmd is "no
+// command". Copies share the same work.
 class Cmd {
  public:
   using Fn = std::function<Msg()>;
 
   Cmd() = default;
-  // Any callable returning a message runs as a background command.
+  // Any callable returning a message runs as a background command, on the
+  // runtime's small pool of workers: one that waits without end (a stream)
+  // belongs in a subscription instead.
   template <typename F>
   requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, Msg> &&
       (!std::same_as<std::decay_t<F>, Cmd>)Cmd(F fn)
@@ -48,7 +51,7 @@ using TickFn = std::function<Msg(Clock::time_point)>;
 
 namespace detail {
 struct CmdNode {
-  enum class Kind { kRun, kBatch, kTick, kQuit };
+  enum class Kind { kRun, kSubscribe, kBatch, kTick, kQuit };
   Kind kind = Kind::kRun;
   Cmd::Fn fn;
   std::vector<Cmd> batch;
@@ -60,6 +63,13 @@ struct CmdNode {
 // Several commands at once; empty ones are dropped, a single one is returned
 // unchanged, none gives the empty command.
 Cmd Batch(std::vector<Cmd> cmds);
+
+// A source of many messages, such as a stream: the runtime calls `next` again
+// and again on one thread of the subscription's own and delivers each message
+// in order, until `next` returns an empty message or the program ends. It
+// does not call `next` again while many of its messages wait for Update, so a
+// fast source cannot fill memory faster than the model takes its messages.
+Cmd Subscribe(Cmd::Fn next);
 
 // A one-shot timer kept by the update loop: after `delay`, the message that
 // `fn` makes from the firing time is delivered. Re-arm it from Update to repeat.

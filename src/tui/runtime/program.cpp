@@ -1,6 +1,9 @@
 #include "tui/runtime/program.h"
 
+#include <algorithm>
+#include <deque>
 #include <exception>
+#include <memory>
 #include <queue>
 #include <stdexcept>
 #include <thread>
@@ -13,10 +16,22 @@
 #include "tui/runtime/renderer.h"
 #include "tui/runtime/signals.h"
 #include "tui/runtime/terminal.h"
+#include "tui/runtime/worker_pool.h"
 
 namespace dozurazi::tui {
 
 namespace {
+
+// Commands are few and mostly short (opening a stream, posting a result);
+// starting a thread for each cost more than the work of many. A local
+// command may hold its worker for up to its limit even after its turn was
+// cancelled, so there are enough workers that a few of those abandoned at
+// once still leave room for the next turn.
+constexpr size_t kCommandThreads = 8;
+// Messages a subscription may have waiting for Update: enough to keep the
+// loop busy across a burst, few enough that memory does not follow it (a
+// message may carry a batch of a stream's items).
+constexpr size_t kSubscriptionWindow = 16;
 
 // Messages the loop keeps to itself.
 struct SignalMsg {
@@ -46,7 +61,7 @@ void PostEvents(MessageQueue& queue, std::vector<InputEvent> events) {
 
 struct Program::Impl {
   Impl(ProgramModel& m, ProgramOptions o)
-      : model(m), opts(o), queue(std::make_shared<MessageQueue>()) {}
+      : model(m), opts(o), queue(std::make_shared<MessageQueue>()), workers(kCommandThreads) {}
 
   core::Status Run(int& killed_by_signal);
   core::Status SetUpTerminal();
@@ -58,6 +73,11 @@ struct Program::Impl {
   void HandleSignal(const RelayedSignal& signal);
   void Suspend();
   void Execute(const Cmd& cmd);
+  void RunCommand(const Cmd::Fn& fn);
+  void StartSubscription(const Cmd::Fn& next);
+  void EndSubscriptions();
+  bool FrameDue(Clock::time_point now) const;
+  bool TimerDue(Clock::time_point now) const;
   void FireDueTimers();
   void Draw();
   WindowSizeMsg CurrentSize() const;
@@ -65,6 +85,10 @@ struct Program::Impl {
   ProgramModel& model;
   ProgramOptions opts;
   std::shared_ptr<MessageQueue> queue;
+  // Taken from the queue, not yet handled.
+  std::deque<QueuedMsg> inbox;
+  WorkerPool workers;
+  std::vector<std::weak_ptr<SubscriptionFlow>> subscriptions;
   std::unique_ptr<FdOutput> fd_output;
   Output* out = nullptr;
   std::unique_ptr<Renderer> renderer;
@@ -78,6 +102,9 @@ struct Program::Impl {
   uint64_t timer_seq = 0;
   bool quitting = false;
   bool dirty = true;
+  // A key or a paste changed the model: its frame is drawn at once, without
+  // waiting for the frame interval.
+  bool answer_input = false;
   bool skip_next_continue = false;
   Clock::time_point last_frame{};
   std::optional<core::Error> failure;
@@ -138,6 +165,9 @@ core::Status Program::Impl::Run(int& killed_by_signal) {
   StopInput();
   modes.reset();  // restores the terminal
   relay.reset();
+  EndSubscriptions();
+  workers.Close();
+  inbox.clear();
   queue->Close();
   killed_by_signal = killed;
   if (failure) return core::Fail(*failure);
@@ -184,9 +214,16 @@ void Program::Impl::StopInput() {
 
 void Program::Impl::InputLoop() {
   KeyDecoder decoder;
+  // When what is pending is taken as it is: a few milliseconds after the read
+  // that left it pending. A terminal writes a whole sequence at once, so an
+  // Esc with nothing behind it by then was the Esc key.
+  Clock::time_point flush_at{};
   while (true) {
     std::optional<std::chrono::milliseconds> timeout;
-    if (decoder.HasPending()) timeout = decoder.InPaste() ? opts.paste_timeout : opts.esc_timeout;
+    if (decoder.HasPending()) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(flush_at - Clock::now());
+      timeout = std::max(left, std::chrono::milliseconds(0));
+    }
     InputReady ready = input->Wait(timeout);
     if (ready.stopped) return;
     if (ready.timed_out) {
@@ -194,7 +231,10 @@ void Program::Impl::InputLoop() {
       continue;
     }
     for (const RelayedSignal& signal : ready.signals) queue->Push(SignalMsg{signal});
-    if (!ready.bytes.empty()) PostEvents(*queue, decoder.Feed(ready.bytes));
+    if (!ready.bytes.empty()) {
+      PostEvents(*queue, decoder.Feed(ready.bytes));
+      flush_at = Clock::now() + (decoder.InPaste() ? opts.paste_timeout : opts.esc_timeout);
+    }
     // End of input: what is pending is all there will be.
     if (ready.ended) PostEvents(*queue, decoder.Flush());
   }
@@ -202,17 +242,37 @@ void Program::Impl::InputLoop() {
 
 void Program::Impl::Loop() {
   while (!quitting) {
-    std::optional<Clock::time_point> wake;
-    if (!timers.empty()) wake = timers.top().when;
-    if (dirty) {
-      auto due = last_frame + opts.frame_interval;
-      wake = wake ? std::min(*wake, due) : due;
+    if (inbox.empty()) {
+      std::optional<Clock::time_point> wake;
+      if (!timers.empty()) wake = timers.top().when;
+      if (dirty) {
+        auto due = answer_input ? Clock::now() : last_frame + opts.frame_interval;
+        wake = wake ? std::min(*wake, due) : due;
+      }
+      queue->TakeAllUntil(wake, inbox);
     }
-    if (auto msg = queue->PopUntil(wake)) Dispatch(*msg);
+    // What waits is handled in one go, but a timer or a frame that falls due
+    // meanwhile is not kept waiting behind a burst.
+    while (!inbox.empty() && !quitting) {
+      QueuedMsg item = std::move(inbox.front());
+      inbox.pop_front();
+      Dispatch(item.msg);
+      if (item.flow) item.flow->Handled();
+      auto now = Clock::now();
+      if (TimerDue(now) || FrameDue(now)) break;
+    }
     if (quitting) break;
     FireDueTimers();
-    if (dirty && Clock::now() >= last_frame + opts.frame_interval) Draw();
+    if (dirty && (answer_input || FrameDue(Clock::now()))) Draw();
   }
+}
+
+bool Program::Impl::FrameDue(Clock::time_point now) const {
+  return dirty && now >= last_frame + opts.frame_interval;
+}
+
+bool Program::Impl::TimerDue(Clock::time_point now) const {
+  return !timers.empty() && timers.top().when <= now;
 }
 
 void Program::Impl::FireDueTimers() {
@@ -228,6 +288,7 @@ void Program::Impl::FireDueTimers() {
 void Program::Impl::Draw() {
   renderer->Render(model.View());
   dirty = false;
+  answer_input = false;
   last_frame = Clock::now();
 }
 
@@ -250,6 +311,7 @@ void Program::Impl::Dispatch(const Msg& msg) {
   }
   Cmd cmd = model.Update(msg);
   dirty = true;
+  if (msg.Is<KeyMsg>() || msg.Is<PasteMsg>()) answer_input = true;
   Execute(cmd);
 }
 
@@ -299,24 +361,12 @@ void Program::Impl::Execute(const Cmd& cmd) {
   if (!node) return;
   using Kind = detail::CmdNode::Kind;
   switch (node->kind) {
-    case Kind::kRun: {
-      // Detached: a command may block forever (a stream that never ends) and
-      // must not keep the program from quitting. It holds the queue, not us.
-      std::thread([q = queue, fn = node->fn] {
-        Msg msg;
-        try {
-          msg = fn();
-        } catch (const std::exception& e) {
-          q->Push(CommandFailedMsg{e.what()});
-          return;
-        } catch (...) {
-          q->Push(CommandFailedMsg{"unknown exception"});
-          return;
-        }
-        if (!msg.empty()) q->Push(std::move(msg));
-      }).detach();
+    case Kind::kRun:
+      RunCommand(node->fn);
       return;
-    }
+    case Kind::kSubscribe:
+      StartSubscription(node->fn);
+      return;
     case Kind::kBatch:
       for (const Cmd& part : node->batch) Execute(part);
       return;
@@ -327,6 +377,53 @@ void Program::Impl::Execute(const Cmd& cmd) {
       quitting = true;
       return;
   }
+}
+
+namespace {
+
+// Runs `fn` and queues what it returns; a failure ends the program.
+bool Deliver(const Cmd::Fn& fn, MessageQueue& queue, Msg& msg) {
+  try {
+    msg = fn();
+    return true;
+  } catch (const std::exception& e) {
+    queue.Push(CommandFailedMsg{e.what()});
+  } catch (...) {
+    queue.Push(CommandFailedMsg{"unknown exception"});
+  }
+  return false;
+}
+
+}  // namespace
+
+void Program::Impl::RunCommand(const Cmd::Fn& fn) {
+  // The job holds the queue, not us: it may finish after the program ended.
+  workers.Submit([q = queue, fn] {
+    Msg msg;
+    if (Deliver(fn, *q, msg) && !msg.empty()) q->Push(std::move(msg));
+  });
+}
+
+void Program::Impl::StartSubscription(const Cmd::Fn& next) {
+  auto flow = std::make_shared<SubscriptionFlow>(kSubscriptionWindow);
+  std::erase_if(subscriptions, [](const auto& weak) { return weak.expired(); });
+  subscriptions.push_back(flow);
+  // Its own thread, detached: the source may block until it ends, which must
+  // not keep the program from quitting, nor a worker from other commands.
+  std::thread([q = queue, flow, next] {
+    while (flow->TakeRoom()) {
+      Msg msg;
+      if (!Deliver(next, *q, msg) || msg.empty()) return;
+      q->Push(std::move(msg), flow);
+    }
+  }).detach();
+}
+
+void Program::Impl::EndSubscriptions() {
+  for (const auto& weak : subscriptions) {
+    if (auto flow = weak.lock()) flow->Close();
+  }
+  subscriptions.clear();
 }
 
 }  // namespace dozurazi::tui

@@ -40,9 +40,13 @@ struct ProgramOptions {
   // The size reported when the output is not a terminal.
   int default_width = 80;
   int default_height = 24;
+  // The shortest time between frames; a frame that answers a key or a paste
+  // is drawn at once.
   std::chrono::milliseconds frame_interval{16};
-  // How long a lone Esc waits for the rest of a sequence.
-  std::chrono::milliseconds esc_timeout{50};
+  // How long after the read that brought it an Esc waits for the rest of a
+  // sequence. A terminal writes a sequence whole, so its rest comes in the
+  // same read or right behind it; a lone Esc then shows without a felt delay.
+  std::chrono::milliseconds esc_timeout{8};
   // How long a bracketed paste may pause before what came is delivered.
   std::chrono::milliseconds paste_timeout{500};
 };

@@ -2,11 +2,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "tui/runtime/terminal.h"
+#include "tui/runtime/terminal_emergency.h"
 
 namespace dozurazi::tui {
 
@@ -28,13 +30,6 @@ struct EmergencyState {
 EmergencyState g_emergency;
 
 }  // namespace
-
-TerminalModes::TerminalModes(int in_fd, int out_fd, Output& out)
-    : in_fd_(in_fd), out_fd_(out_fd), out_(out) {}
-
-TerminalModes::~TerminalModes() {
-  Restore();
-}
 
 core::Status TerminalModes::EnableRawMode() {
   struct termios saved {};
@@ -59,33 +54,21 @@ core::Status TerminalModes::EnableRawMode() {
   return {};
 }
 
-void TerminalModes::PublishEmergencyState() const {
-  std::string bytes = "\x1b[0m";
-  for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) bytes += it->undo_bytes;
+namespace detail {
+
+void PublishEmergencyBytes(int out_fd, std::string_view bytes) {
   size_t n = std::min(bytes.size(), sizeof(g_emergency.bytes));
   g_emergency.length = 0;
   std::memcpy(g_emergency.bytes, bytes.data(), n);
-  g_emergency.out_fd = out_fd_;
+  g_emergency.out_fd = out_fd;
   g_emergency.length = n;
 }
 
-void TerminalModes::Restore() {
-  if (!applied_) return;
-  // Nothing is left for the emergency path to undo.
-  g_emergency.length = 0;
-  g_emergency.has_termios = false;
-  out_.Write("\x1b[0m");
-  for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) it->undo();
-  applied_ = false;
+void SetEmergencyInputModes(bool saved_modes_apply) {
+  g_emergency.has_termios = saved_modes_apply;
 }
 
-void TerminalModes::Reapply() {
-  if (applied_) return;
-  for (auto& change : changes_) change.apply();
-  applied_ = true;
-  g_emergency.has_termios = raw_;
-  PublishEmergencyState();
-}
+}  // namespace detail
 
 void EmergencyRestoreTerminal() noexcept {
   int out_fd = g_emergency.out_fd.load();

@@ -8,6 +8,7 @@
 #include "core/descriptor_handle_windows.h"
 #include "core/wide_text.h"
 #include "tui/runtime/terminal.h"
+#include "tui/runtime/terminal_emergency.h"
 
 namespace dozurazi::tui {
 
@@ -51,13 +52,6 @@ struct EmergencyState {
 EmergencyState g_emergency;
 
 }  // namespace
-
-TerminalModes::TerminalModes(int in_fd, int out_fd, Output& out)
-    : in_fd_(in_fd), out_fd_(out_fd), out_(out) {}
-
-TerminalModes::~TerminalModes() {
-  Restore();
-}
 
 core::Status TerminalModes::EnableRawMode() {
   HANDLE in = core::HandleOfDescriptor(in_fd_);
@@ -106,33 +100,21 @@ core::Status TerminalModes::EnableRawMode() {
   return {};
 }
 
-void TerminalModes::PublishEmergencyState() const {
-  std::string bytes = "\x1b[0m";
-  for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) bytes += it->undo_bytes;
+namespace detail {
+
+void PublishEmergencyBytes(int out_fd, std::string_view bytes) {
   size_t n = std::min(bytes.size(), sizeof(g_emergency.bytes));
   g_emergency.length = 0;
   std::memcpy(g_emergency.bytes, bytes.data(), n);
-  g_emergency.out = core::HandleOfDescriptor(out_fd_);
+  g_emergency.out = core::HandleOfDescriptor(out_fd);
   g_emergency.length = n;
 }
 
-void TerminalModes::Restore() {
-  if (!applied_) return;
-  // Nothing is left for the emergency path to undo.
-  g_emergency.length = 0;
-  g_emergency.has_console = false;
-  out_.Write("\x1b[0m");
-  for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) it->undo();
-  applied_ = false;
+void SetEmergencyInputModes(bool saved_modes_apply) {
+  g_emergency.has_console = saved_modes_apply;
 }
 
-void TerminalModes::Reapply() {
-  if (applied_) return;
-  for (auto& change : changes_) change.apply();
-  applied_ = true;
-  g_emergency.has_console = raw_;
-  PublishEmergencyState();
-}
+}  // namespace detail
 
 void EmergencyRestoreTerminal() noexcept {
   HANDLE out = g_emergency.out.load();

@@ -16,7 +16,10 @@
 namespace dozurazi::chat::testing {
 
 struct CmdParts {
+  // Background commands and subscriptions (a subscription's function is
+  // called again until it returns nothing).
   std::vector<tui::Cmd::Fn> runs;
+  std::vector<bool> subscribed;
   int ticks = 0;
   bool quit = false;
 };
@@ -27,7 +30,9 @@ inline void Collect(const tui::Cmd& cmd, CmdParts& parts) {
   using Kind = tui::detail::CmdNode::Kind;
   switch (node->kind) {
     case Kind::kRun:
+    case Kind::kSubscribe:
       parts.runs.push_back(node->fn);
+      parts.subscribed.push_back(node->kind == Kind::kSubscribe);
       break;
     case Kind::kBatch:
       for (const tui::Cmd& part : node->batch) Collect(part, parts);
@@ -48,15 +53,27 @@ inline CmdParts Parts(const tui::Cmd& cmd) {
 }
 
 // Runs every background command that `cmd` starts, and those that the
-// resulting updates start, until none is left. Timers are not fired.
+// resulting updates start, until none is left; a subscription goes on after
+// each of its messages was handled. Timers are not fired.
 inline void Pump(Model& m, const tui::Cmd& cmd, int limit = 200) {
-  std::deque<tui::Cmd::Fn> pending;
-  for (auto& fn : Parts(cmd).runs) pending.push_back(fn);
+  struct Job {
+    tui::Cmd::Fn fn;
+    bool repeat;
+  };
+  std::deque<Job> pending;
+  auto add = [&](const tui::Cmd& from) {
+    CmdParts parts = Parts(from);
+    for (size_t i = 0; i < parts.runs.size(); ++i)
+      pending.push_back({parts.runs[i], parts.subscribed[i]});
+  };
+  add(cmd);
   while (!pending.empty() && limit-- > 0) {
-    tui::Msg msg = pending.front()();
+    Job job = std::move(pending.front());
     pending.pop_front();
+    tui::Msg msg = job.fn();
     if (msg.empty()) continue;
-    for (auto& fn : Parts(Update(m, msg)).runs) pending.push_back(fn);
+    add(Update(m, msg));
+    if (job.repeat) pending.push_back(std::move(job));
   }
 }
 

@@ -301,16 +301,16 @@ TEST_F(ChatTurn, EscCancelsTheReadThatIsOutstanding) {
   m_.view.textarea.SetValue("q");
   auto open = Parts(Press(m_, KeyNamed(KeyType::kEnter)));
   ASSERT_EQ(open.runs.size(), 1u);
-  auto read = Parts(Update(m_, open.runs[0]()));  // opened: the first read
+  auto read = Parts(Update(m_, open.runs[0]()));  // opened: the stream's subscription
   ASSERT_EQ(read.runs.size(), 1u);
-  auto next = Parts(Update(m_, read.runs[0]()));  // the token: the next read
-  ASSERT_EQ(next.runs.size(), 1u);
+  auto next = Parts(Update(m_, read.runs[0]()));  // the token: the subscription reads on
+  EXPECT_TRUE(next.runs.empty());
   EXPECT_EQ(m_.turn.streamState.GetContent(), "so far");
 
   Press(m_, KeyNamed(KeyType::kEsc));
   EXPECT_FALSE(m_.turn.streaming);
   // The stalled read ends because the turn's context was cancelled.
-  tui::Msg ended = next.runs[0]();
+  tui::Msg ended = read.runs[0]();
   auto after = Parts(Update(m_, ended));
   EXPECT_TRUE(after.runs.empty());
   EXPECT_FALSE(m_.turn.streaming);

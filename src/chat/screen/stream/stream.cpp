@@ -20,6 +20,9 @@ namespace {
 using client::Event;
 using client::StreamItem;
 
+// Items taken from the stream for one Update at most.
+constexpr size_t kStreamBatch = 64;
+
 tui::Msg DoneMsg() {
   return streamEventMsg{Event(client::EventKind::kDone)};
 }
@@ -204,6 +207,13 @@ void RecordToolResult(Model& m, const std::string& toolCallID,
   FinishCurrentTool(m);
 }
 
+// One item of the current turn's stream.
+tui::Cmd HandleStreamItem(Model& m, const tui::Msg& msg) {
+  if (const auto* failed = msg.As<streamErrorMsg>()) return HandleStreamError(m, failed->err);
+  if (const auto* item = msg.As<streamEventMsg>()) return handleStreamEvent(m, item->event);
+  return {};
+}
+
 }  // namespace
 
 tui::Cmd sendMessage(Model& m) {
@@ -242,11 +252,32 @@ tui::Cmd sendMessage(Model& m) {
 
 tui::Cmd readNextEvent(const Model& m) {
   if (!m.turn.stream) return {};
-  return [stream = m.turn.stream, turn = m.turn.cancelFunc]() -> tui::Msg {
+  // One subscription reads the stream until its end, the service's `error`,
+  // or a local command: the stream is not read while that runs, and its
+  // result starts the next subscription. Items already waiting come along
+  // with the first, so a burst of tokens costs one Update per batch.
+  return tui::Subscribe([stream = m.turn.stream, turn = m.turn.cancelFunc,
+                         over = false]() mutable -> tui::Msg {
+    if (over) return {};
+    auto ends = [](const StreamItem& item) {
+      return item.kind != StreamItem::Kind::kEvent || item.event.Kind == client::EventKind::kDone ||
+             item.event.Kind == client::EventKind::kError ||
+             item.event.Kind == client::EventKind::kExecuteLocalTool;
+    };
     // The turn's cancellation reaches the reader, which then reports it or
     // ends the stream, so waiting without a context of our own is bounded.
-    return TurnMsg{turn, ItemMsg(stream->Next(core::Context::Background()))};
-  };
+    StreamItem first = stream->Next(core::Context::Background());
+    over = ends(first);
+    StreamItemsMsg batch;
+    batch.items.push_back(ItemMsg(std::move(first)));
+    while (!over && batch.items.size() < kStreamBatch) {
+      std::optional<StreamItem> item = stream->TryNext();
+      if (!item) break;
+      over = ends(*item);
+      batch.items.push_back(ItemMsg(std::move(*item)));
+    }
+    return TurnMsg{turn, std::move(batch)};
+  });
 }
 
 tui::Cmd handleStreamEvent(Model& m, const Event& event) {
@@ -277,7 +308,7 @@ tui::Cmd handleStreamEvent(Model& m, const Event& event) {
     case EventKind::kUnknown:
       break;
   }
-  return readNextEvent(m);
+  return {};  // the turn's subscription reads on
 }
 
 tui::Cmd handleToolResult(Model& m, const std::string& toolCallID,
@@ -353,10 +384,12 @@ tui::Cmd HandleTurnMsg(Model& m, const TurnMsg& tagged) {
     m.turn.stream = opened->stream;
     return readNextEvent(m);
   }
-  if (const auto* failed = tagged.msg.As<streamErrorMsg>())
-    return HandleStreamError(m, failed->err);
-  if (const auto* item = tagged.msg.As<streamEventMsg>()) return handleStreamEvent(m, item->event);
-  return {};
+  if (const auto* batch = tagged.msg.As<StreamItemsMsg>()) {
+    std::vector<tui::Cmd> cmds;
+    for (const tui::Msg& item : batch->items) cmds.push_back(HandleStreamItem(m, item));
+    return tui::Batch(std::move(cmds));
+  }
+  return HandleStreamItem(m, tagged.msg);
 }
 
 }  // namespace dozurazi::chat

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chat/screen/model/model.h"
 #include "client/event.h"
@@ -32,13 +33,20 @@ struct StreamOpenedMsg {
   std::shared_ptr<client::EventStream> stream;
 };
 
+// Items of the current stream read together (each a streamEventMsg or a
+// streamErrorMsg), handled in order as if each had come on its own.
+struct StreamItemsMsg {
+  std::vector<tui::Msg> items;
+};
+
 // Starts a turn with the text of the input area: stores the user's message,
 // resets the turn state and returns the command that opens the stream.
 // No command and no change when the trimmed text is empty.
 tui::Cmd sendMessage(Model& m);
 
-// Waits for the next item of the model's current stream and yields it as a
-// streamEventMsg (the end of the stream as a "done" event) or streamErrorMsg.
+// Subscribes to the model's current stream: yields each item as a
+// streamEventMsg (the end of the stream as a "done" event) or streamErrorMsg,
+// until the end, the service's `error` or a request for a local command.
 tui::Cmd readNextEvent(const Model& m);
 
 tui::Cmd handleStreamEvent(Model& m, const client::Event& event);

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "fake_terminal.h"
+#include "tui/runtime/fake_terminal.h"
 #include "tui/runtime/text_width.h"
 
 namespace dozurazi::tui {

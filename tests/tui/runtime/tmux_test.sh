@@ -7,7 +7,7 @@ demo="$1"
 pane=demo
 tries=400  # 20 s: only a failing wait takes that long; a loaded CI machine needs the room
 # shellcheck source=../tmux_harness.sh
-source "$(dirname "$0")/../tmux_harness.sh"
+source "$(dirname "$0")/../../tmux_harness.sh"
 
 # Under AddressSanitizer a fatal signal would end in the sanitizer's own report
 # (status 1) before the program's handler runs; let the program see it.
