@@ -4,10 +4,11 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -231,25 +232,16 @@ TEST_F(ToolContextCacheTest, AnUnwritableCacheIsIgnored) {
     return;
   }
   // Permissions do not bind this user (root): the folder is made read-only
-  // by a read-only bind mount instead, in a child with its own mount table,
-  // so nothing outside the test sees it.
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const std::string folder = (dir_ / "cache").string();
-    bool read_only =
-        unshare(CLONE_NEWNS) == 0 &&
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-        mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-        mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-    if (!read_only) _exit(2);
-    _exit(probes_every_time() ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_NE(WEXITSTATUS(status), 2) << "could not make the cache folder read-only";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "a gathering after the first did not probe again";
+  // by a read-only bind mount instead, in a mount table of this test's own
+  // (unshared by this thread, which the probes' threads inherit), so nothing
+  // outside the test sees it.
+  const std::string folder = (dir_ / "cache").string();
+  ASSERT_EQ(unshare(CLONE_NEWNS), 0) << "no mount table of our own: " << std::strerror(errno);
+  ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+  ASSERT_EQ(mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0);
+  ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+  EXPECT_TRUE(probes_every_time()) << "a gathering after the first did not probe again";
+  umount2(folder.c_str(), MNT_DETACH);
 }
 
 TEST_F(ToolContextCacheTest, ACacheInAFolderThatIsAFileIsIgnored) {
