@@ -34,14 +34,9 @@ constexpr std::array<ToolType, 9> kToolTypes = {{
     {"local_file_read", "cat"},
 }};
 
-constexpr std::array<std::string_view, 6> kDirectTypes = {"aws",    "git",     "helm",
-                                                          "gcloud", "kubectl", "terraform"};
-
+// The tool types of the direct route are the policy's direct programs.
 bool IsDirect(std::string_view tool_type) {
-  for (auto t : kDirectTypes) {
-    if (t == tool_type) return true;
-  }
-  return false;
+  return policy::IsDirectTool(tool_type);
 }
 
 CommandResult Failure(CommandOutcome outcome, std::string error) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 
-#include "policy/programs/args.h"
 #include "policy/programs/common.h"
 #include "policy/programs/option_table.h"
 
@@ -15,6 +14,7 @@ namespace {
 constexpr auto R = OptionValue::kRequired;
 constexpr auto N = OptionValue::kNone;
 constexpr auto O = OptionValue::kOptional;
+constexpr auto F = OptionValue::kFollowing;
 
 // Options that write a file or run a helper program; listed so that the
 // refusal can say why, and so that their prefixes are recognised.
@@ -333,29 +333,22 @@ bool AbbreviatesWritingOption(std::string_view word) {
                      [&](const OptionSpec& s) { return s.name.starts_with(name); });
 }
 
+// The listing options of 'git branch'; the ones that take a commit default
+// to HEAD when nothing follows.
+const OptionSpec kBranch[] = {
+    {"all", 'a', N},          {"remotes", 'r', N},       {"verbose", 'v', N},
+    {"list", 'l', N},         {"show-current", '\0', N}, {"contains", '\0', F},
+    {"no-contains", '\0', F}, {"merged", '\0', F},       {"no-merged", '\0', F},
+    {"points-at", '\0', R},   {"format", '\0', R},       {"sort", '\0', R},
+    {"color", '\0', O},       {"no-color", '\0', N},     {"column", '\0', O},
+    {"no-column", '\0', N},   {"ignore-case", 'i', N},   {"abbrev", '\0', O},
+    {"no-abbrev", '\0', N},   {"quiet", 'q', N},         {"omit-empty", '\0', N},
+};
+
 Refusal GitBranch(const Words& w) {
-  static const std::initializer_list<std::string_view> kAllowed = {
-      "a",           "all",          "r",         "remotes",     "v",      "verbose",   "list",
-      "l",           "show-current", "contains",  "no-contains", "merged", "no-merged", "points-at",
-      "format",      "sort",         "color",     "no-color",    "column", "no-column", "i",
-      "ignore-case", "abbrev",       "no-abbrev", "q",           "quiet",  "omit-empty"};
-  const OptionGrammar grammar{
-      "",
-      "",
-      {"contains", "no-contains", "merged", "no-merged", "points-at", "sort", "format"},
-      false,
-      false};
-  ParsedArgs args = ParseArgs(w, 2, grammar);
-  bool listing = false;
-  for (const auto& o : args.options) {
-    if (!In(kAllowed, o.name)) {
-      return Blocked(
-          "'git branch' may only list branches; creating, renaming, copying, "
-          "deleting or changing upstreams is not allowed.");
-    }
-    if (o.name == "list" || o.name == "l") listing = true;
-  }
-  if (!args.operands.empty() && !listing) {
+  auto found = ReadExactOptions(w, 2, {kBranch}, OptionSyntax::kPosix);
+  bool listing = found && (Has(*found, "list") || found->operands.empty());
+  if (!listing) {
     return Blocked(
         "'git branch' may only list branches; creating, renaming, copying, "
         "deleting or changing upstreams is not allowed.");
