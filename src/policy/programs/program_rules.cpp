@@ -4,6 +4,7 @@
 #include <array>
 
 #include "policy/programs/common.h"
+#include "policy/programs/host_tools.h"
 #include "policy/programs/small_tools.h"
 
 namespace dozurazi::policy {
@@ -47,7 +48,7 @@ constexpr auto kPrograms = std::to_array<Program>({
     {"date", rules::Date},
     {"env", rules::Env},
     {"echo", NoRules},
-    {"wc", NoRules},
+    {"wc", rules::Wc},
     {"sort", rules::Sort},
     {"uniq", rules::Uniq},
     {"cut", NoRules},
@@ -57,10 +58,26 @@ constexpr auto kPrograms = std::to_array<Program>({
     {"ps", rules::Ps},
     {"top", rules::Top},
     {"df", NoRules},
-    {"du", NoRules},
+    {"du", rules::Du},
     {"free", rules::Free},
     {"uptime", NoRules},
     {"uname", NoRules},
+    {"journalctl", rules::Journalctl},
+    {"systemctl", rules::Systemctl},
+    {"ss", rules::Ss},
+    {"netstat", rules::Netstat},
+    {"ip", rules::Ip},
+    {"dig", rules::Dig},
+    {"nslookup", rules::Nslookup},
+    {"host", rules::Host},
+    {"lsblk", rules::Lsblk},
+    {"stat", rules::Stat},
+    {"getent", rules::Getent},
+    {"openssl", rules::Openssl},
+    {"docker", rules::Docker},
+    {"crictl", rules::Crictl},
+    {"jq", rules::Jq},
+    {"yq", rules::Yq},
 });
 
 const Program* Lookup(std::string_view name) {

@@ -26,6 +26,14 @@ bool HasAny(const ReadOptions& found, std::initializer_list<std::string_view> na
   return std::any_of(names.begin(), names.end(), [&](auto n) { return Has(found, n); });
 }
 
+// An option that takes file names, arguments or patterns from a file: the
+// file could have been planted by an earlier command, and what it names is
+// never seen by the path rules.
+Refusal NamesFromFile(std::string_view tool, std::string_view options) {
+  return Blocked("'" + std::string(tool) + "' options that read names or arguments from a file (" +
+                 std::string(options) + ") are not allowed; name them in the command.");
+}
+
 Refusal ReadError(std::string_view tool, const std::string& phrase) {
   return Blocked(std::string(phrase) + " for '" + std::string(tool) + "'.");
 }
@@ -147,13 +155,15 @@ Refusal Awk(const Words& w) {
   const auto& program = w[found->operands.front()];
   if (!IsReadOnlyAwkProgram(program.text)) {
     return Blocked(
-        "'awk' programs may not run commands, use getline, pipes or output redirection.");
+        "'awk' programs may not run commands, use getline, pipes or output redirection, or "
+        "choose files or read variables at run time (ARGV, ARGC, ENVIRON, PROCINFO, SYMTAB).");
   }
   return std::nullopt;
 }
 
 Refusal FindFiles(const Words& w) {
   for (size_t i = 1; i < w.size(); ++i) {
+    if (w[i].text == "-files0-from") return NamesFromFile("find", "-files0-from");
     if (In({"-exec", "-execdir", "-ok", "-okdir", "-delete", "-fprint", "-fprint0", "-fprintf",
             "-fls"},
            w[i].text)) {
@@ -191,6 +201,7 @@ Refusal Date(const Words& w) {
   };
   auto found = ReadSmallTool(w, kDate);
   if (!found) return ReadError("date", found.error());
+  if (Has(*found, "file")) return NamesFromFile("date", "-f, --file");
   bool sets = Has(*found, "set");
   for (size_t op : found->operands) sets = sets || !w[op].text.starts_with("+");
   if (sets) return Blocked("'date' may only show the time, not set it.");
@@ -228,6 +239,7 @@ Refusal Xargs(const Words& w) {
   };
   auto found = ReadSmallTool(w, kXargs);
   if (!found) return ReadError("xargs", found.error());
+  if (Has(*found, "arg-file")) return NamesFromFile("xargs", "-a, --arg-file");
   if (!found->operands.empty()) return Blocked("'xargs' may not run a command.");
   return std::nullopt;
 }
@@ -248,6 +260,7 @@ Refusal Sort(const Words& w) {
   };
   auto found = ReadSmallTool(w, kSort);
   if (!found) return ReadError("sort", found.error());
+  if (Has(*found, "files0-from")) return NamesFromFile("sort", "--files0-from");
   // A temporary folder outlives a killed sort with its spill files in it.
   if (HasAny(*found, {"output", "compress-program", "temporary-directory"})) {
     return Blocked(
@@ -286,6 +299,7 @@ Refusal Grep(const Words& w) {
   };
   auto found = ReadSmallTool(w, kGrep);
   if (!found) return ReadError("grep", found.error());
+  if (HasAny(*found, {"file", "exclude-from"})) return NamesFromFile("grep", "-f, --exclude-from");
   if (Has(*found, "devices")) {
     return Blocked("'grep' may not read devices, FIFOs or sockets (-D, --devices).");
   }
@@ -299,7 +313,32 @@ Refusal Tee(const Words& w) {
   return std::nullopt;
 }
 
-Refusal Ps(const Words&) {
+// ps's BSD options (words without a dash) print every process's
+// environment with 'e'; the options that take the next word as their value
+// are skipped so that a user or command name is not read as options.
+Refusal Ps(const Words& w) {
+  constexpr std::string_view kDashValue = "CGUgpqstuoOkDFN";
+  constexpr std::string_view kBsdValue = "oOpqtUkN";
+  for (size_t i = 1; i < w.size(); ++i) {
+    std::string_view t = w[i].text;
+    if (t.starts_with("--")) {
+      if (t.find('=') == std::string_view::npos &&
+          In({"--sort", "--format", "--pid", "--ppid", "--user", "--User", "--group", "--Group",
+              "--tty", "--sid", "--cols", "--columns", "--rows", "--lines", "--width",
+              "--quick-pid"},
+             t)) {
+        ++i;
+      }
+      continue;
+    }
+    bool dash = t.starts_with('-');
+    std::string_view letters = dash ? t.substr(1) : t;
+    if (!dash && letters.find('e') != std::string_view::npos) {
+      return Blocked("'ps e' prints the environment of other processes; leave out the e option.");
+    }
+    std::string_view takes = dash ? kDashValue : kBsdValue;
+    if (!letters.empty() && takes.find(letters.back()) != std::string_view::npos) ++i;
+  }
   return std::nullopt;
 }
 
@@ -325,6 +364,30 @@ Refusal Free(const Words& w) {
     return Blocked("'free' may not repeat; run it once without -s or -c.");
   }
   return std::nullopt;
+}
+
+// du and wc read the names of the files to count from --files0-from, and du
+// its exclusion patterns from -X.
+Refusal Counter(const Words& w, std::string_view tool) {
+  static const OptionSpec kCounter[] = {
+      {"files0-from", '\0', R}, {"exclude-from", 'X', R}, {"exclude", '\0', R},
+      {"max-depth", 'd', R},    {"block-size", 'B', R},   {"threshold", 't', R},
+      {"time", '\0', O},        {"time-style", '\0', R},
+  };
+  auto found = ReadSmallTool(w, kCounter);
+  if (!found) return ReadError(tool, found.error());
+  if (Has(*found, "files0-from") || (tool == "du" && Has(*found, "exclude-from"))) {
+    return NamesFromFile(tool, tool == "du" ? "--files0-from, -X" : "--files0-from");
+  }
+  return std::nullopt;
+}
+
+Refusal Du(const Words& w) {
+  return Counter(w, "du");
+}
+
+Refusal Wc(const Words& w) {
+  return Counter(w, "wc");
 }
 
 }  // namespace dozurazi::policy::rules

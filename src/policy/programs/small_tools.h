@@ -23,5 +23,7 @@ Refusal Tee(const Words& w);
 Refusal Ps(const Words& w);
 Refusal Top(const Words& w);
 Refusal Free(const Words& w);
+Refusal Du(const Words& w);
+Refusal Wc(const Words& w);
 
 }  // namespace dozurazi::policy::rules
