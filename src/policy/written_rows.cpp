@@ -157,7 +157,7 @@ const std::array<std::string_view, 79> kSafePatterns = {
     "uname",
 };
 
-const std::array<std::string_view, 49> kEverydayPatterns = {
+const std::array<std::string_view, 42> kEverydayPatterns = {
     "kubectl config current-context",
     "git --version",
     "git version",
@@ -185,14 +185,7 @@ const std::array<std::string_view, 49> kEverydayPatterns = {
     "gcloud asset search-all-resources",
     "gcloud asset search-all-iam-policies",
     "journalctl",
-    "systemctl status",
-    "systemctl show",
-    "systemctl list-units",
-    "systemctl list-unit-files",
-    "systemctl list-timers",
-    "systemctl is-active",
-    "systemctl is-enabled",
-    "systemctl is-failed",
+    "systemctl",
     "ss",
     "netstat",
     "ip",

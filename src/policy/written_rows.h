@@ -19,7 +19,7 @@ extern const std::array<std::string_view, 79> kSafePatterns;
 // whole words: the text is the row, or the row and then a space ("ss"
 // matches "ss -tlnp", never "ssh"). What follows is judged word by word like
 // any allowed text.
-extern const std::array<std::string_view, 49> kEverydayPatterns;
+extern const std::array<std::string_view, 42> kEverydayPatterns;
 extern const std::array<std::string_view, 2> kListingForms;
 
 // Unicode white space trimmed at both ends, then simple lower-case mapping.

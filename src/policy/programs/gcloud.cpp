@@ -112,6 +112,7 @@ bool AbbreviatesRefused(std::string_view name, const Flags* command) {
 }  // namespace
 
 Refusal GCloud(const Words& w) {
+  if (w.size() == 2 && In({"version", "--version"}, w[1].text)) return std::nullopt;
   const Tree& tree = ReadTree();
   std::string path;
   const Flags* command = nullptr;

@@ -72,6 +72,7 @@ const OptionSpec kSearchRepo[] = {
     {"versions", 'l', N},
 };
 const OptionSpec kRepoList[] = {{"output", 'o', R}};
+const OptionSpec kVersion[] = {{"short", '\0', N}, {"template", '\0', R}};
 
 // Command paths (with helm's aliases) and their options.
 const std::map<std::string, std::span<const OptionSpec>, std::less<>>& Commands() {
@@ -96,6 +97,7 @@ const std::map<std::string, std::span<const OptionSpec>, std::less<>>& Commands(
       {"search repo", kSearchRepo},
       {"repo list", kRepoList},
       {"repo ls", kRepoList},
+      {"version", kVersion},
   };
   return *commands;
 }
