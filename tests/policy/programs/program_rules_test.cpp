@@ -400,6 +400,8 @@ TEST(ProgramRulesTest, RealProgramsParseTheAllowedReads) {
   const std::vector<std::string> kGo = {"flag provided but not defined", "invalid value",
                                         "Too many command line arguments"};
   const std::vector<std::string> kGit = {"unknown option", "usage:", "unrecognized argument"};
+  const std::vector<std::string> kHost = {"unrecognized option", "invalid option", "unknown option",
+                                          "Unknown option",      "is unknown",     "Usage:"};
   const std::vector<Real> reals = {
       {"kubectl get pods -A -o wide", kCobra},
       {"kubectl get pods -nprod -owide --chunk-size=10", kCobra},
@@ -426,6 +428,37 @@ TEST(ProgramRulesTest, RealProgramsParseTheAllowedReads) {
       {"git diff HEAD~1 -- src/", kGit},
       {"git show --stat HEAD", kGit},
       {"git log -p -S needle --since=2.weeks --no-ext-diff", kGit},
+      {"git --version", kGit},
+      {"git rev-parse --abbrev-ref HEAD", kGit},
+      {"git describe --tags --always", kGit},
+      {"git tag --list --sort=-creatordate", kGit},
+      {"git shortlog -sn HEAD", kGit},
+      {"git reflog -n 5", kGit},
+      {"git grep -n -i needle", kGit},
+      {"git stash list", kGit},
+      {"git branch --merged", kGit},
+      {"kubectl config current-context", kCobra},
+      {"kubectl config get-contexts", kCobra},
+      {"kubectl get --raw /readyz?verbose", kCobra},
+      {"helm version --short", kCobra},
+      {"terraform -version", kGo},
+      {"terraform validate -json", kGo},
+      {"terraform providers", kGo},
+      {"terraform fmt -check -diff", kGo},
+      {"gcloud version", kArgparse},
+      {"gcloud logging read severity=ERROR --limit=5", kArgparse},
+      {"gcloud storage ls gs://b/", kArgparse},
+      {"journalctl -n 5 --no-pager -o short", kHost},
+      {"systemctl --version", kHost},
+      {"ss -tln", kHost},
+      {"ip -br a", kHost},
+      {"ip route show", kHost},
+      {"lsblk -J -o NAME,SIZE", kHost},
+      {"stat -c %s .", kHost},
+      {"getent hosts localhost", kHost},
+      {"jq -n -c .", kHost},
+      {"openssl version", kHost},
+      {"docker ps -a --format '{{.Names}}'", kCobra},
   };
   fs::path home = fs::temp_directory_path() / ("real_programs_" + std::to_string(getpid()));
   fs::create_directories(home);
