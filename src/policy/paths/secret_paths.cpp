@@ -266,6 +266,14 @@ std::vector<std::string> RecursiveReads(const std::vector<std::string>& w) {
     return dirs ? *dirs : std::vector<std::string>{};
   }
   bool recursive = false;
+  if (program == "git" && w.size() > 1 && w[1] == "grep") {
+    // git grep walks the working folder (or the paths it is given) like grep -r.
+    std::vector<std::string> all = {"."};
+    for (size_t i = 2; i < w.size(); ++i) {
+      for (auto& c : PathCandidates(w[i])) all.push_back(std::move(c));
+    }
+    return all;
+  }
   if (program == "git") {
     recursive = std::find(w.begin(), w.end(), "--no-index") != w.end();
   } else if (program == "kubectl") {
