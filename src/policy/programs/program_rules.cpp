@@ -99,6 +99,7 @@ bool IsDirectProgram(std::string_view name) {
 
 std::vector<std::string_view> ReadProgramNames() {
   std::vector<std::string_view> names;
+  names.reserve(kPrograms.size());
   for (const auto& p : kPrograms) names.push_back(p.name);
   return names;
 }
