@@ -128,6 +128,9 @@ constexpr auto kSystemSecretFiles = std::to_array<std::string_view>({
     "/etc/ppp/pap-secrets",
     "/etc/postfix/sasl_passwd",
     "/etc/mysql/debian.cnf",
+    "/etc/containerd/config.toml",
+    "/etc/gitlab-runner/config.toml",
+    "/etc/datadog-agent/datadog.yaml",
 });
 // Variables that name a store file, with the path below their value.
 constexpr auto kEnvFiles = std::to_array<EnvStore>({

@@ -260,8 +260,6 @@ const OptionSpec kLsFiles[] = {
     {"eol", '\0', N},
     {"resolve-undo", '\0', N},
     {"exclude", 'x', R},
-    {"exclude-from", 'X', R},
-    {"exclude-per-directory", '\0', R},
     {"exclude-standard", '\0', N},
     {"full-name", '\0', N},
     {"recurse-submodules", '\0', N},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "core/unicode_text.h"
 #include "policy/programs/option_table.h"
@@ -131,7 +132,8 @@ Refusal Systemctl(const Words& w) {
   }
   std::string command = WordAt(w, found->operands.front());
   if (!In({"status", "show", "list-units", "list-unit-files", "list-timers", "list-sockets",
-           "is-active", "is-enabled", "is-failed"},
+           "list-dependencies", "list-jobs", "is-active", "is-enabled", "is-failed",
+           "is-system-running", "get-default"},
           command)) {
     return NotReadOnlySubcommand("systemctl", command);
   }
@@ -442,6 +444,11 @@ const OptionSpec kDockerLogs[] = {
     {"tail", 'n', R},     {"timestamps", 't', N},
 };
 const OptionSpec kDockerInspect[] = {{"format", 'f', R}, {"size", 's', N}, {"type", '\0', R}};
+const OptionSpec kDockerStats[] = {
+    {"all", 'a', N}, {"format", '\0', R}, {"no-stream", '\0', N}, {"no-trunc", '\0', N}};
+const OptionSpec kDockerFormat[] = {{"format", 'f', R}};
+const OptionSpec kDockerList[] = {
+    {"filter", 'f', R}, {"format", '\0', R}, {"quiet", 'q', N}, {"no-trunc", '\0', N}};
 
 // An inspect template that names only fields, none of them the container's
 // configuration (its environment is there): no bare "." (the whole object),
@@ -469,6 +476,11 @@ const OptionSpec kCrictlPs[] = {
     {"state", 's', R},     {"verbose", 'v', N},
     {"image", '\0', R},    {"resolve-image-path", 'r', N},
 };
+const OptionSpec kCrictlPods[] = {
+    {"id", '\0', R},   {"label", '\0', R},     {"last", '\0', R},     {"latest", 'l', N},
+    {"name", '\0', R}, {"namespace", '\0', R}, {"no-trunc", '\0', N}, {"output", 'o', R},
+    {"quiet", 'q', N}, {"state", 's', R},      {"verbose", 'v', N},
+};
 const OptionSpec kCrictlImages[] = {
     {"digests", '\0', N}, {"no-trunc", '\0', N}, {"output", 'o', R},
     {"quiet", 'q', N},    {"verbose", 'v', N},   {"pinned", '\0', N},
@@ -486,21 +498,50 @@ const OptionSpec kCrictlLogs[] = {
 Refusal Docker(const Words& w) {
   std::string command = WordAt(w, 1);
   if (In({"--version", "-v"}, command) && w.size() == 2) return std::nullopt;
-  std::span<const OptionSpec> table;
-  if (command == "ps") table = kDockerPs;
-  if (command == "images") table = kDockerImages;
-  if (command == "logs") table = kDockerLogs;
-  if (command == "inspect") table = kDockerInspect;
-  if (table.empty()) return NotReadOnlySubcommand("docker", command);
-  auto found = Exact(w, 2, table, "docker " + command, OptionSyntax::kPosix);
+  size_t start = 2;
+  // The management forms name the same reads: container ls, image inspect, ...
+  if (In({"container", "image", "network", "volume"}, command)) {
+    command += " " + WordAt(w, 2);
+    start = 3;
+  }
+  static const std::map<std::string, std::span<const OptionSpec>, std::less<>> kCommands = {
+      {"ps", kDockerPs},
+      {"container ls", kDockerPs},
+      {"container list", kDockerPs},
+      {"container ps", kDockerPs},
+      {"images", kDockerImages},
+      {"image ls", kDockerImages},
+      {"image list", kDockerImages},
+      {"logs", kDockerLogs},
+      {"container logs", kDockerLogs},
+      {"inspect", kDockerInspect},
+      {"container inspect", kDockerInspect},
+      {"image inspect", kDockerInspect},
+      {"top", {}},
+      {"container top", {}},
+      {"port", {}},
+      {"container port", {}},
+      {"stats", kDockerStats},
+      {"container stats", kDockerStats},
+      {"version", kDockerFormat},
+      {"info", kDockerFormat},
+      {"network ls", kDockerList},
+      {"volume ls", kDockerList},
+  };
+  auto it = kCommands.find(command);
+  if (it == kCommands.end()) return NotReadOnlySubcommand("docker", command);
+  auto found = Exact(w, start, it->second, "docker " + command, OptionSyntax::kPosix);
   if (!found) return found.error();
-  if (command == "inspect") {
+  if (command.ends_with("inspect")) {
     const FoundOption* format = Find(*found, "format");
     if (format == nullptr || !TemplateAvoidsEnvironment(format->value)) {
       return Blocked(
           "'docker inspect' prints the container's environment; ask for fields with --format, "
           "as in --format '{{.State.Status}}', leaving out Config and Env.");
     }
+  }
+  if (command.ends_with("stats") && !Has(*found, "no-stream")) {
+    return Blocked("'docker stats' never ends on its own; add --no-stream.");
   }
   return std::nullopt;
 }
@@ -510,6 +551,7 @@ Refusal Crictl(const Words& w) {
   if (In({"--version", "-v", "version"}, command) && w.size() == 2) return std::nullopt;
   std::span<const OptionSpec> table;
   if (command == "ps") table = kCrictlPs;
+  if (command == "pods") table = kCrictlPods;
   if (command == "images") table = kCrictlImages;
   if (command == "logs") table = kCrictlLogs;
   if (table.empty()) {

@@ -132,8 +132,10 @@ bool NamesSecrets(std::string_view word) {
 // json, templates, custom columns) would send the secrets' data back.
 Refusal SecretData(const Words& w, const CommandPath& path, const ReadOptions& found) {
   if (path.path != "get") return std::nullopt;
-  bool secrets = std::any_of(found.operands.begin(), found.operands.end(),
-                             [&](size_t i) { return NamesSecrets(w[i].text); });
+  // Objects named by a file (-f) could be Secrets no word here shows.
+  bool secrets =
+      Has(found, "filename") || std::any_of(found.operands.begin(), found.operands.end(),
+                                            [&](size_t i) { return NamesSecrets(w[i].text); });
   const FoundOption* raw = Find(found, "raw");
   if (raw != nullptr) {
     std::string lower;
@@ -170,12 +172,11 @@ Refusal JudgeOptions(const CommandPath& path, const ReadOptions& found) {
           "kubectl verbosity from level 6 and --vmodule log the requests and responses (Secret "
           "data included); use -v of 5 or less.");
     }
-    // The objects come from the file, not from the words: a planted manifest
-    // could name Secrets no rule here would see.
-    if (name == "filename" && o.value.find("://") == std::string::npos) {
+    // A template read from a file is chosen by whoever wrote the file.
+    if (name == "output" && core::ToLowerASCII(o.value).find("-file") != std::string::npos) {
       return Blocked(
-          "kubectl options that read the objects from a file (-f, --filename) are not allowed; "
-          "name the resources instead.");
+          "kubectl output formats that read their template from a file are not allowed; give "
+          "the template in the command.");
     }
     if (In({"kubeconfig", "server", "token", "certificate-authority", "client-certificate",
             "client-key", "username", "password", "insecure-skip-tls-verify", "tls-server-name",

@@ -5,11 +5,12 @@
 namespace dozurazi::policy {
 namespace {
 
-// A value word such as "-5" is a number, never an option of the programs
-// read here; every other word starting with '-' is treated as an option.
+// A value word that starts with a digit after its dash ("-5", "-1h") is a
+// number or a relative time, never an option of the programs read here;
+// every other word starting with '-' is treated as an option.
 bool LooksLikeOption(std::string_view w) {
   if (w.size() < 2 || w[0] != '-') return false;
-  return w.substr(1).find_first_not_of("0123456789") != std::string_view::npos;
+  return !(w[1] >= '0' && w[1] <= '9');
 }
 
 class OptionReader {

@@ -108,7 +108,9 @@ Refusal Terraform(const Words& w) {
   }
   if (path == "fmt") {
     const FoundOption* write = Find(*found, "write");
-    bool writes = write == nullptr ? !Has(*found, "check") : write->value != "false";
+    const FoundOption* check = Find(*found, "check");
+    bool checks = check != nullptr && check->value != "false";
+    bool writes = write == nullptr ? !checks : write->value != "false";
     if (writes) {
       return Blocked("'terraform fmt' may only check, as in 'terraform fmt -check -diff'.");
     }
