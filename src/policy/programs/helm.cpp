@@ -119,6 +119,13 @@ Refusal DumpOrDownload(const Words& w, std::string_view path, const ReadOptions&
   if (Has(found, "debug")) {
     return Blocked("'helm --debug' prints what the cluster sent back; leave it out.");
   }
+  // As JSON or YAML, the status is the whole release: its values and manifest.
+  const FoundOption* output = Find(found, "output");
+  if (path == "status" && output != nullptr && output->value != "table") {
+    return Blocked(
+        "'helm status -o json|yaml' prints the whole release, its values and Secrets included; "
+        "use 'helm status' as a table.");
+  }
   if (DumpsRelease(path)) {
     return Blocked("'helm " + std::string(path) +
                    "' prints the release's Secrets and the values it was installed with; use "
