@@ -540,6 +540,10 @@ Refusal Docker(const Words& w) {
           "as in --format '{{.State.Status}}', leaving out Config and Env.");
     }
   }
+  // docker top hands the words after the container to ps ("docker top web e").
+  if (command.ends_with("top") && found->operands.size() != 1) {
+    return Blocked("'docker top' takes the container alone; its ps options are not allowed.");
+  }
   if (command.ends_with("stats") && !Has(*found, "no-stream")) {
     return Blocked("'docker stats' never ends on its own; add --no-stream.");
   }

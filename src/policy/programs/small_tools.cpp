@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/unicode_text.h"
 #include "policy/programs/option_table.h"
 #include "policy/programs/script_rules.h"
 
@@ -319,6 +320,14 @@ Refusal Tee(const Words& w) {
 Refusal Ps(const Words& w) {
   constexpr std::string_view kDashValue = "CGUgpqstuoOkDFN";
   constexpr std::string_view kBsdValue = "oOpqtUkN";
+  // The format key "environ" prints the same, in any option that takes a format.
+  for (size_t i = 1; i < w.size(); ++i) {
+    if (core::ToLowerASCII(w[i].text).find("env") != std::string::npos) {
+      return Blocked(
+          "'ps' may not print the environment of other processes (the e option, the environ "
+          "format).");
+    }
+  }
   for (size_t i = 1; i < w.size(); ++i) {
     std::string_view t = w[i].text;
     if (t.starts_with("--")) {
@@ -349,6 +358,12 @@ Refusal Top(const Words& w) {
   };
   auto found = ReadSmallTool(w, kTop, OptionSyntax::kPosix);
   if (!found) return ReadError("top", found.error());
+  // top's ENVIRON field shows other processes' variables.
+  for (const auto& word : w) {
+    if (core::ToLowerASCII(word.text).find("env") != std::string::npos) {
+      return Blocked("'top' may not show the environment of other processes.");
+    }
+  }
   const FoundOption* count = Find(*found, "n");
   if (!HasLetter(*found, 'b') || count == nullptr || !count->has_value) {
     return Blocked("'top' must run in batch mode with an iteration count, as in 'top -b -n 1'.");
