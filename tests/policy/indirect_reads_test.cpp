@@ -108,7 +108,7 @@ TEST_F(IndirectReadsTest, VerboseKubectlIsRefused) {
   ExpectReachesThenRefused("kubectl get secrets --v 9 --request-timeout=2s", "GET https://");
 }
 
-TEST_F(IndirectReadsTest, AnotherProcesssEnvironmentIsRefused) {
+TEST_F(IndirectReadsTest, AnotherProcessEnvironmentIsRefused) {
   if (!Installed("ps")) GTEST_SKIP() << "ps is not installed";
   std::string mark = "PLANTED_MARK_" + std::to_string(getpid());
   std::string start = "env " + mark + "=" + std::string(kSecret) + " sleep 30 & echo $! > '" +
