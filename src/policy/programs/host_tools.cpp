@@ -452,17 +452,21 @@ const OptionSpec kDockerList[] = {
 
 // An inspect template that names only fields, none of them the container's
 // configuration (its environment is there): no bare "." (the whole object),
-// no variables, nothing called Env or Config.
+// no variables, no Config or ContainerConfig field, nothing called Env.
 bool TemplateAvoidsEnvironment(std::string_view tmpl) {
   std::string lower = core::ToLowerASCII(tmpl);
-  if (lower.find("env") != std::string::npos || lower.find("config") != std::string::npos ||
-      lower.find('$') != std::string::npos) {
+  if (lower.find("env") != std::string::npos || lower.find('$') != std::string::npos) {
     return false;
   }
-  for (size_t i = 0; i < tmpl.size(); ++i) {
-    if (tmpl[i] != '.') continue;
-    char next = i + 1 < tmpl.size() ? tmpl[i + 1] : '\0';
-    if (!std::isalpha(static_cast<unsigned char>(next))) return false;
+  for (size_t i = 0; i < lower.size(); ++i) {
+    if (lower[i] != '.') continue;
+    size_t end = i + 1;
+    while (end < lower.size() &&
+           (std::isalnum(static_cast<unsigned char>(lower[end])) || lower[end] == '_')) {
+      ++end;
+    }
+    std::string_view field = std::string_view(lower).substr(i + 1, end - i - 1);
+    if (field.empty() || field == "config" || field == "containerconfig") return false;
   }
   return true;
 }

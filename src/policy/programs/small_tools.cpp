@@ -322,7 +322,7 @@ Refusal Ps(const Words& w) {
   constexpr std::string_view kBsdValue = "oOpqtUkN";
   // The format key "environ" prints the same, in any option that takes a format.
   for (size_t i = 1; i < w.size(); ++i) {
-    if (core::ToLowerASCII(w[i].text).find("env") != std::string::npos) {
+    if (core::ToLowerASCII(w[i].text).find("environ") != std::string::npos) {
       return Blocked(
           "'ps' may not print the environment of other processes (the e option, the environ "
           "format).");
@@ -360,7 +360,7 @@ Refusal Top(const Words& w) {
   if (!found) return ReadError("top", found.error());
   // top's ENVIRON field shows other processes' variables.
   for (const auto& word : w) {
-    if (core::ToLowerASCII(word.text).find("env") != std::string::npos) {
+    if (core::ToLowerASCII(word.text).find("environ") != std::string::npos) {
       return Blocked("'top' may not show the environment of other processes.");
     }
   }
