@@ -42,8 +42,8 @@ class OptionReader {
  private:
   bool Loose() const { return g_.unknown == UnknownOptions::kSwitches; }
 
-  // The spec a long name stands for: the exact name, or under getopt_long's
-  // rules the one spec it is a prefix of. Two or more is ambiguous, which
+  // The table entry a long name stands for: the exact name, or under getopt_long's
+  // rules the one entry it is a prefix of. Two or more is ambiguous, which
   // the program itself refuses to run.
   const OptionSpec* ByName(std::string_view name, bool& ambiguous) const {
     ambiguous = false;
