@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/ask/terminal_text.h"
 #include "cli/ask/context_refresh.h"
+#include "cli/ask/terminal_text.h"
 #include "cli/cmdline/help.h"
 #include "cli/cmdline/output.h"
 #include "cli/cmdline/parser.h"

@@ -8,9 +8,9 @@
 
 #include "chat/screen/model/model.h"
 #include "chat/screen/view/tool_lines.h"
-#include "tool_context/tool_context.h"
 #include "render/color_profile.h"
 #include "render/markdown.h"
+#include "tool_context/tool_context.h"
 
 namespace dozurazi::chat {
 

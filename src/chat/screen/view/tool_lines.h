@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "chat/screen/model/model.h"
-#include "tool_context/tool_context.h"
 #include "render/color_profile.h"
+#include "tool_context/tool_context.h"
 
 namespace dozurazi::chat {
 
