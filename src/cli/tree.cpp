@@ -113,7 +113,14 @@ Flag JsonFlag(std::string help) {
   return {"json", 0, std::move(help), nullptr, &Options::json};
 }
 
+Flag LocalCommandsFlag() {
+  return {"local-commands", 0,
+          "Local commands the service asks for: auto (run what the policy allows), ask, or off",
+          &Options::local_commands};
+}
+
 void AddConversationFlags(Command& command) {
+  command.AddFlag(LocalCommandsFlag());
   command.AddFlag(ContinueFlag());
   command.AddFlag({"thread", 0, "Continue an existing conversation thread", &Options::thread});
   command.AddFlag({"entity", 0, "Focus on a specific entity", &Options::entity});
@@ -175,6 +182,7 @@ std::unique_ptr<Command> NewRootCommand() {
       {"prompt", 'p', "Send a one-shot prompt (alias for `dozurazi chat ask`)", &Options::prompt});
   root->AddFlag({"version", 'v', "version for dozurazi", nullptr, &Options::version});
   root->AddFlag(ContinueFlag());
+  root->AddFlag(LocalCommandsFlag());
 
   root->Add(NewAuthCommand());
   root->Add(NewChatCommand());

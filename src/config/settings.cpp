@@ -7,6 +7,7 @@
 #include "config/endpoint_trust.h"
 #include "config/file_io.h"
 #include "config/history_setting.h"
+#include "config/local_commands_setting.h"
 #include "config/settings_resolve.h"
 #include "core/environment.h"
 #include "core/paths.h"
@@ -32,7 +33,8 @@ std::string GlobalConfigFile() {
 Environment ReadEnvironment() {
   Environment env;
   for (const char* name :
-       {"VEXLAR_ENDPOINT", "VEXLAR_ACCOUNT_UUID", "VEXLAR_DEFAULT_ACCOUNT_UUID"}) {
+       {"VEXLAR_ENDPOINT", "VEXLAR_ACCOUNT_UUID", "VEXLAR_DEFAULT_ACCOUNT_UUID",
+        "VEXLAR_LOCAL_COMMANDS"}) {
     if (std::optional<std::string> value = core::LookupEnv(name)) env[name] = std::move(*value);
   }
   return env;
@@ -121,16 +123,20 @@ core::Status SaveGlobalConfig(const Config& config) {
   }
   auto path = GetConfigPath();
   if (!path) return core::Fail(path.error());
-  // The trust list and the history switch are the user's own: a rewrite keeps them.
+  // The trust list, the history switch and the local commands' mode are the
+  // user's own: a rewrite keeps them (the mode as written, so a login never
+  // loosens it).
   std::vector<std::string> trusted;
   std::optional<bool> history;
+  std::optional<std::string> local_commands;
   if (auto existing = ReadSettingsFile(*path)) {
     trusted = TrustedEndpoints(*existing);
     history = HistorySetting(*existing);
+    local_commands = LocalCommandsText(*existing);
   }
   // Written to a temporary file and renamed, so a crash never leaves a
   // truncated settings file.
-  return core::WriteFileAtomic(*path, EncodeGlobalConfig(config, trusted, history), 0644);
+  return core::WriteFileAtomic(*path, EncodeGlobalConfig(config, trusted, history, local_commands), 0644);
 }
 
 EndpointChoice ChooseEffectiveEndpoint(std::string_view override_value) {
@@ -143,6 +149,10 @@ std::string GetEffectiveEndpoint(std::string_view override_value) {
 
 core::Result<std::string> GetEffectiveAccountUUID(std::string_view override_value) {
   return ResolveAccountUUID(override_value, ReadSources());
+}
+
+core::Result<LocalCommandMode> GetEffectiveLocalCommandMode(std::string_view override_value) {
+  return ResolveLocalCommandMode(override_value, ReadSources());
 }
 
 }  // namespace dozurazi::config

@@ -12,6 +12,9 @@
 #include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
 #include "client/client.h"
+#include "chat/turn/command_history.h"
+#include "cli/ask/command_question.h"
+#include "config/local_commands_setting.h"
 #include "config/settings.h"
 #include "core/environment.h"
 #include "executor/executor.h"
@@ -34,6 +37,10 @@ core::Status AskOnce(const Invocation& inv) {
   if (message.empty()) {
     return core::Fail("no message provided. Pass an argument or pipe input via stdin");
   }
+  // Before the login, so a mistyped mode never reaches a turn.
+  core::Result<config::LocalCommandMode> mode =
+      config::GetEffectiveLocalCommandMode(inv.options.local_commands);
+  if (!mode) return core::Fail(mode.error());
   core::Result<config::Credentials> login = LoadLogin();
   if (!login) return core::Fail(login.error());
   // Erased by the turn before its first output, or here on the way out,
@@ -68,6 +75,9 @@ core::Status AskOnce(const Invocation& inv) {
                    inv.options.json};
   AskTurn turn(client, executor, output, turn_ctx);
   turn.RecordThreadWith(RecorderFor(inv, endpoint), std::move(message));
+  std::unique_ptr<CommandQuestion> question =
+      NewTerminalQuestion(inv.io.err, inv.io.stderr_tty);
+  turn.DecideCommandsWith(*mode, question.get(), chat::CommandRecorder::ForProcess());
   core::Status status = turn.Run(**stream);
   // Ending the turn first stops the reader at once, even mid-body.
   end_turn();
