@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "chat/turn/command_history.h"
+#include "chat/turn/command_record_file.h"
 #include "chat/turn/consent.h"
 #include "chat/turn/notice.h"
 #include "chat/turn/thread_recorder.h"

@@ -12,7 +12,7 @@
 #include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
 #include "client/client.h"
-#include "chat/turn/command_history.h"
+#include "chat/turn/command_record_file.h"
 #include "cli/ask/command_question.h"
 #include "config/local_commands_setting.h"
 #include "config/settings.h"

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "chat/screen/consent/local_command_step.h"
 #include "chat/screen/input/submit.h"
 #include "chat/screen/stream/thread_recording.h"
 #include "chat/screen/view/transcript.h"
@@ -113,16 +114,9 @@ tui::Cmd OnExecuteLocalTool(Model& m, const Event& event) {
   tool->Location = "cli";
   tool->StartTime = Clock::now();
   m.turn.currentTool = std::move(tool);
-  // The stream is not read while the command runs; its result resumes it.
-  // The command has no deadline of its own beyond the executor's limit, so
-  // cancelling the turn does not stop it.
-  // Leaving the chat ends it, though (LocalCommands).
-  return [executor = m.session.executor, commands = m.session.localCommands,
-          turn = m.turn.cancelFunc, local = *data]() -> tui::Msg {
-    LocalCommands::Running running(*commands);
-    executor::CommandResult result = RunLocalCommand(*executor, commands->context(), local);
-    return TurnMsg{turn, toolResultMsg{local.ToolCallID, std::move(result)}};
-  };
+  // The stream is not read while the command runs (or waits for the user's
+  // answer); its result resumes it.
+  return StartLocalCommand(m, *data);
 }
 
 void OnResponse(Model& m, const Event& event) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "chat/screen/view/confirmation_row.h"
 #include "chat/screen/view/output_view.h"
 #include "chat/screen/view/screen_text.h"
 #include "chat/screen/view/scrollbar.h"
@@ -196,6 +197,11 @@ std::string ScreenBottom(const Model& m, ColorProfile profile) {
     bottom += FormatThreadLink(m.thread.threadURL, m.view.width, profile) + "\n";
   }
   bottom += renderStatusBar(m, profile) + "\n";
+  if (m.turn.pendingCommand) {
+    bottom += FormatConfirmationRow(m.turn.pendingCommand->proposal,
+                                    m.turn.pendingCommand->explained, m.view.width, profile) +
+              "\n";
+  }
   const Style prompt = m.view.focusViewport ? Style().Foreground(render::mutedColor)
                                             : Style().Foreground(render::primaryColor).Bold();
   bottom += prompt.Render("> ", profile);

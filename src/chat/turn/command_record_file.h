@@ -16,16 +16,16 @@
 namespace dozurazi::chat {
 
 // Past this size an append trims the file to its newest records within
-// kCommandHistoryKeptBytes.
-inline constexpr size_t kCommandHistoryTrimBytes = size_t{1} << 20;
-inline constexpr size_t kCommandHistoryKeptBytes = kCommandHistoryTrimBytes / 2;
+// kCommandRecordKeptBytes.
+inline constexpr size_t kCommandRecordTrimBytes = size_t{1} << 20;
+inline constexpr size_t kCommandRecordKeptBytes = kCommandRecordTrimBytes / 2;
 
 // commands.jsonl in the folder of the thread history (thread_history.h).
-core::Result<std::string> CommandHistoryPath(const core::EnvMap& env);
+core::Result<std::string> CommandRecordPath(const core::EnvMap& env);
 
-class CommandHistory {
+class CommandRecordFile {
  public:
-  explicit CommandHistory(std::string path) : path_(std::move(path)) {}
+  explicit CommandRecordFile(std::string path) : path_(std::move(path)) {}
 
   core::Status Append(const CommandRecord& record) const;
   // The records, oldest first; a missing file is an empty record.
@@ -44,7 +44,7 @@ class CommandHistory {
 class CommandRecorder {
  public:
   CommandRecorder() = default;
-  explicit CommandRecorder(CommandHistory history) : history_(std::move(history)) {}
+  explicit CommandRecorder(CommandRecordFile history) : history_(std::move(history)) {}
 
   // For this process: the file of its environment, when the settings allow one.
   static CommandRecorder ForProcess();
@@ -53,7 +53,7 @@ class CommandRecorder {
   core::Status Record(const CommandRecord& record) const;
 
  private:
-  std::optional<CommandHistory> history_;
+  std::optional<CommandRecordFile> history_;
 };
 
 }  // namespace dozurazi::chat

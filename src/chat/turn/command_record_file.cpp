@@ -1,4 +1,4 @@
-#include "chat/turn/command_history.h"
+#include "chat/turn/command_record_file.h"
 
 #include <string_view>
 
@@ -47,32 +47,32 @@ std::vector<CommandRecord> DecodeLines(std::string_view text) {
 
 }  // namespace
 
-core::Result<std::string> CommandHistoryPath(const core::EnvMap& env) {
+core::Result<std::string> CommandRecordPath(const core::EnvMap& env) {
   auto threads = ThreadHistoryPath(env);
   if (!threads) return threads;
   return core::JoinPath(ParentDir(*threads), "commands.jsonl");
 }
 
-core::Status CommandHistory::Append(const CommandRecord& record) const {
+core::Status CommandRecordFile::Append(const CommandRecord& record) const {
   std::string line = EncodeCommandRecord(record);
   if (auto made = config::MakeDirs(ParentDir(path_), 0700); !made) return made;
   auto file = LockedFile::Open(path_, Use::kAppend);
   if (!file) return core::Fail(file.error());
   if (auto written = file->Append(line); !written) return written;
   auto size = file->Size();
-  if (!size || *size <= kCommandHistoryTrimBytes) return {};
+  if (!size || *size <= kCommandRecordTrimBytes) return {};
   file->Unlock();
   return Trim();
 }
 
-core::Status CommandHistory::Trim() const {
+core::Status CommandRecordFile::Trim() const {
   auto file = LockedFile::Open(path_, Use::kRewrite);
   if (!file) return core::Fail(file.error());
   auto size = file->Size();
   if (!size) return core::Fail(size.error());
   // Another process may have trimmed it while this one waited.
-  if (*size <= kCommandHistoryTrimBytes) return {};
-  auto text = ReadTail(*file, kCommandHistoryKeptBytes);
+  if (*size <= kCommandRecordTrimBytes) return {};
+  auto text = ReadTail(*file, kCommandRecordKeptBytes);
   if (!text) return core::Fail(text.error());
   std::string kept;
   kept.reserve(text->size());
@@ -80,21 +80,21 @@ core::Status CommandHistory::Trim() const {
   return file->Replace(kept);
 }
 
-core::Result<std::vector<CommandRecord>> CommandHistory::Load() const {
+core::Result<std::vector<CommandRecord>> CommandRecordFile::Load() const {
   if (!config::PathExists(path_)) return std::vector<CommandRecord>{};
   auto file = LockedFile::Open(path_, Use::kRead);
   if (!file) return core::Fail(file.error());
   // Never more than a trim leaves plus what one more append may add.
-  auto text = ReadTail(*file, kCommandHistoryTrimBytes + kMaxCommandRecordBytes);
+  auto text = ReadTail(*file, kCommandRecordTrimBytes + kMaxCommandRecordBytes);
   if (!text) return core::Fail(text.error());
   return DecodeLines(*text);
 }
 
 CommandRecorder CommandRecorder::ForProcess() {
   if (!config::ThreadHistoryEnabled()) return {};
-  auto path = CommandHistoryPath(core::ProcessEnvironment());
+  auto path = CommandRecordPath(core::ProcessEnvironment());
   if (!path) return {};
-  return CommandRecorder(CommandHistory(std::move(*path)));
+  return CommandRecorder(CommandRecordFile(std::move(*path)));
 }
 
 core::Status CommandRecorder::Record(const CommandRecord& record) const {
