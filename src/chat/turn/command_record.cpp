@@ -116,6 +116,20 @@ std::string EncodeCommandRecord(const CommandRecord& record) {
   return Dump(ToJson(cut));
 }
 
+std::string DescribeCommandRecord(const CommandRecord& record) {
+  std::string what = record.outcome;
+  if (record.outcome == "ran" && record.exit_status) {
+    what += ", exit " + std::to_string(*record.exit_status);
+  }
+  if (record.outcome != "refused") what += ", " + std::to_string(record.duration_ms) + " ms";
+  std::string out = record.time + "  " + record.tool_type + "  " + what + " (decided by " +
+                    record.decided_by + ")";
+  if (!record.thread_id.empty()) out += "  thread " + record.thread_id;
+  out += "\n  $ " + record.command + "\n";
+  if (!record.reason.empty()) out += "  " + record.reason + "\n";
+  return out;
+}
+
 std::optional<CommandRecord> DecodeCommandRecord(std::string_view line) {
   json object = json::parse(line, nullptr, false);
   if (!object.is_object()) return std::nullopt;

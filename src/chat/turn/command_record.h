@@ -52,6 +52,11 @@ CommandRecord MakeCommandRecord(const CommandProposal& proposal, Decider decided
 inline constexpr size_t kMaxCommandRecordBytes = 4000;
 std::string EncodeCommandRecord(const CommandRecord& record);
 
+// The record for a listing, raw text (each front end makes it safe for
+// where it shows it): what happened and who decided on the first line,
+// "$ " and the command on the second, a refusal's reason on a third.
+std::string DescribeCommandRecord(const CommandRecord& record);
+
 // nullopt for a line that is not a record of ours.
 std::optional<CommandRecord> DecodeCommandRecord(std::string_view line);
 

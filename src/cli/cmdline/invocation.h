@@ -28,6 +28,8 @@ struct Options {
   bool json = false;
   // `chat history --clear`.
   bool clear = false;
+  // `chat history --commands`.
+  bool commands = false;
 };
 
 // The streams a handler talks to, so handlers can run against pipes or
