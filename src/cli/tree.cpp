@@ -120,7 +120,7 @@ Flag JsonFlag(std::string help) {
 
 Flag LocalCommandsFlag() {
   return {"local-commands", 0,
-          "Local commands the service asks for: auto (run what the policy allows), ask, or off",
+          "Run the service's local commands per `mode`: auto, ask or off",
           &Options::local_commands};
 }
 
