@@ -12,8 +12,15 @@ namespace {
 
 using render::Style;
 
+// The command is broken anywhere, so every character of it shows; the other
+// rows at spaces.
 std::string Wrapped(const std::string& text, int64_t width) {
   return render::HardWrap(text, static_cast<int>(std::max<int64_t>(width, 1)));
+}
+
+std::string WordWrapped(const std::string& text, int64_t width) {
+  return render::HardWrap(render::WordWrap(text, static_cast<int>(std::max<int64_t>(width, 1))),
+                          static_cast<int>(std::max<int64_t>(width, 1)));
 }
 
 // The first `rows` lines of `text`, and how many more there were.
@@ -49,14 +56,14 @@ std::string FormatConfirmationRow(const CommandProposal& proposal, bool explaine
     out += muted.Render("… " + std::to_string(more) + " more rows; e shows what runs", profile) +
            "\n";
   }
-  out += muted.Render(Wrapped("route " + proposal.route + " · folder " +
+  out += muted.Render(WordWrapped("route " + proposal.route + " · folder " +
                                   ScreenText(proposal.working_folder) + " · sandbox " +
                                   proposal.sandbox,
                               width),
                       profile) +
          "\n";
-  if (explained) out += Wrapped(ScreenText(ExplainAllowed(proposal)), width) + "\n";
-  out += Wrapped("y run · n decline · a allow this text for the session · e why · Esc declines",
+  if (explained) out += WordWrapped(ScreenText(ExplainAllowed(proposal)), width) + "\n";
+  out += WordWrapped("y run · n decline · a allow this text for the session · e why · Esc declines",
                  width);
   return out;
 }

@@ -455,7 +455,10 @@ std::string FormatDivider(int64_t width, ColorProfile profile) {
 std::string renderStatusBar(const Model& m, ColorProfile profile) {
   std::vector<std::string> parts;
   if (m.session.checkingLogin) parts.emplace_back("Checking your login\u2026");
-  if (m.turn.streaming) {
+  if (m.turn.pendingCommand) {
+    // Esc answers the row now; it does not cancel the turn.
+    parts.emplace_back("Waiting for your answer");
+  } else if (m.turn.streaming) {
     parts.push_back(m.view.spinner.View() + "Processing...");
     parts.push_back(KeyHint("Esc", " cancel", profile));
     if (m.turn.sendQueued)
