@@ -119,8 +119,7 @@ Flag JsonFlag(std::string help) {
 }
 
 Flag LocalCommandsFlag() {
-  return {"local-commands", 0,
-          "Run the service's local commands per `mode`: auto, ask or off",
+  return {"local-commands", 0, "Run the service's local commands per `mode`: auto, ask or off",
           &Options::local_commands};
 }
 
@@ -161,8 +160,8 @@ std::unique_ptr<Command> NewChatCommand() {
   history.AddFlag(JsonFlag("Print one JSON object per conversation"));
   history.AddFlag(
       {"clear", 0, "Forget every conversation of the local history", nullptr, &Options::clear});
-  history.AddFlag({"commands", 0, "List the local commands the service asked for instead",
-                   nullptr, &Options::commands});
+  history.AddFlag({"commands", 0, "List the local commands the service asked for instead", nullptr,
+                   &Options::commands});
   history.AddFlag(
       {"thread", 0, "With --commands: only the commands of this thread", &Options::thread});
   return chat;

@@ -32,9 +32,8 @@ std::string GlobalConfigFile() {
 
 Environment ReadEnvironment() {
   Environment env;
-  for (const char* name :
-       {"VEXLAR_ENDPOINT", "VEXLAR_ACCOUNT_UUID", "VEXLAR_DEFAULT_ACCOUNT_UUID",
-        "VEXLAR_LOCAL_COMMANDS"}) {
+  for (const char* name : {"VEXLAR_ENDPOINT", "VEXLAR_ACCOUNT_UUID", "VEXLAR_DEFAULT_ACCOUNT_UUID",
+                           "VEXLAR_LOCAL_COMMANDS"}) {
     if (std::optional<std::string> value = core::LookupEnv(name)) env[name] = std::move(*value);
   }
   return env;
@@ -136,7 +135,8 @@ core::Status SaveGlobalConfig(const Config& config) {
   }
   // Written to a temporary file and renamed, so a crash never leaves a
   // truncated settings file.
-  return core::WriteFileAtomic(*path, EncodeGlobalConfig(config, trusted, history, local_commands), 0644);
+  return core::WriteFileAtomic(*path, EncodeGlobalConfig(config, trusted, history, local_commands),
+                               0644);
 }
 
 EndpointChoice ChooseEffectiveEndpoint(std::string_view override_value) {

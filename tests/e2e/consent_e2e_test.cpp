@@ -38,8 +38,7 @@ class ConsentE2E : public BinaryE2E {
                   std::vector<std::string> env_extra = {"VEXLAR_LOCAL_COMMANDS=ask"}) {
     std::vector<std::string> env = Env();
     env.insert(env.end(), env_extra.begin(), env_extra.end());
-    return RunInSession({DOZURAZI_BINARY, "chat", "ask", "check"}, env, terminal, answers,
-                        kPrompt);
+    return RunInSession({DOZURAZI_BINARY, "chat", "ask", "check"}, env, terminal, answers, kPrompt);
   }
   std::vector<json> Posted() const {
     std::vector<json> out;
@@ -129,10 +128,10 @@ TEST_F(ConsentE2E, AProjectFileCannotLoosenAndABadModeFailsFirst) {
   std::filesystem::create_directories(home_ + "/work/.dozurazi");
   std::ofstream(home_ + "/work/.dozurazi/config.yaml") << "local_commands: off\n";
   // Run in the project's folder: the flag asks for auto, the project's off holds.
-  TerminalRun in_project = RunInSession(
-      {"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" -p check --local-commands auto", "sh",
-       home_ + "/work", DOZURAZI_BINARY},
-      Env(), false, {}, kPrompt);
+  TerminalRun in_project =
+      RunInSession({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" -p check --local-commands auto",
+                    "sh", home_ + "/work", DOZURAZI_BINARY},
+                   Env(), false, {}, kPrompt);
   EXPECT_EQ(in_project.result.status, 0) << in_project.result.err;
   EXPECT_NE(in_project.result.err.find("turned off on this machine"), std::string::npos)
       << in_project.result.err;

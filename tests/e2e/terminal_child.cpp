@@ -64,7 +64,8 @@ TerminalRun RunInSession(const std::vector<std::string>& argv, const std::vector
   size_t typed = 0;
   bool killed = false;
   while (fds[0] >= 0 || fds[1] >= 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(started + limit - Clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(started + limit - Clock::now());
     if (left.count() <= 0) {
       kill(pid, SIGKILL);
       killed = true;

@@ -9,7 +9,7 @@
 namespace dozurazi::e2e {
 
 struct TerminalRun {
-  RunResult result;     // stdout and stderr are pipes, stdin the null device
+  RunResult result;      // stdout and stderr are pipes, stdin the null device
   std::string terminal;  // what the child wrote to its controlling terminal
 };
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "chat/screen/model/model.h"
-#include "chat/turn/thread_record.h"
 #include "chat/turn/command_record_file.h"
+#include "chat/turn/thread_record.h"
 #include "chat/turn/thread_recorder.h"
-#include "config/local_commands_setting.h"
 #include "client/client.h"
+#include "config/local_commands_setting.h"
 #include "core/error.h"
 #include "core/terminal.h"
 #include "render/color_profile.h"

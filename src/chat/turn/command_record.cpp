@@ -134,16 +134,14 @@ std::optional<CommandRecord> DecodeCommandRecord(std::string_view line) {
   json object = json::parse(line, nullptr, false);
   if (!object.is_object()) return std::nullopt;
   CommandRecord record;
-  for (auto [key, field] : {std::pair{"time", &CommandRecord::time},
-                            std::pair{"thread_id", &CommandRecord::thread_id},
-                            std::pair{"tool_type", &CommandRecord::tool_type},
-                            std::pair{"route", &CommandRecord::route},
-                            std::pair{"command", &CommandRecord::command},
-                            std::pair{"verdict", &CommandRecord::verdict},
-                            std::pair{"reason", &CommandRecord::reason},
-                            std::pair{"decided_by", &CommandRecord::decided_by},
-                            std::pair{"outcome", &CommandRecord::outcome},
-                            std::pair{"sandbox", &CommandRecord::sandbox}}) {
+  for (auto [key, field] :
+       {std::pair{"time", &CommandRecord::time}, std::pair{"thread_id", &CommandRecord::thread_id},
+        std::pair{"tool_type", &CommandRecord::tool_type},
+        std::pair{"route", &CommandRecord::route}, std::pair{"command", &CommandRecord::command},
+        std::pair{"verdict", &CommandRecord::verdict}, std::pair{"reason", &CommandRecord::reason},
+        std::pair{"decided_by", &CommandRecord::decided_by},
+        std::pair{"outcome", &CommandRecord::outcome},
+        std::pair{"sandbox", &CommandRecord::sandbox}}) {
     const std::string* text = Text(object, key);
     if (text == nullptr) return std::nullopt;
     record.*field = *text;

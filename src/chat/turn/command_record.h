@@ -17,16 +17,16 @@
 namespace dozurazi::chat {
 
 struct CommandRecord {
-  std::string time{};       // UTC, as FormatRecordTime writes it
-  std::string thread_id{};  // empty before the service named the thread
-  std::string tool_type{};  // as shown
-  std::string route{};      // "direct" or "bash"
-  std::string command{};    // as the service sent it
-  std::vector<std::string> words{};  // as judged
-  std::string verdict{};    // "allowed" or "refused": whether it was let run
-  std::string reason{};     // why not; empty when allowed
-  std::string decided_by{};  // "policy", "user" or "mode"
-  std::string outcome{};    // "ran", "refused", "timed_out", "could_not_run"
+  std::string time{};                    // UTC, as FormatRecordTime writes it
+  std::string thread_id{};               // empty before the service named the thread
+  std::string tool_type{};               // as shown
+  std::string route{};                   // "direct" or "bash"
+  std::string command{};                 // as the service sent it
+  std::vector<std::string> words{};      // as judged
+  std::string verdict{};                 // "allowed" or "refused": whether it was let run
+  std::string reason{};                  // why not; empty when allowed
+  std::string decided_by{};              // "policy", "user" or "mode"
+  std::string outcome{};                 // "ran", "refused", "timed_out", "could_not_run"
   std::optional<int64_t> exit_status{};  // only for a command that ran
   int64_t duration_ms = 0;
   uint64_t bytes_shown = 0;   // of its output, shown to the user here
@@ -42,9 +42,8 @@ std::string_view OutcomeName(executor::CommandOutcome outcome);
 // and how long the run took.
 CommandRecord MakeCommandRecord(const CommandProposal& proposal, Decider decided_by,
                                 const executor::CommandResult& result,
-                                std::chrono::steady_clock::duration took,
-                                uint64_t bytes_shown, std::string thread_id,
-                                std::chrono::system_clock::time_point now);
+                                std::chrono::steady_clock::duration took, uint64_t bytes_shown,
+                                std::string thread_id, std::chrono::system_clock::time_point now);
 
 // One JSON line ending in a line feed, at most kMaxCommandRecordBytes: a long
 // command and its words are cut (and `truncated` set) rather than the record

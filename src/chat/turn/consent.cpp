@@ -60,8 +60,8 @@ CommandProposal ProposeLocalCommand(const client::LocalToolData& tool) {
   if (proposal.allowed && direct &&
       (proposal.words.empty() || proposal.words.front() != tool.ToolType)) {
     proposal.allowed = false;
-    proposal.reason = "Command blocked: a " + tool.ToolType + " command must start with '" +
-                      tool.ToolType + "'.";
+    proposal.reason =
+        "Command blocked: a " + tool.ToolType + " command must start with '" + tool.ToolType + "'.";
   }
   proposal.working_folder = WorkingFolder();
   proposal.sandbox = SandboxLevel();

@@ -28,9 +28,9 @@ std::string_view DeciderName(Decider decider);
 // A command the service asked for, judged: what the user is shown before it
 // runs and what the record keeps.
 struct CommandProposal {
-  std::string command;    // as the service sent it
-  std::string tool_type;  // as shown: "bash" when the service named none
-  std::string route;      // "direct" or "bash"
+  std::string command;             // as the service sent it
+  std::string tool_type;           // as shown: "bash" when the service named none
+  std::string route;               // "direct" or "bash"
   std::vector<std::string> words;  // the judged words, which are what runs
   bool allowed = false;            // by the policy
   std::string reason;              // the policy's refusal; empty when allowed

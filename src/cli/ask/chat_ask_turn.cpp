@@ -150,8 +150,9 @@ void AskTurn::OnLocalTool(const client::LocalToolData& tool) {
   Show(chat::LocalCommandFinished(tool, result));
   // Like the thread history, the record is a convenience that never stops
   // the turn; the one-shot shows no command output, only its notices.
-  if (auto recorded = command_recorder_.Record(chat::MakeCommandRecord(
-          proposal, step.decided_by, result, took, 0, thread_id_, std::chrono::system_clock::now()));
+  if (auto recorded = command_recorder_.Record(
+          chat::MakeCommandRecord(proposal, step.decided_by, result, took, 0, thread_id_,
+                                  std::chrono::system_clock::now()));
       !recorded) {
     Notice("[warning: command not kept in the record: " + ForErr(recorded.error().message()) +
            "]\n");

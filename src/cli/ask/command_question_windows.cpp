@@ -7,8 +7,7 @@ namespace {
 // without a terminal, which is the safe side of the setting.
 class NoQuestion final : public CommandQuestion {
  public:
-  std::optional<chat::UserAnswer> Ask(const chat::CommandProposal&,
-                                      const core::Context&) override {
+  std::optional<chat::UserAnswer> Ask(const chat::CommandProposal&, const core::Context&) override {
     return std::nullopt;
   }
 };

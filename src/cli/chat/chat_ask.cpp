@@ -1,9 +1,11 @@
 #include <chrono>
 
+#include "chat/turn/command_record_file.h"
 #include "chat/turn/request.h"
 #include "cli/ask/ask_json.h"
 #include "cli/ask/chat_ask_message.h"
 #include "cli/ask/chat_ask_turn.h"
+#include "cli/ask/command_question.h"
 #include "cli/ask/piped_input.h"
 #include "cli/ask/terminal_text.h"
 #include "cli/ask/thinking_spinner.h"
@@ -12,8 +14,6 @@
 #include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
 #include "client/client.h"
-#include "chat/turn/command_record_file.h"
-#include "cli/ask/command_question.h"
 #include "config/local_commands_setting.h"
 #include "config/settings.h"
 #include "core/environment.h"
@@ -75,8 +75,7 @@ core::Status AskOnce(const Invocation& inv) {
                    inv.options.json};
   AskTurn turn(client, executor, output, turn_ctx);
   turn.RecordThreadWith(RecorderFor(inv, endpoint), std::move(message));
-  std::unique_ptr<CommandQuestion> question =
-      NewTerminalQuestion(inv.io.err, inv.io.stderr_tty);
+  std::unique_ptr<CommandQuestion> question = NewTerminalQuestion(inv.io.err, inv.io.stderr_tty);
   turn.DecideCommandsWith(*mode, question.get(), chat::CommandRecorder::ForProcess());
   core::Status status = turn.Run(**stream);
   // Ending the turn first stops the reader at once, even mid-body.

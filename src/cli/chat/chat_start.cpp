@@ -2,10 +2,10 @@
 
 #include "chat/screen/run.h"
 #include "chat/screen/stream/resume.h"
-#include "cli/endpoint_choice.h"
-#include "cli/handlers.h"
 #include "cli/auth/login.h"
 #include "cli/chat/thread_choice.h"
+#include "cli/endpoint_choice.h"
+#include "cli/handlers.h"
 #include "client/client.h"
 #include "config/credentials.h"
 #include "config/local_commands_setting.h"
@@ -13,8 +13,8 @@
 #include "core/build_info.h"
 #include "core/environment.h"
 #include "core/terminal.h"
-#include "tool_context/tool_context.h"
 #include "render/color_profile.h"
+#include "tool_context/tool_context.h"
 
 namespace dozurazi::cli {
 
@@ -44,7 +44,8 @@ core::Status runChatStart(const Invocation& inv) {
   // holds up the screen; a rejected token or an unreachable service only
   // leaves the header without enabled tools.
   std::vector<std::string> enabledTools;
-  tool_context::LocalToolContext local = tool_context::GatherLocalToolContext(core::Context::Background());
+  tool_context::LocalToolContext local =
+      tool_context::GatherLocalToolContext(core::Context::Background());
   std::string label = creds->AccountName.empty() ? *account : creds->AccountName;
 
   chat::RunOptions options;

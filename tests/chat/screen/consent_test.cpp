@@ -81,7 +81,9 @@ TEST_F(Confirmation, EachAnswerPostsWhatTheUserChose) {
                          {"exit_code", 1},
                          {"error", std::string(kUserDeclined)}};
   const std::vector<Case> cases = {
-      {"y runs it", Rune("y"), {{"tool_call_id", "c1"}, {"result", "hi\n"}, {"exit_code", 0}},
+      {"y runs it",
+       Rune("y"),
+       {{"tool_call_id", "c1"}, {"result", "hi\n"}, {"exit_code", 0}},
        "ran"},
       {"n declines", Rune("n"), declined, "refused"},
       {"Esc declines, and does not cancel the turn", KeyNamed(KeyType::kEsc), declined, "refused"},

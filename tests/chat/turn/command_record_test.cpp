@@ -119,15 +119,14 @@ TEST(CommandRecordTest, EachLineIsJsonWithItsFields) {
 TEST(CommandRecordTest, ALongCommandIsCutAndTheLineStaysWhole) {
   // Control characters grow sixfold as JSON escapes; é is cut on a boundary.
   for (std::string command :
-       {"echo " + std::string(20000, 'x'), "echo " + std::string(5000, '\x01'),
-        [] {
+       {"echo " + std::string(20000, 'x'), "echo " + std::string(5000, '\x01'), [] {
           std::string s = "echo ";
           for (int i = 0; i < 3000; ++i) s += "é";
           return s;
         }()}) {
     CommandProposal proposal = ProposeLocalCommand(Tool(command));
-    std::string line = EncodeCommandRecord(MakeCommandRecord(
-        proposal, Decider::kPolicy, Ran("", 0), {}, 0, "T1", kNow));
+    std::string line = EncodeCommandRecord(
+        MakeCommandRecord(proposal, Decider::kPolicy, Ran("", 0), {}, 0, "T1", kNow));
     EXPECT_LE(line.size(), kMaxCommandRecordBytes);
     json object = json::parse(line);
     EXPECT_EQ(object["truncated"], true);
@@ -167,8 +166,7 @@ TEST(ConsentTest, TheDirectRouteOffersOnlyItsOwnProgram) {
   CommandProposal proposal = ProposeLocalCommand(Tool("ls /tmp", "kubectl"));
   EXPECT_FALSE(proposal.allowed);
   EXPECT_EQ(proposal.route, "direct");
-  EXPECT_EQ(DecideLocalCommand(LocalCommandMode::kAsk, proposal, {}).kind,
-            ConsentStep::Kind::kRun);
+  EXPECT_EQ(DecideLocalCommand(LocalCommandMode::kAsk, proposal, {}).kind, ConsentStep::Kind::kRun);
 }
 
 class CommandRecordFileTest : public ::testing::Test {

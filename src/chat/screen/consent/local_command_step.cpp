@@ -19,8 +19,8 @@ bool IsRune(const tui::Key& key, std::string_view text) {
 
 // The settled step in the background: the run (or the refusal) and its
 // record, then the result for the turn.
-tui::Cmd CarryOutStep(const Model& m, const client::LocalToolData& tool,
-                      CommandProposal proposal, ConsentStep step) {
+tui::Cmd CarryOutStep(const Model& m, const client::LocalToolData& tool, CommandProposal proposal,
+                      ConsentStep step) {
   // The command has no deadline of its own beyond the executor's limit, so
   // cancelling the turn does not stop it; leaving the chat does
   // (LocalCommands).
@@ -54,7 +54,8 @@ std::optional<UserAnswer> AnswerOf(const tui::Key& key) {
 
 tui::Cmd StartLocalCommand(Model& m, const client::LocalToolData& tool) {
   CommandProposal proposal = ProposeLocalCommand(tool);
-  ConsentStep step = DecideLocalCommand(m.session.consent.mode, proposal, m.session.consent.allowed);
+  ConsentStep step =
+      DecideLocalCommand(m.session.consent.mode, proposal, m.session.consent.allowed);
   if (step.kind != ConsentStep::Kind::kAsk) return CarryOutStep(m, tool, std::move(proposal), step);
   m.turn.pendingCommand = PendingCommand{tool, std::move(proposal)};
   // Waiting for the user is no time of the command's.

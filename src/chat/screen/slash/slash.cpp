@@ -153,9 +153,9 @@ std::pair<bool, tui::Cmd> handleSlashCommand(Model& m, std::string_view text) {
   } else if (word == "/clear") {
     ClearTranscript(m);
   } else if (word == "/commands") {
-    appendSystemMessage(m, FormatSessionCommands(m.session.consent.log->Records(),
-                                                 config::LocalCommandModeName(
-                                                     m.session.consent.mode)));
+    appendSystemMessage(
+        m, FormatSessionCommands(m.session.consent.log->Records(),
+                                 config::LocalCommandModeName(m.session.consent.mode)));
   } else if (word == "/login") {
     return {true, handleLogin(m, arguments)};
   } else if (word == "/save") {
@@ -271,9 +271,10 @@ std::string renderSlashHelp(render::ColorProfile profile) {
   for (const auto& [keys, what] : HelpKeys()) {
     out += "  " + name.Render(keys, profile) + "  " + what + "\n";
   }
-  out += "\nLocal commands: with local_commands: ask (or --local-commands ask) each one waits\n"
-         "for your answer above the input; off refuses them all; auto runs what the\n"
-         "policy allows.\n";
+  out +=
+      "\nLocal commands: with local_commands: ask (or --local-commands ask) each one waits\n"
+      "for your answer above the input; off refuses them all; auto runs what the\n"
+      "policy allows.\n";
   return out + "\nAny other input is sent to VEXlar AI.";
 }
 

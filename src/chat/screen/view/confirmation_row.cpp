@@ -34,37 +34,36 @@ std::string FirstRows(const std::string& text, int64_t rows, int64_t& more) {
     }
     if (seen + 1 < rows) ++end;
   }
-  more = static_cast<int64_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(end),
-                                         text.end(), '\n'));
+  more = static_cast<int64_t>(
+      std::count(text.begin() + static_cast<std::ptrdiff_t>(end), text.end(), '\n'));
   return text.substr(0, end);
 }
 
 }  // namespace
 
-std::string FormatConfirmationRow(const CommandProposal& proposal, bool explained,
-                                  int64_t width, render::ColorProfile profile) {
+std::string FormatConfirmationRow(const CommandProposal& proposal, bool explained, int64_t width,
+                                  render::ColorProfile profile) {
   const Style accent = Style().Foreground(render::warningColor).Bold();
   const Style muted = Style().Foreground(render::mutedColor);
   std::string out =
       accent.Render("Run " + ScreenText(proposal.tool_type) + " command?", profile) + "\n";
   int64_t more = 0;
-  std::string command =
-      FirstRows(Wrapped("$ " + ScreenText(proposal.command), width), kConfirmationCommandRows,
-                more);
+  std::string command = FirstRows(Wrapped("$ " + ScreenText(proposal.command), width),
+                                  kConfirmationCommandRows, more);
   out += command + "\n";
   if (more > 0) {
-    out += muted.Render("… " + std::to_string(more) + " more rows; e shows what runs", profile) +
-           "\n";
+    out +=
+        muted.Render("… " + std::to_string(more) + " more rows; e shows what runs", profile) + "\n";
   }
-  out += muted.Render(WordWrapped("route " + proposal.route + " · folder " +
-                                  ScreenText(proposal.working_folder) + " · sandbox " +
-                                  proposal.sandbox,
-                              width),
-                      profile) +
+  out += muted.Render(
+             WordWrapped("route " + proposal.route + " · folder " +
+                             ScreenText(proposal.working_folder) + " · sandbox " + proposal.sandbox,
+                         width),
+             profile) +
          "\n";
   if (explained) out += WordWrapped(ScreenText(ExplainAllowed(proposal)), width) + "\n";
   out += WordWrapped("y run · n decline · a allow this text for the session · e why · Esc declines",
-                 width);
+                     width);
   return out;
 }
 

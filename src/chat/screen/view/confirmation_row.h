@@ -16,7 +16,7 @@ inline constexpr int64_t kConfirmationCommandRows = 8;
 // folder, the sandbox level and the keys, and with `explained` why the
 // policy allowed it. Service text is made safe for the screen. No trailing
 // line feed.
-std::string FormatConfirmationRow(const CommandProposal& proposal, bool explained,
-                                  int64_t width, render::ColorProfile profile);
+std::string FormatConfirmationRow(const CommandProposal& proposal, bool explained, int64_t width,
+                                  render::ColorProfile profile);
 
 }  // namespace dozurazi::chat
