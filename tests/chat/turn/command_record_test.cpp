@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "chat/turn/command_record.h"
 #include "chat/turn/command_record_file.h"
@@ -31,13 +30,6 @@ executor::CommandResult Ran(std::string out, int64_t status) {
   result.Stdout = std::move(out);
   result.ExitCode = status;
   return result;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(CommandRecordTest, EachLineIsJsonWithItsFields) {
