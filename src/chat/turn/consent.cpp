@@ -13,7 +13,10 @@ namespace {
 std::string WorkingFolder() {
   std::error_code ec;
   std::filesystem::path here = std::filesystem::current_path(ec);
-  return ec ? std::string("(unknown)") : here.string();
+  if (ec) return "(unknown)";
+  // As UTF-8 on every platform: a Windows code page cannot hold every name.
+  std::u8string text = here.u8string();
+  return std::string(text.begin(), text.end());
 }
 
 std::string JoinWords(const std::vector<std::string>& words) {

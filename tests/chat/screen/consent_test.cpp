@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chat/screen/consent/local_command_step.h"
+#include "chat/screen/stream/stream.h"
 #include "chat/screen/view/layout.h"
 #include "chat/turn/consent.h"
 #include "mock_service.h"
@@ -193,6 +194,20 @@ TEST_F(Confirmation, RefusedOrTurnedOffCommandsAreNeverOffered) {
     EXPECT_EQ(records[0].verdict, "refused");
     EXPECT_EQ(records[0].decided_by, c.decided_by);
   }
+}
+
+TEST_F(Confirmation, AQuestionOfAnEndedTurnIsDeclinedNotShown) {
+  Serve({Ev("done", "{}")}, LocalCommandMode::kAsk);
+  Say("first");
+  TurnID ended = m_.turn.cancelFunc;
+  Say("second");
+  client::LocalToolData tool{"late", "echo late", "", "bash"};
+  Pump(m_, Update(m_, TurnMsg{ended, CommandQuestionMsg{{tool, ProposeLocalCommand(tool)}}}));
+  EXPECT_FALSE(m_.turn.pendingCommand);
+  auto posted = Posted();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0]["tool_call_id"], "late");
+  EXPECT_EQ(posted[0]["error"], std::string(kUserDeclined));
 }
 
 }  // namespace

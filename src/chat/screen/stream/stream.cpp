@@ -340,6 +340,9 @@ tui::Cmd HandleTurnMsg(Model& m, const TurnMsg& tagged) {
     if (current) RecordToolResult(m, tool->toolCallID, tool->result);
     return PostToolResult(m, tool->toolCallID, tool->result);
   }
+  if (const auto* question = tagged.msg.As<CommandQuestionMsg>()) {
+    return AskAboutCommand(m, *question, current && m.turn.streaming);
+  }
   // After Esc nothing of the cancelled turn counts any more: no read
   // follows and no late event restarts its work.
   if (!current || !m.turn.streaming) return {};
