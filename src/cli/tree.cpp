@@ -83,8 +83,13 @@ constexpr const char* kChatHistoryLong =
     "The history is kept in ~/.local/state/dozurazi/threads.jsonl; the setting\n"
     "'history: false' in the global settings turns it off.\n"
     "\n"
+    "With --commands it lists the local commands the service asked this machine\n"
+    "to run, oldest first: whether each ran, who decided (the policy, you, or the\n"
+    "local_commands mode) and the command, from ~/.local/state/dozurazi/commands.jsonl.\n"
+    "\n"
     "Examples:\n"
     "  vexlarai chat history                       # Recent conversations\n"
+    "  vexlarai chat history --commands --json     # Every local command, as JSON lines\n"
     "  vexlarai chat ask \"and now?\" --continue     # Continue the most recent one\n"
     "  vexlarai chat history --clear               # Forget them all";
 
@@ -119,7 +124,13 @@ Flag RawFlag() {
           &Options::raw};
 }
 
+Flag LocalCommandsFlag() {
+  return {"local-commands", 0, "Run the service's local commands per `mode`: auto, ask or off",
+          &Options::local_commands};
+}
+
 void AddConversationFlags(Command& command) {
+  command.AddFlag(LocalCommandsFlag());
   command.AddFlag(ContinueFlag());
   command.AddFlag({"thread", 0, "Continue an existing conversation thread", &Options::thread});
   command.AddFlag({"entity", 0, "Focus on a specific entity", &Options::entity});
@@ -159,6 +170,10 @@ std::unique_ptr<Command> NewChatCommand() {
   history.AddFlag(JsonFlag("Print one JSON object per conversation"));
   history.AddFlag(
       {"clear", 0, "Forget every conversation of the local history", nullptr, &Options::clear});
+  history.AddFlag({"commands", 0, "List the local commands the service asked for instead", nullptr,
+                   &Options::commands});
+  history.AddFlag(
+      {"thread", 0, "With --commands: only the commands of this thread", &Options::thread});
   return chat;
 }
 
@@ -186,6 +201,7 @@ std::unique_ptr<Command> NewRootCommand() {
   root->AddFlag({"version", 'v', "version for dozurazi", nullptr, &Options::version});
   root->AddFlag(ContinueFlag());
   root->AddFlag(RawFlag());
+  root->AddFlag(LocalCommandsFlag());
 
   root->Add(NewAuthCommand());
   root->Add(NewChatCommand());

@@ -7,6 +7,7 @@
 #include "config/endpoint_trust.h"
 #include "config/file_io.h"
 #include "config/history_setting.h"
+#include "config/local_commands_setting.h"
 #include "config/settings_resolve.h"
 #include "config/stream_idle_setting.h"
 #include "core/environment.h"
@@ -32,8 +33,8 @@ std::string GlobalConfigFile() {
 
 Environment ReadEnvironment() {
   Environment env;
-  for (const char* name :
-       {"VEXLAR_ENDPOINT", "VEXLAR_ACCOUNT_UUID", "VEXLAR_DEFAULT_ACCOUNT_UUID"}) {
+  for (const char* name : {"VEXLAR_ENDPOINT", "VEXLAR_ACCOUNT_UUID", "VEXLAR_DEFAULT_ACCOUNT_UUID",
+                           "VEXLAR_LOCAL_COMMANDS"}) {
     if (std::optional<std::string> value = core::LookupEnv(name)) env[name] = std::move(*value);
   }
   return env;
@@ -154,20 +155,24 @@ core::Status SaveGlobalConfig(const Config& config) {
   }
   auto path = GetConfigPath();
   if (!path) return core::Fail(path.error());
-  // The trust list and the history switch are the user's own: a rewrite keeps
-  // them, and a file that cannot be read is left as it is rather than
+  // The trust list, the history switch and the local commands' mode are the
+  // user's own: a rewrite keeps them (the mode as written, so a login never
+  // loosens it), and a file that cannot be read is left as it is rather than
   // replaced by one without them.
   std::vector<std::string> trusted;
   std::optional<bool> history;
+  std::optional<std::string> local_commands;
   if (auto existing = ReadSettingsFile(*path)) {
     trusted = TrustedEndpoints(*existing);
     history = HistorySetting(*existing);
+    local_commands = LocalCommandsText(*existing);
   } else if (!existing.error().IsNotFound()) {
     return core::Fail(existing.error().message() + " (the file was left as it is)");
   }
   // Written to a temporary file and renamed, so a crash never leaves a
   // truncated settings file.
-  return core::WriteFileAtomic(*path, EncodeGlobalConfig(config, trusted, history), 0644);
+  return core::WriteFileAtomic(*path, EncodeGlobalConfig(config, trusted, history, local_commands),
+                               0644);
 }
 
 EndpointChoice ChooseEffectiveEndpoint(std::string_view override_value) {
@@ -180,6 +185,10 @@ std::string GetEffectiveEndpoint(std::string_view override_value) {
 
 core::Result<std::string> GetEffectiveAccountUUID(std::string_view override_value) {
   return ResolveAccountUUID(override_value, ReadSources());
+}
+
+core::Result<LocalCommandMode> GetEffectiveLocalCommandMode(std::string_view override_value) {
+  return ResolveLocalCommandMode(override_value, ReadSources());
 }
 
 }  // namespace dozurazi::config

@@ -89,4 +89,8 @@ EndpointChoice ChooseEffectiveEndpoint(std::string_view override_value);
 std::string GetEffectiveEndpoint(std::string_view override_value);
 core::Result<std::string> GetEffectiveAccountUUID(std::string_view override_value);
 
+enum class LocalCommandMode;
+// The `local_commands` mode (local_commands_setting.h) for this run.
+core::Result<LocalCommandMode> GetEffectiveLocalCommandMode(std::string_view override_value);
+
 }  // namespace dozurazi::config

@@ -193,7 +193,8 @@ core::Result<std::string> ResolveAccountUUID(std::string_view override_value,
 
 std::string EncodeGlobalConfig(const Config& config,
                                const std::vector<std::string>& trusted_endpoints,
-                               std::optional<bool> history) {
+                               std::optional<bool> history,
+                               const std::optional<std::string>& local_commands) {
   YAML::Emitter out;
   out << YAML::BeginMap;
   if (!config.DefaultAccountUUID.empty()) {
@@ -203,6 +204,10 @@ std::string EncodeGlobalConfig(const Config& config,
   out << YAML::Key << "endpoint" << YAML::Value;
   EmitText(out, config.Endpoint);
   if (history) out << YAML::Key << "history" << YAML::Value << (*history ? "true" : "false");
+  if (local_commands) {
+    out << YAML::Key << "local_commands" << YAML::Value;
+    EmitText(out, *local_commands);
+  }
   if (!trusted_endpoints.empty()) {
     out << YAML::Key << std::string(kTrustedEndpointsKey) << YAML::Value << YAML::BeginSeq;
     for (const std::string& entry : trusted_endpoints) EmitText(out, entry);

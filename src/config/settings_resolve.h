@@ -76,9 +76,11 @@ core::Result<std::string> ResolveAccountUUID(std::string_view override_value,
 // The global settings file's text for `config`: `endpoint` always,
 // `default_account_uuid` only when set, `trusted_endpoints` only when not
 // empty (the user's list, carried over from the file being replaced),
-// `history` only when the user set it, keys in alphabetical order.
+// `history` and `local_commands` only when the user set them, keys in
+// alphabetical order.
 std::string EncodeGlobalConfig(const Config& config,
                                const std::vector<std::string>& trusted_endpoints = {},
-                               std::optional<bool> history = std::nullopt);
+                               std::optional<bool> history = std::nullopt,
+                               const std::optional<std::string>& local_commands = std::nullopt);
 
 }  // namespace dozurazi::config

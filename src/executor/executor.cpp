@@ -187,6 +187,10 @@ std::vector<std::string_view> ToolTypes() {
   return types;
 }
 
+bool IsDirectToolType(std::string_view tool_type) {
+  return IsDirect(tool_type);
+}
+
 std::optional<std::string_view> ProgramForToolType(std::string_view tool_type) {
   for (const auto& t : kToolTypes) {
     if (t.type == tool_type) return t.program;

@@ -87,6 +87,10 @@ Executor NewExecutor(std::chrono::nanoseconds timeout);
 // Every tool type the service may name, in the table's fixed order.
 std::vector<std::string_view> ToolTypes();
 
+// The tool type runs its program directly, without bash (aws, gcloud, git,
+// helm, kubectl, terraform); every other type goes through bash.
+bool IsDirectToolType(std::string_view tool_type);
+
 // The program that serves a tool type ("aws_cli" -> "aws"), or nothing.
 std::optional<std::string_view> ProgramForToolType(std::string_view tool_type);
 

@@ -333,7 +333,9 @@ TEST_F(AskE2E, RefusedCommandIsPostedWithItsError) {
   EXPECT_FALSE(reason.empty());
   EXPECT_EQ(posted["exit_code"], 1);
   EXPECT_EQ(posted["result"], reason);
-  EXPECT_NE(r.err.find("[bash failed: " + reason + "]\n"), std::string::npos) << r.err;
+  // Refused: no run is announced, and the refusal is said once.
+  EXPECT_EQ(r.err.find("[Executing"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\n[Refused bash: " + reason + "]\n"), std::string::npos) << r.err;
 }
 
 TEST_F(AskE2E, FailedResultPostIsAWarningOnly) {

@@ -28,6 +28,8 @@ core::Status Run(client::Client client, std::string accountName, std::string end
     model.view.terminalFd = options.program.output_fd;
   }
   model.session.threadRecorder = std::move(options.recorder);
+  model.session.consent.mode = options.local_commands;
+  model.session.consent.log = std::make_shared<CommandLog>(std::move(options.command_recorder));
   model.view.profile = options.profile;
   model.view.textarea.profile = options.profile;
   model.view.spinner.profile = options.profile;

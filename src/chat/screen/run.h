@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "chat/screen/model/model.h"
+#include "chat/turn/command_record_file.h"
 #include "chat/turn/thread_record.h"
 #include "chat/turn/thread_recorder.h"
 #include "client/client.h"
+#include "config/local_commands_setting.h"
 #include "core/error.h"
 #include "core/terminal.h"
 #include "render/color_profile.h"
@@ -36,6 +38,10 @@ struct RunOptions {
   // login…" meanwhile), so a slow service never holds up the screen; the
   // answer only fills in the enabled tools.
   bool check_login = false;
+  // Whether the service's commands run, are asked about or are refused, and
+  // where each is recorded (nowhere by default).
+  config::LocalCommandMode local_commands = config::LocalCommandMode::kAuto;
+  CommandRecorder command_recorder{};
   // The local history's record of the thread continued, shown at the start.
   std::optional<ThreadRecord> resumed{};
 };

@@ -14,6 +14,17 @@ executor::CommandResult RunLocalCommand(const executor::Executor& executor,
   return executor.ExecuteCommand(ctx, tool.Command, tool.ToolType);
 }
 
+executor::CommandResult CarryOut(const ConsentStep& step, const executor::Executor& executor,
+                                 const core::Context& ctx, const client::LocalToolData& tool,
+                                 std::chrono::steady_clock::duration& took) {
+  took = {};
+  if (step.kind == ConsentStep::Kind::kRefuse) return step.refusal;
+  auto started = std::chrono::steady_clock::now();
+  executor::CommandResult result = RunLocalCommand(executor, ctx, tool);
+  took = std::chrono::steady_clock::now() - started;
+  return result;
+}
+
 std::optional<TurnNotice> PostLocalCommandResult(const client::Client& client,
                                                  const core::Context& ctx,
                                                  const std::string& tool_call_id,
@@ -35,6 +46,9 @@ TurnNotice LocalCommandStarted(const client::LocalToolData& tool) {
 
 TurnNotice LocalCommandFinished(const client::LocalToolData& tool,
                                 const executor::CommandResult& result) {
+  if (WasRefused(result)) {
+    return TurnNotice{TurnNotice::Kind::kLocalCommandRefused, ShownToolType(tool), result.Error};
+  }
   if (!result.Success()) {
     return TurnNotice{TurnNotice::Kind::kLocalCommandFailed, ShownToolType(tool), result.Error};
   }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "chat/turn/consent.h"
 #include "chat/turn/notice.h"
 #include "client/client.h"
 #include "client/event.h"
@@ -26,6 +28,12 @@ executor::CommandResult RunLocalCommand(const executor::Executor& executor,
                                         const core::Context& ctx,
                                         const client::LocalToolData& tool);
 
+// Carries out a settled step: the refusal it holds, or the run; `took` is
+// how long the run itself lasted (no time spent asking).
+executor::CommandResult CarryOut(const ConsentStep& step, const executor::Executor& executor,
+                                 const core::Context& ctx, const client::LocalToolData& tool,
+                                 std::chrono::steady_clock::duration& took);
+
 // Posts the outcome to the service; the kResultNotPosted notice when that
 // failed, nothing when it arrived.
 std::optional<TurnNotice> PostLocalCommandResult(const client::Client& client,
@@ -36,7 +44,8 @@ std::optional<TurnNotice> PostLocalCommandResult(const client::Client& client,
 // True when the safety policy refused the command, so it never ran.
 bool WasRefused(const executor::CommandResult& result);
 
-// The notice before the command runs and the one after it.
+// The notice before the command runs and the one after it; a refused
+// command gets kLocalCommandRefused after, and no notice before.
 TurnNotice LocalCommandStarted(const client::LocalToolData& tool);
 TurnNotice LocalCommandFinished(const client::LocalToolData& tool,
                                 const executor::CommandResult& result);

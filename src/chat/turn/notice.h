@@ -14,6 +14,7 @@ struct TurnNotice {
     kLocalCommandStarted,    // subject: the tool type, detail: the command
     kLocalCommandCompleted,  // subject: the tool type
     kLocalCommandFailed,     // subject: the tool type, detail: the failure
+    kLocalCommandRefused,    // subject: the tool type, detail: why it never ran
     kResultNotPosted,        // detail: why the outcome did not reach the service
   };
   Kind kind;

@@ -139,15 +139,41 @@ AskTurn::Next AskTurn::OnResponse(const client::Event& event) {
 }
 
 void AskTurn::OnLocalTool(const client::LocalToolData& tool) {
-  Show(chat::LocalCommandStarted(tool));
-  executor::CommandResult result = chat::RunLocalCommand(executor_, ctx_, tool);
+  chat::CommandProposal proposal = chat::ProposeLocalCommand(tool);
+  chat::ConsentStep step = chat::DecideLocalCommand(mode_, proposal, allowed_);
+  if (step.kind == chat::ConsentStep::Kind::kAsk) step = AskUser(proposal);
+  // Only a run is announced: a refused command says so once, afterwards.
+  if (step.kind == chat::ConsentStep::Kind::kRun && proposal.allowed) {
+    Show(chat::LocalCommandStarted(tool));
+  }
+  std::chrono::steady_clock::duration took{};
+  executor::CommandResult result = chat::CarryOut(step, executor_, ctx_, tool, took);
   Show(chat::LocalCommandFinished(tool, result));
+  // Like the thread history, the record is a convenience that never stops
+  // the turn; the one-shot shows no command output, only its notices.
+  if (auto recorded = command_recorder_.Record(
+          chat::MakeCommandRecord(proposal, step.decided_by, result, took, 0, thread_id_,
+                                  std::chrono::system_clock::now()));
+      !recorded) {
+    Notice("[warning: command not kept in the record: " + ForErr(recorded.error().message()) +
+           "]\n");
+  }
   if (output_.json) {
     WriteJson(JsonLocalCommandLine(tool.Command, result.ExitCode, chat::WasRefused(result)));
   }
   if (auto warning = chat::PostLocalCommandResult(client_, ctx_, tool.ToolCallID, result)) {
     Show(*warning);
   }
+}
+
+chat::ConsentStep AskTurn::AskUser(const chat::CommandProposal& proposal) {
+  std::optional<chat::UserAnswer> answer;
+  if (command_question_ != nullptr) answer = command_question_->Ask(proposal, ctx_);
+  if (!answer) {
+    return {chat::ConsentStep::Kind::kRefuse, chat::Decider::kMode,
+            chat::RefusedResult(chat::kNoTerminalToAsk)};
+  }
+  return chat::AnswerLocalCommand(*answer, proposal, allowed_);
 }
 
 core::Status AskTurn::Finish() {
@@ -206,6 +232,8 @@ void AskTurn::Show(const TurnNotice& notice) {
       return Notice("\n[Executing " + subject + ": " + detail + "]\n");
     case TurnNotice::Kind::kLocalCommandFailed:
       return Notice("[" + subject + " failed: " + detail + "]\n");
+    case TurnNotice::Kind::kLocalCommandRefused:
+      return Notice("\n[Refused " + subject + ": " + detail + "]\n");
     case TurnNotice::Kind::kResultNotPosted:
       return Notice("[Warning: failed to submit tool result: " + detail + "]\n");
   }

@@ -3,8 +3,11 @@
 #include <optional>
 #include <string>
 
+#include "chat/turn/command_record_file.h"
+#include "chat/turn/consent.h"
 #include "chat/turn/notice.h"
 #include "chat/turn/thread_recorder.h"
+#include "cli/ask/command_question.h"
 #include "cli/ask/reply_buffer.h"
 #include "cli/ask/terminal_text.h"
 #include "cli/ask/thinking_spinner.h"
@@ -12,6 +15,7 @@
 #include "client/client.h"
 #include "client/event.h"
 #include "client/event_stream.h"
+#include "config/local_commands_setting.h"
 #include "core/context.h"
 #include "core/error.h"
 #include "executor/executor.h"
@@ -70,6 +74,15 @@ class AskTurn {
     question_ = std::move(question);
   }
 
+  // Whether the service's commands run, are asked about on `question` (may
+  // be null: no terminal) or are refused, and where each is recorded.
+  void DecideCommandsWith(config::LocalCommandMode mode, CommandQuestion* question,
+                          chat::CommandRecorder recorder) {
+    mode_ = mode;
+    command_question_ = question;
+    command_recorder_ = std::move(recorder);
+  }
+
  private:
   enum class Next { kContinue, kDone, kOutputClosed };
 
@@ -79,6 +92,7 @@ class AskTurn {
   void AppendToken(const client::Event& event);
   Next OnResponse(const client::Event& event);
   void OnLocalTool(const client::LocalToolData& tool);
+  chat::ConsentStep AskUser(const chat::CommandProposal& proposal);
   core::Status Finish();
   core::Status EndedWithoutDone();
   core::Error Failed(core::Error error);
@@ -101,6 +115,10 @@ class AskTurn {
   std::string thread_id_;
   chat::ThreadRecorder recorder_;
   std::string question_;
+  config::LocalCommandMode mode_ = config::LocalCommandMode::kAuto;
+  CommandQuestion* command_question_ = nullptr;
+  chat::CommandRecorder command_recorder_;
+  chat::SessionAllowList allowed_;
   // The last text written to either stream did not end its line.
   bool line_open_ = false;
 };

@@ -1,11 +1,13 @@
 #include <chrono>
 #include <future>
 
+#include "chat/turn/command_record_file.h"
 #include "chat/turn/request.h"
 #include "cli/ask/ask_json.h"
 #include "cli/ask/chat_ask_message.h"
 #include "cli/ask/chat_ask_turn.h"
 #include "cli/ask/context_refresh.h"
+#include "cli/ask/command_question.h"
 #include "cli/ask/piped_input.h"
 #include "cli/ask/terminal_text.h"
 #include "cli/ask/thinking_spinner.h"
@@ -15,6 +17,7 @@
 #include "cli/handlers.h"
 #include "client/client.h"
 #include "client/http_transfer.h"
+#include "config/local_commands_setting.h"
 #include "config/settings.h"
 #include "core/environment.h"
 #include "executor/executor.h"
@@ -67,6 +70,10 @@ core::Status AskOnce(const Invocation& inv) {
   if (message.empty()) {
     return core::Fail("no message provided. Pass an argument or pipe input via stdin");
   }
+  // Before the login, so a mistyped mode never reaches a turn.
+  core::Result<config::LocalCommandMode> mode =
+      config::GetEffectiveLocalCommandMode(inv.options.local_commands);
+  if (!mode) return core::Fail(mode.error());
   core::Result<config::Credentials> login = LoadLogin();
   if (!login) return core::Fail(login.error());
   // Erased by the turn before its first output, or here on the way out,
@@ -99,6 +106,8 @@ core::Status AskOnce(const Invocation& inv) {
                    AskRenderWidth(inv.io.stdout_tty, TerminalColumns(inv.io.out))};
   AskTurn turn(client, executor, output, turn_ctx);
   turn.RecordThreadWith(RecorderFor(inv, endpoint), std::move(message));
+  std::unique_ptr<CommandQuestion> question = NewTerminalQuestion(inv.io.err, inv.io.stderr_tty);
+  turn.DecideCommandsWith(*mode, question.get(), chat::CommandRecorder::ForProcess());
   core::Status status = turn.Run(**stream);
   // Ending the turn first stops the reader at once, even mid-body.
   end_turn();

@@ -9,6 +9,7 @@
 #include "cli/handlers.h"
 #include "client/client.h"
 #include "config/credentials.h"
+#include "config/local_commands_setting.h"
 #include "config/settings.h"
 #include "core/build_info.h"
 #include "core/environment.h"
@@ -21,6 +22,9 @@ namespace dozurazi::cli {
 // The interactive chat: login, endpoint and account first, so that their
 // failures end the command before the terminal is taken over.
 core::Status runChatStart(const Invocation& inv) {
+  core::Result<config::LocalCommandMode> mode =
+      config::GetEffectiveLocalCommandMode(inv.options.local_commands);
+  if (!mode) return core::Fail(mode.error());
   core::Result<config::Credentials> creds = LoadLogin();
   if (!creds) return core::Fail(creds.error());
 
@@ -63,6 +67,8 @@ core::Status runChatStart(const Invocation& inv) {
   options.check_login = true;
   options.entity_name = inv.options.entity;
   options.recorder = chat::ThreadRecorder::ForProcess(endpoint, *account);
+  options.local_commands = *mode;
+  options.command_recorder = chat::CommandRecorder::ForProcess();
   return chat::Run(std::move(client), std::move(label), std::move(endpoint),
                    std::move(enabledTools), std::move(local), std::move(options));
 }

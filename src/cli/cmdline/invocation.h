@@ -18,6 +18,8 @@ struct Options {
   std::string token;
   std::string thread;
   std::string entity;
+  // `--local-commands` of the root command, `chat ask` and `chat start`.
+  std::string local_commands;
   // The root command's `--version` switch.
   bool version = false;
   // `-c/--continue`: the most recent thread of this endpoint and account.
@@ -28,6 +30,8 @@ struct Options {
   bool raw = false;
   // `chat history --clear`.
   bool clear = false;
+  // `chat history --commands`.
+  bool commands = false;
 };
 
 // The streams a handler talks to, so handlers can run against pipes or

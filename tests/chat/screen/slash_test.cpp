@@ -59,6 +59,7 @@ TEST(SlashHelp, ListsTheCommandsSortedThenTheKeys) {
   EXPECT_TRUE(
       help.starts_with("**Available commands**\n\n"
                        "  /clear  Clear the on-screen transcript\n"
+                       "  /commands  List this session's local commands and what became of them\n"
                        "  /exit  Exit the chat session\n"
                        "  /help  Show available commands and shortcuts\n"
                        "  /login  Re-authenticate with an API token (usage: /login <token>)\n"

@@ -46,8 +46,9 @@ TEST(LocalCommandTest, NoticesNameTheToolTypeAndTheOutcome) {
   } cases[] = {
       {{"c1", "echo hi", "", ""}, Kind::kLocalCommandCompleted, "bash"},
       // The policy refuses; the refusal is the command's outcome.
-      {{"c2", "rm -rf /tmp/x", "", "bash"}, Kind::kLocalCommandFailed, "bash"},
-      {{"c3", "echo hi; reboot", "", ""}, Kind::kLocalCommandFailed, "bash"},
+      {{"c2", "rm -rf /tmp/x", "", "bash"}, Kind::kLocalCommandRefused, "bash"},
+      {{"c3", "echo hi; reboot", "", ""}, Kind::kLocalCommandRefused, "bash"},
+      {{"c4", "cat /nonexistent/file", "", ""}, Kind::kLocalCommandFailed, "bash"},
   };
   for (const auto& c : cases) {
     TurnNotice started = LocalCommandStarted(c.tool);
@@ -60,7 +61,7 @@ TEST(LocalCommandTest, NoticesNameTheToolTypeAndTheOutcome) {
     EXPECT_EQ(finished.kind, c.finished) << c.tool.Command;
     EXPECT_EQ(finished.subject, c.subject);
     EXPECT_EQ(finished.detail, result.Error);
-    if (c.finished == Kind::kLocalCommandFailed) {
+    if (c.finished == Kind::kLocalCommandRefused) {
       EXPECT_FALSE(result.Error.empty());
     }
   }

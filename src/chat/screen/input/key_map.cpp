@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "chat/screen/consent/local_command_step.h"
 #include "chat/screen/input/copy.h"
 #include "chat/screen/input/submit.h"
 #include "chat/screen/stream/stream.h"
@@ -179,6 +180,10 @@ bool KeyMap(Model& m, const tui::Key& key, std::vector<tui::Cmd>& cmds) {
   if (name == "ctrl+c") {
     if (m.turn.streaming && m.turn.cancelFunc) (*m.turn.cancelFunc)();
     cmds.push_back(Quit(m));
+    return true;
+  }
+  if (m.turn.pendingCommand) {
+    cmds.push_back(ConfirmationKey(m, key));
     return true;
   }
   if (m.view.output.open) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chat/screen/consent/pending_command.h"
 #include "chat/screen/input/history.h"
 #include "chat/screen/model/local_commands.h"
 #include "chat/screen/model/tool_state.h"
@@ -118,6 +119,8 @@ struct TurnState {
   Clock::time_point endedAt{};
   // Enter was pressed during the turn: the input is sent when it ends well.
   bool sendQueued = false;
+  // A local command waiting in the confirmation row (`local_commands: ask`).
+  std::optional<PendingCommand> pendingCommand{};
 };
 
 // Who and where the chat talks to, and what a background command captures
@@ -137,6 +140,8 @@ struct SessionState {
   // "chat start --entity": sent with every request of the chat; empty for none.
   std::string entityName{};
   ThreadRecorder threadRecorder{};
+  // Whether the service's commands run, are asked about or are refused.
+  CommandConsent consent{};
   VersionInfo version{};
   // The stored token is being checked in the background; the status bar
   // says so until the answer comes.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "chat/screen/slash/commands_notice.h"
 #include "chat/screen/slash/transcript_export.h"
 #include "chat/screen/view/layout.h"
 #include "chat/screen/view/transcript.h"
@@ -101,6 +102,7 @@ const std::vector<std::pair<std::string, std::string>>& HelpKeys() {
       {"Tab", "Scroll mode: j/k line, u/d page, g/G top/bottom"},
       {"y", "Copy the last reply (scroll mode)"},
       {"o", "A command's whole output (scroll mode)"},
+      {"y/n/a/e", "Answer the confirmation row: run, decline, allow for the session, why"},
   };
   return keys;
 }
@@ -118,6 +120,7 @@ const std::vector<SlashCommand>& SlashCommands() {
   static const std::vector<SlashCommand> table = {
       {"/help", "Show available commands and shortcuts"},
       {"/clear", "Clear the on-screen transcript"},
+      {"/commands", "List this session's local commands and what became of them"},
       {"/login", "Re-authenticate with an API token (usage: /login <token>)"},
       {"/save", "Save the conversation as Markdown (usage: /save [file])"},
       {"/exit", "Exit the chat session"},
@@ -149,6 +152,10 @@ std::pair<bool, tui::Cmd> handleSlashCommand(Model& m, std::string_view text) {
     appendSystemMessage(m, renderSlashHelp(kNoticeProfile), DrawSlashHelp);
   } else if (word == "/clear") {
     ClearTranscript(m);
+  } else if (word == "/commands") {
+    appendSystemMessage(
+        m, FormatSessionCommands(m.session.consent.log->Records(),
+                                 config::LocalCommandModeName(m.session.consent.mode)));
   } else if (word == "/login") {
     return {true, handleLogin(m, arguments)};
   } else if (word == "/save") {
@@ -264,6 +271,10 @@ std::string renderSlashHelp(render::ColorProfile profile) {
   for (const auto& [keys, what] : HelpKeys()) {
     out += "  " + name.Render(keys, profile) + "  " + what + "\n";
   }
+  out +=
+      "\nLocal commands: with local_commands: ask (or --local-commands ask) each one waits\n"
+      "for your answer above the input; off refuses them all; auto runs what the\n"
+      "policy allows.\n";
   return out + "\nAny other input is sent to VEXlar AI.";
 }
 

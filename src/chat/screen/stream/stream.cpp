@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "chat/screen/consent/local_command_step.h"
 #include "chat/screen/input/submit.h"
 #include "chat/screen/stream/thread_recording.h"
 #include "chat/screen/view/transcript.h"
@@ -116,16 +117,9 @@ tui::Cmd OnExecuteLocalTool(Model& m, const Event& event) {
   tool->Location = "cli";
   tool->StartTime = Clock::now();
   m.turn.currentTool = std::move(tool);
-  // The stream is not read while the command runs; its result resumes it.
-  // The command has no deadline of its own beyond the executor's limit, so
-  // cancelling the turn does not stop it.
-  // Leaving the chat ends it, though (LocalCommands).
-  return [executor = m.session.executor, commands = m.session.localCommands,
-          turn = m.turn.cancelFunc, local = *data]() -> tui::Msg {
-    LocalCommands::Running running(*commands);
-    executor::CommandResult result = RunLocalCommand(*executor, commands->context(), local);
-    return TurnMsg{turn, toolResultMsg{local.ToolCallID, std::move(result)}};
-  };
+  // The stream is not read while the command runs (or waits for the user's
+  // answer); its result resumes it.
+  return StartLocalCommand(m, *data);
 }
 
 void OnResponse(Model& m, const Event& event) {
@@ -376,6 +370,9 @@ tui::Cmd HandleTurnMsg(Model& m, const TurnMsg& tagged) {
     // so no read follows (the current turn has its own).
     if (current) RecordToolResult(m, tool->toolCallID, tool->result);
     return PostToolResult(m, tool->toolCallID, tool->result);
+  }
+  if (const auto* question = tagged.msg.As<CommandQuestionMsg>()) {
+    return AskAboutCommand(m, *question, current && m.turn.streaming);
   }
   // After Esc nothing of the cancelled turn counts any more: no read
   // follows and no late event restarts its work.

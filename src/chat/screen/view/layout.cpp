@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "chat/screen/view/confirmation_row.h"
 #include "chat/screen/view/output_view.h"
 #include "chat/screen/view/screen_text.h"
 #include "chat/screen/view/scrollbar.h"
@@ -196,6 +197,11 @@ std::string ScreenBottom(const Model& m, ColorProfile profile) {
     bottom += FormatThreadLink(m.thread.threadURL, m.view.width, profile) + "\n";
   }
   bottom += renderStatusBar(m, profile) + "\n";
+  if (m.turn.pendingCommand) {
+    bottom += FormatConfirmationRow(m.turn.pendingCommand->proposal,
+                                    m.turn.pendingCommand->explained, m.view.width, profile) +
+              "\n";
+  }
   const Style prompt = m.view.focusViewport ? Style().Foreground(render::mutedColor)
                                             : Style().Foreground(render::primaryColor).Bold();
   bottom += prompt.Render("> ", profile);
@@ -449,7 +455,10 @@ std::string FormatDivider(int64_t width, ColorProfile profile) {
 std::string renderStatusBar(const Model& m, ColorProfile profile) {
   std::vector<std::string> parts;
   if (m.session.checkingLogin) parts.emplace_back("Checking your login\u2026");
-  if (m.turn.streaming) {
+  if (m.turn.pendingCommand) {
+    // Esc answers the row now; it does not cancel the turn.
+    parts.emplace_back("Waiting for your answer");
+  } else if (m.turn.streaming) {
     parts.push_back(m.view.spinner.View() + "Processing...");
     parts.push_back(KeyHint("Esc", " cancel", profile));
     if (m.turn.sendQueued)
