@@ -12,4 +12,9 @@ std::string ScrubSecrets(std::string_view text, const std::vector<std::string>& 
   return ScrubSecretShapes(own ? std::string_view(*own) : text);
 }
 
+std::string ScrubOwnSecrets(std::string_view text, const std::vector<std::string>& own_secrets) {
+  std::optional<std::string> own = RedactOwnSecrets(text, own_secrets, false);
+  return own ? std::move(*own) : std::string(text);
+}
+
 }  // namespace dozurazi::executor

@@ -31,4 +31,10 @@ inline constexpr std::string_view kRedacted = "[redacted]";
 // Two passes over the text, each linear in its length.
 std::string ScrubSecrets(std::string_view text, const std::vector<std::string>& own_secrets);
 
+// `text` with `own_secrets` whole (in any case, split, or encoded) replaced
+// by kRedacted, and nothing else: for the program's own output, where an
+// error body the service echoes must not show the token, but a masked
+// token ("vx_live_Q9f3...B4wXy") and the service's words stay.
+std::string ScrubOwnSecrets(std::string_view text, const std::vector<std::string>& own_secrets);
+
 }  // namespace dozurazi::executor

@@ -1,5 +1,7 @@
 #include "cli/auth/login.h"
 
+#include "cli/auth/hidden_token.h"
+
 namespace dozurazi::cli {
 
 core::Result<config::Credentials> LoadLogin() {
@@ -12,6 +14,7 @@ core::Result<config::Credentials> LoadLogin() {
   }
   core::Result<config::Credentials> second = config::LoadCredentials();
   if (!second) return core::Fail(core::Wrap("loading credentials", second.error()));
+  HideTokenInOutput(second->APIToken);
   return second;
 }
 

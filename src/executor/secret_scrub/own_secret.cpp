@@ -96,10 +96,11 @@ size_t MatchBackward(std::string_view text, size_t start, std::string_view patte
 }
 
 // The secret written out, or a piece of it holding one of its halves.
-void FindWritten(std::string_view text, std::string_view secret, std::vector<Span>& spans) {
+void FindWritten(std::string_view text, std::string_view secret, bool halves,
+                 std::vector<Span>& spans) {
   size_t half = secret.size() / 2;
-  bool first_half = half >= kMinOwnSecret;
-  bool second_half = secret.size() - half >= kMinOwnSecret;
+  bool first_half = halves && half >= kMinOwnSecret;
+  bool second_half = halves && secret.size() - half >= kMinOwnSecret;
   std::string_view tail = secret.substr(half);
   // The letters a match can start with, in both cases, for a quick pass
   // over the rest.
@@ -241,11 +242,11 @@ void FindEncoded(std::string_view text, std::string_view secret, std::vector<Spa
 }  // namespace
 
 std::optional<std::string> RedactOwnSecrets(std::string_view text,
-                                            const std::vector<std::string>& secrets) {
+                                            const std::vector<std::string>& secrets, bool halves) {
   std::vector<Span> spans;
   for (const auto& secret : secrets) {
     if (secret.size() < kMinOwnSecret) continue;
-    FindWritten(text, secret, spans);
+    FindWritten(text, secret, halves, spans);
     FindEncoded(text, secret, spans);
   }
   if (spans.empty()) return std::nullopt;

@@ -23,7 +23,10 @@ inline constexpr size_t kMinOwnSecret = 8;
 //   alignments, so "user:TOKEN" in a Basic credential too), hex in either
 //   case, and percent-encoding.
 // Nothing when none of them shows.
+// `halves` off leaves pieces alone: for our own texts, which show a
+// token's first and last characters to tell logins apart.
 std::optional<std::string> RedactOwnSecrets(std::string_view text,
-                                            const std::vector<std::string>& secrets);
+                                            const std::vector<std::string>& secrets,
+                                            bool halves = true);
 
 }  // namespace dozurazi::executor
