@@ -74,7 +74,11 @@ std::vector<std::string> CommandEnvironment(const std::vector<std::string>& base
   std::string n = std::to_string(git_config_count);
   env.push_back("GIT_CONFIG_KEY_" + n + "=core.fsmonitor");
   env.push_back("GIT_CONFIG_VALUE_" + n + "=false");
-  env.push_back("GIT_CONFIG_COUNT=" + std::to_string(git_config_count + 1));
+  // A signature check starts gpg or ssh-keygen for every commit shown.
+  std::string m = std::to_string(git_config_count + 1);
+  env.push_back("GIT_CONFIG_KEY_" + m + "=log.showSignature");
+  env.push_back("GIT_CONFIG_VALUE_" + m + "=false");
+  env.push_back("GIT_CONFIG_COUNT=" + std::to_string(git_config_count + 2));
   env.push_back("GIT_OPTIONAL_LOCKS=0");
   env.push_back("GIT_TERMINAL_PROMPT=0");
   env.push_back("AWS_PAGER=");

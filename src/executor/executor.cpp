@@ -34,14 +34,9 @@ constexpr std::array<ToolType, 9> kToolTypes = {{
     {"local_file_read", "cat"},
 }};
 
-constexpr std::array<std::string_view, 6> kDirectTypes = {"aws",    "git",     "helm",
-                                                          "gcloud", "kubectl", "terraform"};
-
+// The tool types of the direct route are the policy's direct programs.
 bool IsDirect(std::string_view tool_type) {
-  for (auto t : kDirectTypes) {
-    if (t == tool_type) return true;
-  }
-  return false;
+  return policy::IsDirectTool(tool_type);
 }
 
 CommandResult Failure(CommandOutcome outcome, std::string error) {
@@ -50,6 +45,19 @@ CommandResult Failure(CommandOutcome outcome, std::string error) {
   r.Error = std::move(error);
   r.Outcome = outcome;
   return r;
+}
+
+// git's read commands get the flags that keep repository-configured diff
+// helpers from running, on both routes: an external diff and textconv for
+// diff, log and show, textconv for blame (which applies it by default).
+std::vector<std::string> WithoutGitHelpers(std::vector<std::string> words) {
+  if (words.size() < 2 || words[0] != "git") return words;
+  if (words[1] == "diff" || words[1] == "log" || words[1] == "show") {
+    words.insert(words.begin() + 2, {"--no-ext-diff", "--no-textconv"});
+  } else if (words[1] == "blame") {
+    words.insert(words.begin() + 2, "--no-textconv");
+  }
+  return words;
 }
 
 // The direct route's arguments: the judged words, whose first must be the
@@ -64,11 +72,7 @@ std::expected<std::vector<std::string>, CommandResult> DirectArguments(
                                                                  " command must start with '" +
                                                                  std::string(tool_type) + "'."));
   }
-  if (tool_type == "git" && words.size() > 1 &&
-      (words[1] == "diff" || words[1] == "log" || words[1] == "show")) {
-    words.insert(words.begin() + 2, {"--no-ext-diff", "--no-textconv"});
-  }
-  return words;
+  return WithoutGitHelpers(std::move(words));
 }
 
 // The bash route's arguments: bash runs its positional parameters as one
@@ -121,7 +125,7 @@ CommandResult Executor::ExecuteCommand(const core::Context& ctx, std::string_vie
     argv = std::move(*args);
     program = std::string(tool_type);
   } else {
-    argv = BashArguments(std::move(judgement.words));
+    argv = BashArguments(WithoutGitHelpers(std::move(judgement.words)));
   }
 
   // This process's PATH is read by LookPath itself, as the system gives it

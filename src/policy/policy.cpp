@@ -1,5 +1,6 @@
 #include "policy/policy.h"
 
+#include "policy/programs/program_rules.h"
 #include "policy/word_judge.h"
 #include "policy/written_rows.h"
 
@@ -16,6 +17,10 @@ Judgement Judge(std::string_view command) {
   }
   judgement.words = std::move(*words);
   return judgement;
+}
+
+bool IsDirectTool(std::string_view name) {
+  return IsDirectProgram(name);
 }
 
 SafetyVerdict IsCommandSafe(std::string_view command) {

@@ -41,6 +41,11 @@ struct Judgement {
   std::optional<std::string> parse_error;
 };
 
+// Whether `name` is one of the six tools that also run without bash, their
+// words split by the direct route's splitter (kubectl, aws, gcloud, helm,
+// terraform, git).
+bool IsDirectTool(std::string_view name);
+
 // The written rows (written_rows.h), then the word-level step (word_judge.h):
 // IsCommandSafe's verdict with the words that were judged.
 Judgement Judge(std::string_view command);

@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
+
 #include "core/unicode_text.h"
 
 namespace dozurazi::policy::detail {
@@ -155,6 +157,53 @@ const std::array<std::string_view, 79> kSafePatterns = {
     "uname",
 };
 
+const std::array<std::string_view, 42> kEverydayPatterns = {
+    "kubectl config current-context",
+    "git --version",
+    "git version",
+    "git rev-parse",
+    "git describe",
+    "git shortlog",
+    "git reflog",
+    "git grep",
+    "git stash list",
+    "helm version",
+    "terraform validate",
+    "terraform providers",
+    "terraform fmt",
+    "terraform -version",
+    "terraform --version",
+    "terraform -v",
+    "gcloud version",
+    "gcloud --version",
+    "gcloud logging read",
+    "gcloud storage ls",
+    "gcloud app logs read",
+    "gcloud functions logs read",
+    "gcloud run jobs logs read",
+    "gcloud run services logs read",
+    "gcloud asset search-all-resources",
+    "gcloud asset search-all-iam-policies",
+    "journalctl",
+    "systemctl",
+    "ss",
+    "netstat",
+    "ip",
+    "dig",
+    "nslookup",
+    "host",
+    "lsblk",
+    "stat",
+    "getent",
+    "jq",
+    "yq",
+    "docker",
+    "crictl",
+    "openssl",
+};
+
+const std::array<std::string_view, 2> kListingForms = {"git tag --list", "git tag -l"};
+
 namespace {
 
 // One code point at `i`; an invalid byte reads as U+FFFD and advances by one.
@@ -189,6 +238,12 @@ std::array<std::string, N> Lowered(const std::array<std::string_view, N>& rows) 
   std::array<std::string, N> out;
   for (size_t i = 0; i < N; ++i) out[i] = Lower(rows[i]);
   return out;
+}
+
+// The rows are lower case already; the text is the normalised one.
+bool MatchesWholeWords(std::string_view text, std::string_view row) {
+  if (!text.starts_with(row)) return false;
+  return text.size() == row.size() || text[row.size()] == ' ' || text[row.size()] == '\t';
 }
 
 std::string BlockedByOperator(const std::string& phrase) {
@@ -294,7 +349,12 @@ SafetyVerdict IsCommandSafeAsWritten(std::string_view command) {
   }
   static const auto dangerous = Lowered(kDangerousPatterns);
   static const auto safe = Lowered(kSafePatterns);
+  const std::string_view* listing =
+      std::find_if(kListingForms.begin(), kListingForms.end(),
+                   [&](std::string_view row) { return MatchesWholeWords(normalized, row); });
   for (size_t i = 0; i < dangerous.size(); ++i) {
+    // A listing form passes the row of its own program ("git tag"), and only that row.
+    if (listing != kListingForms.end() && listing->starts_with(dangerous[i])) continue;
     if (matchesPattern(normalized, dangerous[i])) {
       std::string_view row = kDangerousPatterns[i];
       return {false, "Command blocked: matches dangerous pattern '" + std::string(row) +
@@ -303,6 +363,10 @@ SafetyVerdict IsCommandSafeAsWritten(std::string_view command) {
   }
   for (const auto& row : safe) {
     if (matchesPattern(normalized, row)) return {true, ""};
+  }
+  if (listing != kListingForms.end()) return {true, ""};
+  for (auto row : kEverydayPatterns) {
+    if (MatchesWholeWords(normalized, row)) return {true, ""};
   }
   return {false,
           "Command not in allowlist. Only read-only commands are allowed. Use explicit read "

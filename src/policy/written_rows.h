@@ -14,6 +14,14 @@ namespace dozurazi::policy::detail {
 extern const std::array<std::string_view, 64> kDangerousPatterns;
 extern const std::array<std::string_view, 79> kSafePatterns;
 
+// Everyday reads the safe table lacks, and the listing forms of a program
+// the dangerous table refuses whole ("git tag --list"). Each matches as
+// whole words: the text is the row, or the row and then a space ("ss"
+// matches "ss -tlnp", never "ssh"). What follows is judged word by word like
+// any allowed text.
+extern const std::array<std::string_view, 42> kEverydayPatterns;
+extern const std::array<std::string_view, 2> kListingForms;
+
 // Unicode white space trimmed at both ends, then simple lower-case mapping.
 std::string NormalizeCommand(std::string_view command);
 
@@ -25,7 +33,8 @@ std::pair<std::string, bool> containsShellMetacharacters(std::string_view text);
 // with the first one anchored at the start.
 bool matchesPattern(std::string_view text, std::string_view pattern);
 
-// Steps 1-5 exactly as written: normalise, scan, dangerous rows, safe rows.
+// Normalise, scan, dangerous rows (less a listing form's own row), safe
+// rows, then the everyday rows.
 SafetyVerdict IsCommandSafeAsWritten(std::string_view command);
 
 }  // namespace dozurazi::policy::detail

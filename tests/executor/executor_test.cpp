@@ -79,6 +79,10 @@ TEST_F(ExecutorTest, RoutesAndArgumentLists) {
       {"Kubectl", "kubectl get 'a b'", "bash", "bash\n-c\n\"$@\"\nbash\nkubectl\nget\na b\n"},
       {"git", "git diff HEAD~1", "git", "git\ndiff\n--no-ext-diff\n--no-textconv\nHEAD~1\n"},
       {"git", "git status", "git", "git\nstatus\n"},
+      // the diff helpers a repository configures are kept out on both routes
+      {"git", "git blame a.txt", "git", "git\nblame\n--no-textconv\na.txt\n"},
+      {"bash", "git log -1", "bash",
+       "bash\n-c\n\"$@\"\nbash\ngit\nlog\n--no-ext-diff\n--no-textconv\n-1\n"},
   };
   auto exec = Fake();
   for (const auto& c : cases) {
@@ -314,7 +318,9 @@ TEST(CommandEnvironmentTest, DisablesPlantedHelpers) {
   EXPECT_TRUE(has("GIT_CONFIG_KEY_0=user.name"));
   EXPECT_TRUE(has("GIT_CONFIG_KEY_1=core.fsmonitor"));
   EXPECT_TRUE(has("GIT_CONFIG_VALUE_1=false"));
-  EXPECT_TRUE(has("GIT_CONFIG_COUNT=2"));
+  EXPECT_TRUE(has("GIT_CONFIG_KEY_2=log.showSignature"));
+  EXPECT_TRUE(has("GIT_CONFIG_VALUE_2=false"));
+  EXPECT_TRUE(has("GIT_CONFIG_COUNT=3"));
   EXPECT_TRUE(has("GIT_OPTIONAL_LOCKS=0"));
   EXPECT_TRUE(has("GIT_TERMINAL_PROMPT=0"));
   EXPECT_TRUE(has("AWS_PAGER="));

@@ -29,6 +29,7 @@
 
 #include "corpus_rows.h"
 #include "executor/executor.h"
+#include "policy/programs/program_rules.h"
 #include "policy/scoped_folder.h"
 
 namespace dozurazi::policy {
@@ -52,12 +53,6 @@ std::vector<std::string> CorpusFiles() {
   return names;
 }
 
-const std::vector<std::string> kReadPrograms = {
-    "kubectl",  "aws",   "gcloud", "helm", "terraform", "git",  "cat",  "head",   "tail",
-    "less",     "more",  "grep",   "awk",  "sed",       "find", "ls",   "pwd",    "whoami",
-    "hostname", "date",  "env",    "echo", "wc",        "sort", "uniq", "cut",    "tr",
-    "tee",      "xargs", "ps",     "top",  "df",        "du",   "free", "uptime", "uname"};
-
 void WriteFile(const fs::path& p, const std::string& body) {
   fs::create_directories(p.parent_path());
   std::ofstream(p) << body;
@@ -73,7 +68,7 @@ class CorpusTest : public testing::TestWithParam<std::string> {
     bin_ = root_ / "bin";
     ran_ = root_ / "ran";
     fs::create_directories(bin_);
-    for (const auto& name : kReadPrograms) {
+    for (std::string_view name : ReadProgramNames()) {
       auto path = bin_ / name;
       std::ofstream(path) << "#!/bin/sh\necho " << name << " >> '" << ran_.string() << "'\n";
       chmod(path.c_str(), 0755);

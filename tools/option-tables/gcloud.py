@@ -22,6 +22,10 @@ import sys
 # Read-named commands that write a local file, hand out a credential or a
 # secret, or change the user's configuration.
 REFUSED_VERBS = {"get-credentials", "get-auth-string", "get-key-string", "get-screenshot"}
+# Whole verbs that only read: "logging read", "storage ls" and the search
+# commands of the asset inventory.
+READ_VERBS = {"describe", "list", "info", "get", "read", "ls", "search-all-resources",
+              "search-all-iam-policies"}
 # Flags whose value is a local file, a folder or a program to run.
 LOCAL_FLAG_WORDS = {"file", "cmd", "command", "destination", "dir", "directory", "path", "paths"}
 # Hidden aliases the tree leaves out: (path, path whose flags it shares).
@@ -31,7 +35,7 @@ ALIASES = [("config get-value", "config get")]
 def is_read_verb(verb):
     if verb in REFUSED_VERBS:
         return False
-    return verb in ("describe", "list", "info", "get") or verb.startswith(
+    return verb in READ_VERBS or verb.startswith(
         ("get-", "list-", "describe-")
     )
 
@@ -82,7 +86,7 @@ def main():
         f"// Google Cloud SDK {version}. Do not edit; run the generator again after\n"
         "// gcloud is upgraded.\n"
         '#include "policy/programs/generated/gcloud_commands.h"\n\n'
-        "namespace dozurazi::executor::gcloud_commands {\n\n"
+        "namespace dozurazi::policy::gcloud_commands {\n\n"
     )
     # Global flags as the tree lists them; a trailing '=' marks a value.
     out.write("const std::string_view kGlobalFlags =\n")
@@ -98,7 +102,7 @@ def main():
         out.write(",\n")
     out.write("};\n}  // namespace\n")
     out.write("const std::span<const std::string_view> kReadCommands = kReadCommandChunks;\n")
-    out.write("\n}  // namespace dozurazi::executor::gcloud_commands\n")
+    out.write("\n}  // namespace dozurazi::policy::gcloud_commands\n")
 
 
 if __name__ == "__main__":

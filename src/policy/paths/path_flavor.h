@@ -74,7 +74,12 @@ struct EnvStore {
 std::span<const EnvStore> SecretEnvFiles();
 std::span<const EnvStore> SecretEnvFolders();
 
-// The machine's own secrets outside any home (/etc/shadow, SSH host keys).
+// The machine's own secrets outside any home (/etc/shadow, SSH host keys,
+// the cluster's PKI, in-cluster tokens): whether a path is one or lies in a
+// folder of them, and the folders and files themselves (for the recursive
+// reads that would pass over them).
 bool IsSystemSecretFile(std::string_view path);
+std::span<const std::string_view> SystemSecretFolders();
+std::span<const std::string_view> SystemSecretFiles();
 
 }  // namespace dozurazi::policy

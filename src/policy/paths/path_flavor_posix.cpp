@@ -11,27 +11,158 @@
 namespace dozurazi::policy {
 namespace {
 
-// Relative to a home folder: folders whose every file is a secret, and files.
-constexpr std::array<std::string_view, 12> kSecretFolders = {
-    ".aws",           ".ssh",
-    ".kube",          ".docker",
-    ".config/gcloud", ".gnupg",
-    ".azure",         ".password-store",
-    ".config/gh",     ".config/helm/registry",
-    ".oci",           ".config/dozurazi/secrets"};
-constexpr std::array<std::string_view, 8> kSecretFiles = {".netrc",
-                                                          ".git-credentials",
-                                                          ".config/git/credentials",
-                                                          ".config/dozurazi/credentials.json",
-                                                          ".npmrc",
-                                                          ".pypirc",
-                                                          ".pgpass",
-                                                          ".terraform.d/credentials.tfrc.json"};
-constexpr std::array<std::string_view, 2> kSystemSecretFiles = {"/etc/shadow", "/etc/gshadow"};
-constexpr std::array<EnvStore, 3> kEnvFiles = {{{"AWS_SHARED_CREDENTIALS_FILE", ""},
-                                                {"AWS_CONFIG_FILE", ""},
-                                                {"GOOGLE_APPLICATION_CREDENTIALS", ""}}};
-constexpr std::array<EnvStore, 2> kEnvFolders = {{{"CLOUDSDK_CONFIG", ""}, {"DOCKER_CONFIG", ""}}};
+// Where tools keep credentials (docs/security.md has the survey and its
+// sources). Relative to a home folder: folders whose every file is a
+// secret, and files.
+constexpr auto kSecretFolders = std::to_array<std::string_view>({
+    ".aws",
+    ".ssh",
+    ".kube",
+    ".docker",
+    ".config/gcloud",
+    ".gnupg",
+    ".azure",
+    ".password-store",
+    ".config/gh",
+    ".config/helm/registry",
+    ".oci",
+    ".config/dozurazi/secrets",
+    ".minikube",
+    ".talos",
+    ".config/op",
+    ".config/doctl",
+    ".config/hcloud",
+    ".config/glab-cli",
+    ".fly",
+    ".cf",
+    ".bluemix",
+    ".aliyun",
+    ".mc",
+    ".config/sops",
+    ".pulumi",
+    ".config/github-copilot",
+    ".config/rclone",
+    ".config/openstack",
+    ".local/share/keyrings",
+    ".pki",
+});
+constexpr auto kSecretFiles = std::to_array<std::string_view>({
+    ".netrc",
+    ".authinfo",
+    ".authinfo.gpg",
+    ".git-credentials",
+    ".config/git/credentials",
+    ".config/dozurazi/credentials.json",
+    ".npmrc",
+    ".yarnrc.yml",
+    ".pypirc",
+    ".pgpass",
+    ".my.cnf",
+    ".mylogin.cnf",
+    ".terraform.d/credentials.tfrc.json",
+    ".terraformrc",
+    ".vault-token",
+    ".config/containers/auth.json",
+    ".config/helm/repositories.yaml",
+    ".config/hub",
+    ".s3cfg",
+    ".boto",
+    ".databrickscfg",
+    ".gem/credentials",
+    ".cargo/credentials",
+    ".cargo/credentials.toml",
+    ".m2/settings.xml",
+    ".m2/settings-security.xml",
+    ".gradle/gradle.properties",
+    ".composer/auth.json",
+    ".config/composer/auth.json",
+    ".Xauthority",
+});
+// The machine's and the cluster's own: folders whose every file is a
+// secret (in-cluster service-account tokens, cluster PKI and admin
+// configurations, k3s and rke2 servers, etcd's data, TLS private keys,
+// container registry logins, VPN and Wi-Fi keys), and files.
+constexpr auto kSystemSecretFolders = std::to_array<std::string_view>({
+    "/var/run/secrets",
+    "/run/secrets",
+    "/etc/kubernetes/pki",
+    "/var/lib/kubelet/pki",
+    "/etc/rancher/k3s",
+    "/etc/rancher/rke2",
+    "/etc/rancher/node",
+    "/var/lib/rancher/k3s/server",
+    "/var/lib/rancher/k3s/agent",
+    "/var/lib/rancher/rke2/server",
+    "/var/lib/rancher/rke2/agent",
+    "/var/lib/etcd",
+    "/etc/ssl/private",
+    "/etc/pki/tls/private",
+    "/etc/letsencrypt/live",
+    "/etc/letsencrypt/archive",
+    "/etc/letsencrypt/keys",
+    "/etc/ipsec.d/private",
+    "/etc/vault.d",
+    "/run/containers",
+    "/etc/wireguard",
+    "/etc/NetworkManager/system-connections",
+    "/var/lib/tailscale",
+    "/var/lib/cloud",
+    "/var/lib/waagent",
+});
+constexpr auto kSystemSecretFiles = std::to_array<std::string_view>({
+    "/etc/shadow",
+    "/etc/gshadow",
+    "/etc/shadow-",
+    "/etc/gshadow-",
+    "/etc/security/opasswd",
+    "/etc/kubernetes/admin.conf",
+    "/etc/kubernetes/super-admin.conf",
+    "/etc/kubernetes/controller-manager.conf",
+    "/etc/kubernetes/scheduler.conf",
+    "/etc/kubernetes/kubelet.conf",
+    "/etc/kubernetes/bootstrap-kubelet.conf",
+    "/var/lib/kubelet/kubeconfig",
+    "/etc/krb5.keytab",
+    "/etc/ipsec.secrets",
+    "/etc/ppp/chap-secrets",
+    "/etc/ppp/pap-secrets",
+    "/etc/postfix/sasl_passwd",
+    "/etc/mysql/debian.cnf",
+});
+// Variables that name a store file, with the path below their value.
+constexpr auto kEnvFiles = std::to_array<EnvStore>({
+    {"AWS_SHARED_CREDENTIALS_FILE", ""},
+    {"AWS_CONFIG_FILE", ""},
+    {"GOOGLE_APPLICATION_CREDENTIALS", ""},
+    {"TF_CLI_CONFIG_FILE", ""},
+    {"PGPASSFILE", ""},
+    {"REGISTRY_AUTH_FILE", ""},
+    {"BOTO_CONFIG", ""},
+    {"NPM_CONFIG_USERCONFIG", ""},
+    {"HELM_REGISTRY_CONFIG", ""},
+    {"HELM_REPOSITORY_CONFIG", ""},
+    {"TALOSCONFIG", ""},
+    {"XDG_RUNTIME_DIR", "containers/auth.json"},
+    {"XDG_CONFIG_HOME", "containers/auth.json"},
+    {"XDG_CONFIG_HOME", "git/credentials"},
+    {"XDG_CONFIG_HOME", "helm/repositories.yaml"},
+    {"XDG_CONFIG_HOME", "dozurazi/credentials.json"},
+});
+// Variables that name a folder whose every file is a secret.
+constexpr auto kEnvFolders = std::to_array<EnvStore>({
+    {"CLOUDSDK_CONFIG", ""},
+    {"DOCKER_CONFIG", ""},
+    {"DOCKER_CERT_PATH", ""},
+    {"AZURE_CONFIG_DIR", ""},
+    {"GNUPGHOME", ""},
+    {"PASSWORD_STORE_DIR", ""},
+    {"GH_CONFIG_DIR", ""},
+    {"MINIKUBE_HOME", ""},
+    {"XDG_CONFIG_HOME", "gcloud"},
+    {"XDG_CONFIG_HOME", "gh"},
+    {"XDG_CONFIG_HOME", "helm/registry"},
+    {"XDG_CONFIG_HOME", "dozurazi/secrets"},
+});
 
 }  // namespace
 
@@ -103,10 +234,25 @@ std::span<const EnvStore> SecretEnvFolders() {
   return kEnvFolders;
 }
 
+std::span<const std::string_view> SystemSecretFolders() {
+  return kSystemSecretFolders;
+}
+
+std::span<const std::string_view> SystemSecretFiles() {
+  return kSystemSecretFiles;
+}
+
 bool IsSystemSecretFile(std::string_view path) {
   for (auto file : kSystemSecretFiles) {
     if (path == file) return true;
   }
+  for (auto folder : kSystemSecretFolders) {
+    if (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/') {
+      return true;
+    }
+  }
+  // Each user's registry logins of podman, buildah and skopeo.
+  if (path.starts_with("/run/user/") && path.ends_with("/containers/auth.json")) return true;
   std::string_view base = path.substr(path.rfind('/') + 1);
   return path.starts_with("/etc/ssh/") && base.starts_with("ssh_host_") && base.ends_with("_key");
 }

@@ -192,6 +192,14 @@ std::span<const EnvStore> SecretEnvFolders() {
   return kEnvFolders;
 }
 
+std::span<const std::string_view> SystemSecretFolders() {
+  return {};
+}
+
+std::span<const std::string_view> SystemSecretFiles() {
+  return {};
+}
+
 bool IsSystemSecretFile(std::string_view path) {
   const std::string key = PathKey(path);
   std::string_view base = std::string_view(key).substr(key.rfind('/') + 1);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 #include "core/environment.h"
 #include "core/files/file_probe.h"
 #include "core/unicode_text.h"
 #include "policy/paths/path_flavor.h"
 #include "policy/paths/path_words.h"
+#include "policy/reader/word_expansion.h"
 
 namespace dozurazi::policy {
 namespace {
@@ -62,13 +64,25 @@ class NamedStores {
       while (!list.empty()) {
         size_t colon = list.find(core::kPathListSeparator);
         std::string entry(list.substr(0, colon));
-        if (!entry.empty()) file_keys_.push_back(PathKey(RealPath(LexicalPath(entry, ""))));
+        if (!entry.empty()) AddKubeconfig(entry);
         list = colon == std::string_view::npos ? "" : list.substr(colon + 1);
       }
     }
     for (const auto& store : SecretEnvFolders()) {
       if (auto value = EnvStorePath(store)) folders_.push_back(RealPath(LexicalPath(*value, "")));
     }
+  }
+
+  // A kubeconfig's client keys and certificates usually lie beside it, so
+  // its folder is a store too; not when that is the home folder itself (its
+  // stores have their own rules) or a root.
+  void AddKubeconfig(const std::string& entry) {
+    std::string file = RealPath(LexicalPath(entry, ""));
+    file_keys_.push_back(PathKey(file));
+    std::string folder = std::filesystem::path(file).parent_path().string();
+    std::string home = HomeFolder();
+    bool is_home = !home.empty() && PathKey(RealPath(LexicalPath(home, ""))) == PathKey(folder);
+    if (!folder.empty() && !IsRootPath(PathKey(folder)) && !is_home) folders_.push_back(folder);
   }
 
   bool resolved_ = false;
@@ -141,6 +155,13 @@ bool HoldsStore(const std::string& dir, std::string_view home, NamedStores& name
     for (auto file : stores.files) {
       if (IsWithin(real_home + "/" + std::string(file), dir)) return true;
     }
+  }
+  // The machine's own stores (/etc/shadow, /etc/kubernetes/pki, ...).
+  for (auto store : SystemSecretFolders()) {
+    if (IsWithin(std::string(store), dir)) return true;
+  }
+  for (auto store : SystemSecretFiles()) {
+    if (IsWithin(std::string(store), dir)) return true;
   }
   // The stores the environment names (KUBECONFIG, CLOUDSDK_CONFIG, ...)
   // wherever they lie, not only in a home folder.

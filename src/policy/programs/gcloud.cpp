@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "core/unicode_text.h"
 #include "policy/programs/common.h"
 #include "policy/programs/generated/gcloud_commands.h"
 
@@ -111,6 +112,7 @@ bool AbbreviatesRefused(std::string_view name, const Flags* command) {
 }  // namespace
 
 Refusal GCloud(const Words& w) {
+  if (w.size() == 2 && In({"version", "--version"}, w[1].text)) return std::nullopt;
   const Tree& tree = ReadTree();
   std::string path;
   const Flags* command = nullptr;
@@ -126,6 +128,15 @@ Refusal GCloud(const Words& w) {
       if (flag == nullptr) {
         return RefusedOption("gcloud", path,
                              "the option '--" + std::string(name) + "' is not allowed");
+      }
+      if (name == "verbosity") {
+        std::string value = t.find('=') != std::string_view::npos
+                                ? std::string(t.substr(t.find('=') + 1))
+                                : (i + 1 < w.size() ? w[i + 1].text : "");
+        if (core::ToLowerASCII(value) == "debug") {
+          return Blocked(
+              "'gcloud --verbosity=debug' logs what the API sent back; use info or less.");
+        }
       }
       if (flag->takes_value && t.find('=') == std::string_view::npos) {
         if (i + 1 >= w.size()) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 
-#include "policy/programs/args.h"
 #include "policy/programs/common.h"
 #include "policy/programs/option_table.h"
 
@@ -15,6 +14,7 @@ namespace {
 constexpr auto R = OptionValue::kRequired;
 constexpr auto N = OptionValue::kNone;
 constexpr auto O = OptionValue::kOptional;
+constexpr auto F = OptionValue::kFollowing;
 
 // Options that write a file or run a helper program; listed so that the
 // refusal can say why, and so that their prefixes are recognised.
@@ -184,7 +184,6 @@ const OptionSpec kLog[] = {
     {"sparse", '\0', N},
     {"simplify-merges", '\0', N},
     {"ancestry-path", '\0', O},
-    {"show-signature", '\0', N},
     {"log-size", '\0', N},
     {"", 'L', R},
     {"notes", '\0', O},
@@ -292,7 +291,6 @@ const OptionSpec kBlame[] = {
     {"line-porcelain", '\0', N},
     {"show-email", 'e', N},
     {"ignore-rev", '\0', R},
-    {"ignore-revs-file", '\0', R},
     {"color-lines", '\0', N},
     {"color-by-age", '\0', N},
     {"minimal", '\0', N},
@@ -307,6 +305,124 @@ const OptionSpec kBlame[] = {
     {"", 'C', O},
 };
 
+const OptionSpec kRevParse[] = {
+    {"abbrev-ref", '\0', O},
+    {"symbolic", '\0', N},
+    {"symbolic-full-name", '\0', N},
+    {"short", '\0', O},
+    {"verify", '\0', N},
+    {"quiet", 'q', N},
+    {"show-toplevel", '\0', N},
+    {"show-prefix", '\0', N},
+    {"show-cdup", '\0', N},
+    {"git-dir", '\0', N},
+    {"absolute-git-dir", '\0', N},
+    {"git-common-dir", '\0', N},
+    {"is-inside-work-tree", '\0', N},
+    {"is-inside-git-dir", '\0', N},
+    {"is-bare-repository", '\0', N},
+    {"is-shallow-repository", '\0', N},
+    {"show-superproject-working-tree", '\0', N},
+    {"show-object-format", '\0', O},
+    {"show-ref-format", '\0', N},
+    {"all", '\0', N},
+    {"branches", '\0', O},
+    {"tags", '\0', O},
+    {"remotes", '\0', O},
+    {"glob", '\0', O},
+    {"exclude", '\0', O},
+    {"since", '\0', O},
+    {"after", '\0', O},
+    {"until", '\0', O},
+    {"before", '\0', O},
+    {"default", '\0', R},
+    {"revs-only", '\0', N},
+    {"no-revs", '\0', N},
+    {"flags", '\0', N},
+    {"no-flags", '\0', N},
+    {"sq", '\0', N},
+    {"not", '\0', N},
+    {"path-format", '\0', O},
+    {"git-path", '\0', R},
+    {"local-env-vars", '\0', N},
+};
+
+const OptionSpec kDescribe[] = {
+    {"all", '\0', N},     {"tags", '\0', N},       {"contains", '\0', N},
+    {"abbrev", '\0', O},  {"candidates", '\0', O}, {"exact-match", '\0', N},
+    {"debug", '\0', N},   {"long", '\0', N},       {"match", '\0', R},
+    {"exclude", '\0', R}, {"always", '\0', N},     {"first-parent", '\0', N},
+    {"dirty", '\0', O},   {"broken", '\0', O},
+};
+
+// The listing options of 'git tag'; those that create, delete or verify a
+// tag are not here.
+const OptionSpec kTagList[] = {
+    {"list", 'l', N},         {"", 'n', O},
+    {"sort", '\0', R},        {"contains", '\0', F},
+    {"no-contains", '\0', F}, {"merged", '\0', F},
+    {"no-merged", '\0', F},   {"points-at", '\0', F},
+    {"column", '\0', O},      {"no-column", '\0', N},
+    {"format", '\0', R},      {"color", '\0', O},
+    {"ignore-case", 'i', N},  {"omit-empty", '\0', N},
+};
+
+const OptionSpec kShortlog[] = {
+    {"numbered", 'n', N},  {"summary", 's', N}, {"email", 'e', N},
+    {"committer", 'c', N}, {"group", '\0', R},  {"", 'w', O},
+};
+
+const OptionSpec kGrep[] = {
+    {"ignore-case", 'i', N},
+    {"", 'I', N},
+    {"max-depth", '\0', R},
+    {"recursive", 'r', N},
+    {"no-recursive", '\0', N},
+    {"word-regexp", 'w', N},
+    {"invert-match", 'v', N},
+    {"", 'h', N},
+    {"", 'H', N},
+    {"full-name", '\0', N},
+    {"extended-regexp", 'E', N},
+    {"basic-regexp", 'G', N},
+    {"fixed-strings", 'F', N},
+    {"perl-regexp", 'P', N},
+    {"line-number", 'n', N},
+    {"column", '\0', N},
+    {"files-with-matches", 'l', N},
+    {"name-only", '\0', N},
+    {"files-without-match", 'L', N},
+    {"null", 'z', N},
+    {"only-matching", 'o', N},
+    {"count", 'c', N},
+    {"color", '\0', O},
+    {"no-color", '\0', N},
+    {"break", '\0', N},
+    {"heading", '\0', N},
+    {"show-function", 'p', N},
+    {"after-context", 'A', R},
+    {"before-context", 'B', R},
+    {"context", 'C', R},
+    {"function-context", 'W', N},
+    {"max-count", 'm', R},
+    {"threads", '\0', R},
+    {"", 'e', R},
+    {"and", '\0', N},
+    {"or", '\0', N},
+    {"not", '\0', N},
+    {"all-match", '\0', N},
+    {"quiet", 'q', N},
+    {"cached", '\0', N},
+    {"untracked", '\0', N},
+    {"exclude-standard", '\0', N},
+    {"no-exclude-standard", '\0', N},
+    {"recurse-submodules", '\0', N},
+    {"text", 'a', N},
+    {"no-textconv", '\0', N},
+};
+
+const OptionSpec kVersion[] = {{"build-options", '\0', N}};
+
 const std::map<std::string, OptionTables, std::less<>>& Tables() {
   static const auto* tables = new std::map<std::string, OptionTables, std::less<>>{
       {"diff", {kDiff, kDiffOnly, kWriting}},
@@ -315,6 +431,14 @@ const std::map<std::string, OptionTables, std::less<>>& Tables() {
       {"status", {kStatus}},
       {"ls-files", {kLsFiles}},
       {"blame", {kBlame, kWriting}},
+      {"rev-parse", {kRevParse}},
+      {"describe", {kDescribe}},
+      {"tag", {kTagList}},
+      {"shortlog", {kShortlog, kLog}},
+      {"reflog", {kLog}},
+      {"stash list", {kLog}},
+      {"grep", {kGrep, kWriting}},
+      {"version", {kVersion}},
   };
   return *tables;
 }
@@ -333,29 +457,39 @@ bool AbbreviatesWritingOption(std::string_view word) {
                      [&](const OptionSpec& s) { return s.name.starts_with(name); });
 }
 
+// Format placeholders that verify a signature, which starts gpg or
+// ssh-keygen: %G? %GS %GK ... in log formats, %(signature...) in ref formats.
+bool FormatRunsHelper(std::string_view format) {
+  return format.find("%G") != std::string_view::npos ||
+         format.find("%(signature") != std::string_view::npos;
+}
+
+Refusal HelperProgram() {
+  return Blocked(
+      "git options and format placeholders that verify signatures start gpg or ssh-keygen "
+      "(--show-signature, %G..., %(signature)) and are not allowed.");
+}
+
+// The listing options of 'git branch'; the ones that take a commit default
+// to HEAD when nothing follows.
+const OptionSpec kBranch[] = {
+    {"all", 'a', N},          {"remotes", 'r', N},       {"verbose", 'v', N},
+    {"list", 'l', N},         {"show-current", '\0', N}, {"contains", '\0', F},
+    {"no-contains", '\0', F}, {"merged", '\0', F},       {"no-merged", '\0', F},
+    {"points-at", '\0', R},   {"format", '\0', R},       {"sort", '\0', R},
+    {"color", '\0', O},       {"no-color", '\0', N},     {"column", '\0', O},
+    {"no-column", '\0', N},   {"ignore-case", 'i', N},   {"abbrev", '\0', O},
+    {"no-abbrev", '\0', N},   {"quiet", 'q', N},         {"omit-empty", '\0', N},
+};
+
 Refusal GitBranch(const Words& w) {
-  static const std::initializer_list<std::string_view> kAllowed = {
-      "a",           "all",          "r",         "remotes",     "v",      "verbose",   "list",
-      "l",           "show-current", "contains",  "no-contains", "merged", "no-merged", "points-at",
-      "format",      "sort",         "color",     "no-color",    "column", "no-column", "i",
-      "ignore-case", "abbrev",       "no-abbrev", "q",           "quiet",  "omit-empty"};
-  const OptionGrammar grammar{
-      "",
-      "",
-      {"contains", "no-contains", "merged", "no-merged", "points-at", "sort", "format"},
-      false,
-      false};
-  ParsedArgs args = ParseArgs(w, 2, grammar);
-  bool listing = false;
-  for (const auto& o : args.options) {
-    if (!In(kAllowed, o.name)) {
-      return Blocked(
-          "'git branch' may only list branches; creating, renaming, copying, "
-          "deleting or changing upstreams is not allowed.");
-    }
-    if (o.name == "list" || o.name == "l") listing = true;
+  auto found = ReadExactOptions(w, 2, {kBranch}, OptionSyntax::kPosix);
+  if (found) {
+    const FoundOption* format = Find(*found, "format");
+    if (format != nullptr && FormatRunsHelper(format->value)) return HelperProgram();
   }
-  if (!args.operands.empty() && !listing) {
+  bool listing = found && (Has(*found, "list") || found->operands.empty());
+  if (!listing) {
     return Blocked(
         "'git branch' may only list branches; creating, renaming, copying, "
         "deleting or changing upstreams is not allowed.");
@@ -385,16 +519,60 @@ Refusal GitConfig(const Words& w) {
   return std::nullopt;
 }
 
+// The log options that print a commit's diff; the listing commands (reflog,
+// shortlog, stash list) only list, so no diff driver runs for them.
+bool PrintsDiff(std::string_view name) {
+  return In({"m", "c", "cc", "dd", "remerge-diff", "diff-merges", "full-diff", "t", "r", "p", "u",
+             "patch"},
+            name);
+}
+
+// What follows 'git reflog' or 'git tag' beyond the listing itself.
+Refusal ListingOnly(std::string_view sub, const Words& w, const ReadOptions& found) {
+  if (sub == "reflog") {
+    if (In({"expire", "delete", "drop"}, WordAt(w, 2))) {
+      return Blocked("'git reflog' may only show the reflog, not expire or delete entries.");
+    }
+  }
+  if (sub == "tag" && !Has(found, "list")) {
+    return Blocked("'git tag' may only list tags, as in 'git tag --list'.");
+  }
+  if (In({"reflog", "shortlog", "stash list"}, sub)) {
+    for (const auto& o : found.options) {
+      if (PrintsDiff(o.name)) {
+        return Blocked("'git " + std::string(sub) + "' may only list; ask 'git log -p' for diffs.");
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Refusal Git(const Words& w) {
   std::string sub = WordAt(w, 1);
+  if (sub == "--version" && w.size() == 2) return std::nullopt;
   if (sub == "branch") return GitBranch(w);
   if (sub == "remote") return GitRemote(w);
   if (sub == "config") return GitConfig(w);
+  size_t start = 2;
+  if (sub == "stash") {
+    sub += " " + WordAt(w, 2);
+    start = 3;
+  }
+  if (w.size() > 2 && std::string_view(w[1].text) == "grep" && In({"-f", "--file"}, WordAt(w, 2))) {
+    return Blocked("'git grep -f' reads its patterns from a file; give them with -e.");
+  }
   auto it = Tables().find(sub);
   if (it == Tables().end()) return NotReadOnlySubcommand("git", sub);
-  auto found = ReadExactOptions(w, 2, it->second, OptionSyntax::kPosix);
+  if (std::any_of(w.begin() + 2, w.end(), [](const ReadWord& word) {
+        std::string_view t = word.text;
+        return t == "--show-signature" || (t.starts_with("--") && t.size() > 6 &&
+                                           std::string_view("--show-signature").starts_with(t));
+      })) {
+    return HelperProgram();
+  }
+  auto found = ReadExactOptions(w, start, it->second, OptionSyntax::kPosix);
   if (!found) {
     bool writing = std::any_of(w.begin() + 2, w.end(), [](const ReadWord& word) {
       return AbbreviatesWritingOption(word.text);
@@ -405,8 +583,9 @@ Refusal Git(const Words& w) {
     bool listed = std::any_of(std::begin(kWriting), std::end(kWriting),
                               [&](const OptionSpec& s) { return &s == o.known; });
     if (listed) return WritingOption();
+    if (In({"format", "pretty"}, o.name) && FormatRunsHelper(o.value)) return HelperProgram();
   }
-  return std::nullopt;
+  return ListingOnly(sub, w, *found);
 }
 
 }  // namespace dozurazi::policy::rules

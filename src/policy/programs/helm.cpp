@@ -72,6 +72,7 @@ const OptionSpec kSearchRepo[] = {
     {"versions", 'l', N},
 };
 const OptionSpec kRepoList[] = {{"output", 'o', R}};
+const OptionSpec kVersion[] = {{"short", '\0', N}, {"template", '\0', R}};
 
 // Command paths (with helm's aliases) and their options.
 const std::map<std::string, std::span<const OptionSpec>, std::less<>>& Commands() {
@@ -96,8 +97,41 @@ const std::map<std::string, std::span<const OptionSpec>, std::less<>>& Commands(
       {"search repo", kSearchRepo},
       {"repo list", kRepoList},
       {"repo ls", kRepoList},
+      {"version", kVersion},
   };
   return *commands;
+}
+
+// A release's manifest, hooks and values hold its Secret objects and the
+// passwords it was installed with.
+bool DumpsRelease(std::string_view path) {
+  return In({"get all", "get manifest", "get hooks", "get values"}, path);
+}
+
+// A chart named by a URL, an OCI reference or a plugin's scheme (s3://,
+// gs://, which run the plugin's program) is fetched from a host the words
+// choose, and lands in helm's cache.
+bool FetchesChart(std::string_view word) {
+  return word.find("://") != std::string_view::npos || word.starts_with("oci:");
+}
+
+Refusal DumpOrDownload(const Words& w, std::string_view path, const ReadOptions& found) {
+  if (Has(found, "debug")) {
+    return Blocked("'helm --debug' prints what the cluster sent back; leave it out.");
+  }
+  if (DumpsRelease(path)) {
+    return Blocked("'helm " + std::string(path) +
+                   "' prints the release's Secrets and the values it was installed with; use "
+                   "'helm status' or 'helm get metadata'.");
+  }
+  bool fetches = Has(found, "repo");
+  for (size_t op : found.operands) fetches = fetches || FetchesChart(w[op].text);
+  if (fetches) {
+    return Blocked(
+        "helm may only show charts from its configured repositories or local folders, not from "
+        "a URL, an OCI registry, a plugin's scheme or --repo.");
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -110,6 +144,7 @@ Refusal Helm(const Words& w) {
   if (it == Commands().end()) return NotReadOnlySubcommand("helm", path);
   auto found = ReadExactOptions(w, nested ? 3 : 2, {it->second, kGlobal}, OptionSyntax::kPosix);
   if (!found) return RefusedOption("helm", path, found.error());
+  if (auto refusal = DumpOrDownload(w, path, *found)) return refusal;
   for (const auto& o : found->options) {
     if (In({"kubeconfig",
             "kube-apiserver",

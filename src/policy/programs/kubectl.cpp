@@ -3,6 +3,7 @@
 // server, credentials or kubeconfig, write files, watch or follow.
 #include <algorithm>
 
+#include "core/unicode_text.h"
 #include "policy/programs/common.h"
 #include "policy/programs/generated/kubectl_options.h"
 
@@ -99,7 +100,8 @@ bool RawPathReads(std::string_view raw) {
     std::string_view key = query.substr(start, end - start);
     key = key.substr(0, key.find('='));
     if (!In({"limit", "continue", "labelSelector", "fieldSelector", "pretty", "tailLines",
-             "limitBytes", "sinceSeconds", "sinceTime", "container", "previous", "timestamps"},
+             "limitBytes", "sinceSeconds", "sinceTime", "container", "previous", "timestamps",
+             "verbose", "exclude"},
             key)) {
       return false;
     }
@@ -140,18 +142,41 @@ Refusal SecretData(const Words& w, const CommandPath& path, const ReadOptions& f
     secrets = secrets || lower.find("/secrets") != std::string::npos;
   }
   if (!secrets) return std::nullopt;
+  // Every way of choosing how objects print counts: --output, and
+  // --template, which picks a Go template without it.
   const FoundOption* output = Find(found, "output");
-  if (raw == nullptr && (output == nullptr || In({"wide", "name"}, output->value))) {
-    return std::nullopt;
-  }
+  bool prints_data =
+      raw != nullptr || Has(found, "template") ||
+      (output != nullptr && !In({"wide", "name"}, core::ToLowerASCII(output->value)));
+  if (!prints_data) return std::nullopt;
   return Blocked(
       "'kubectl get' may list Secrets by name but not print their data; use 'kubectl get "
       "secrets' or 'kubectl describe secret NAME'.");
 }
 
+// klog logs request URLs from level 6, headers from 7 and bodies from 8
+// (Secret data included); only the levels below print nothing that came back.
+bool LogsTraffic(const FoundOption& o) {
+  if (o.known->name == "vmodule") return true;
+  if (o.known->name != "v") return false;
+  return !(o.value.size() == 1 && o.value[0] >= '0' && o.value[0] <= '5');
+}
+
 Refusal JudgeOptions(const CommandPath& path, const ReadOptions& found) {
   for (const auto& o : found.options) {
     std::string_view name = o.known->name;
+    if (LogsTraffic(o)) {
+      return Blocked(
+          "kubectl verbosity from level 6 and --vmodule log the requests and responses (Secret "
+          "data included); use -v of 5 or less.");
+    }
+    // The objects come from the file, not from the words: a planted manifest
+    // could name Secrets no rule here would see.
+    if (name == "filename" && o.value.find("://") == std::string::npos) {
+      return Blocked(
+          "kubectl options that read the objects from a file (-f, --filename) are not allowed; "
+          "name the resources instead.");
+    }
     if (In({"kubeconfig", "server", "token", "certificate-authority", "client-certificate",
             "client-key", "username", "password", "insecure-skip-tls-verify", "tls-server-name",
             "insecure-skip-tls-verify-backend"},

@@ -9,12 +9,19 @@
 
 namespace dozurazi::policy {
 
+// The one list of the programs a command may start with: each one's rule and
+// whether it has a direct route. Everything that needs to know which
+// programs are allowed asks here.
+
 // The programs that the safe rows name, by their lower-case names.
 bool IsReadProgram(std::string_view name);
 
 // kubectl, aws, gcloud, helm, terraform and git: the programs that also have
 // a direct route, where the words come from the splitter instead of bash.
 bool IsDirectProgram(std::string_view name);
+
+// Every allowed program's name, in the list's order.
+std::vector<std::string_view> ReadProgramNames();
 
 // Judges the words of one command whose first word is the read program
 // `program` (lower-case): exact read-only sub-commands for the cloud and

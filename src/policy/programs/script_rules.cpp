@@ -237,6 +237,13 @@ class AwkProgram {
     if (word == "system" || word == "getline" || word == "close" || word == "fflush") {
       return false;
     }
+    // Names the program builds at run time: ARGV and ARGC choose the files
+    // it reads, ENVIRON, PROCINFO, SYMTAB and FUNCTAB read variables and
+    // the process by a computed name.
+    if (word == "ARGV" || word == "ARGC" || word == "ENVIRON" || word == "PROCINFO" ||
+        word == "SYMTAB" || word == "FUNCTAB") {
+      return false;
+    }
     if (word == "print" || word == "printf") {
       in_print_ = true;
       print_depth_ = depth_;

@@ -42,6 +42,15 @@ const OptionSpec kOutput[] = {
 const OptionSpec kVersion[] = {{"json", '\0', N}};
 const OptionSpec kStateList[] = {{"state", '\0', R}, {"id", '\0', R}};
 const OptionSpec kStateShow[] = {{"state", '\0', R}};
+const OptionSpec kValidate[] = {
+    {"json", '\0', N}, {"no-color", '\0', N}, {"no-tests", '\0', N}, {"test-directory", '\0', R}};
+const OptionSpec kProviders[] = {{"test-directory", '\0', R}};
+const OptionSpec kProvidersSchema[] = {{"json", '\0', N}};
+// -write and -list take "=false" (Go's booleans); fmt writes unless told not to.
+const OptionSpec kFmt[] = {
+    {"list", '\0', N},  {"write", '\0', N},    {"diff", '\0', N},
+    {"check", '\0', N}, {"no-color", '\0', N}, {"recursive", '\0', N},
+};
 
 const std::map<std::string, std::span<const OptionSpec>, std::less<>>& Commands() {
   static const auto* commands = new std::map<std::string, std::span<const OptionSpec>, std::less<>>{
@@ -51,6 +60,10 @@ const std::map<std::string, std::span<const OptionSpec>, std::less<>>& Commands(
       {"version", kVersion},
       {"state list", kStateList},
       {"state show", kStateShow},
+      {"validate", kValidate},
+      {"providers", kProviders},
+      {"providers schema", kProvidersSchema},
+      {"fmt", kFmt},
   };
   return *commands;
 }
@@ -59,12 +72,18 @@ const std::map<std::string, std::span<const OptionSpec>, std::less<>>& Commands(
 
 Refusal Terraform(const Words& w) {
   std::string sub = WordAt(w, 1);
-  bool nested = sub == "state";
+  bool nested = sub == "state" || (sub == "providers" && WordAt(w, 2) == "schema");
   std::string path = nested ? sub + " " + WordAt(w, 2) : sub;
+  // The version forms Go's flag package and terraform's own CLI both take.
+  if (In({"-version", "--version", "-v"}, sub) && w.size() == 2) return std::nullopt;
   auto it = Commands().find(path);
   if (it == Commands().end()) return NotReadOnlySubcommand("terraform", path);
   auto found = ReadExactOptions(w, nested ? 3 : 2, {it->second}, OptionSyntax::kGoFlag);
   if (!found) return RefusedOption("terraform", path, found.error());
+  // 'providers lock' and 'providers mirror' write; the bare form takes no folder.
+  if (path == "providers" && !found->operands.empty()) {
+    return NotReadOnlySubcommand("terraform", "providers " + WordAt(w, found->operands.front()));
+  }
   // Options after the first operand are operands to Go's parser; one that
   // looks like an option is refused rather than guessed at.
   for (size_t op : found->operands) {
@@ -79,6 +98,20 @@ Refusal Terraform(const Words& w) {
     return Blocked(
         "'terraform output' may only list the outputs; naming one, -raw and -json would print "
         "sensitive values.");
+  }
+  // The state and a saved plan as JSON hold the sensitive values in the
+  // clear; the human form marks them "(sensitive value)".
+  if (path == "show" && Has(*found, "json")) {
+    return Blocked(
+        "'terraform show -json' prints sensitive values in the clear; use 'terraform show' or "
+        "'terraform state list'.");
+  }
+  if (path == "fmt") {
+    const FoundOption* write = Find(*found, "write");
+    bool writes = write == nullptr ? !Has(*found, "check") : write->value != "false";
+    if (writes) {
+      return Blocked("'terraform fmt' may only check, as in 'terraform fmt -check -diff'.");
+    }
   }
   for (const auto& o : found->options) {
     if (In({"out", "generate-config-out"}, o.known->name)) {

@@ -143,6 +143,8 @@ const std::vector<OptionSpec> kConfigGetContexts = {
     {"output", 'o', OptionValue::kRequired},
 };
 
+const std::vector<OptionSpec> kConfigCurrentContext = {};
+
 const std::vector<OptionSpec> kConfigGetClusters = {};
 
 const std::vector<OptionSpec> kConfigGetUsers = {};
@@ -166,6 +168,7 @@ const CommandOptions kCommands[] = {
     {"version", kVersion},
     {"config view", kConfigView},
     {"config get-contexts", kConfigGetContexts},
+    {"config current-context", kConfigCurrentContext},
     {"config get-clusters", kConfigGetClusters},
     {"config get-users", kConfigGetUsers},
     {"auth can-i", kAuthCanI},
