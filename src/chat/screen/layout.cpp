@@ -7,6 +7,7 @@
 
 #include "chat/screen/screen_text.h"
 #include "chat/screen/scrollbar.h"
+#include "executor/secret_scrub.h"
 #include "render/error_box.h"
 #include "render/logo.h"
 #include "render/style.h"
@@ -250,7 +251,10 @@ void BuildTranscript(Model& m, ColorProfile profile, Clock::time_point now, Tran
     }
   }
   if (m.err) {
-    out += render::FormatError(ScreenText(m.err->message()), profile, static_cast<int>(width));
+    // A service or gateway may echo the token in its error body.
+    std::string message = m.err->message();
+    if (m.client) message = executor::ScrubOwnSecrets(message, {m.client->APIToken()});
+    out += render::FormatError(ScreenText(message), profile, static_cast<int>(width));
     out += "\n";
   }
 }

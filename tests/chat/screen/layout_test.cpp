@@ -279,3 +279,21 @@ TEST_F(HeaderTest, DefaultsToDevAndNoTrailingNewline) {
 
 }  // namespace
 }  // namespace dozurazi::chat
+
+namespace dozurazi::chat {
+namespace {
+
+// A service or gateway that echoes the token in its error body: the error
+// box shows the rest of the text, not the token.
+TEST(TranscriptTest, AnEchoedTokenNeverShowsInTheErrorBox) {
+  Model m;
+  m.client = std::make_shared<const client::Client>(
+      client::NewClient("https://api.example.com", "vxl_chat_token_0123456789"));
+  m.err = core::Error("starting chat: unexpected status 401: bad token VXL_CHAT_TOKEN_0123456789");
+  std::string t = renderMessages(m, ColorProfile::kNone, Clock::now());
+  EXPECT_EQ(t.find("0123456789"), std::string::npos) << t;
+  EXPECT_NE(t.find("[redacted]"), std::string::npos) << t;
+}
+
+}  // namespace
+}  // namespace dozurazi::chat
