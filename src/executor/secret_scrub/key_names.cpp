@@ -60,9 +60,19 @@ bool HasAt(std::string_view name, size_t at, std::string_view part) {
 // The kind of the first part `name` holds, a password's before a token's:
 // one pass with a look at the parts that start with each letter, since most
 // names tested hold none.
+// Whether a letter starts any part: most letters of a name start none.
+constexpr std::array<bool, 256> PartStarts() {
+  std::array<bool, 256> table{};
+  for (std::string_view part : kPasswordParts) table[static_cast<unsigned char>(part[0])] = true;
+  for (std::string_view part : kTokenParts) table[static_cast<unsigned char>(part[0])] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kPartStarts = PartStarts();
+
 SecretKeyKind KindOfParts(std::string_view name) {
   bool token = false;
   for (size_t i = 0; i < name.size(); ++i) {
+    if (!kPartStarts[static_cast<unsigned char>(name[i])]) continue;
     auto any = [&](const auto& parts) {
       return std::any_of(parts.begin(), parts.end(), [&](std::string_view part) {
         return part[0] == name[i] && HasAt(name, i, part);
@@ -90,9 +100,11 @@ SecretKeyKind KindOfSecretKey(std::string_view name, bool in_query) {
   if (AnyEquals(kInnocentNames, normal) || AnyEnds(kDescriptiveEndings, normal)) {
     return SecretKeyKind::kNone;
   }
-  for (std::string_view word : kInnocentWords) {
-    for (size_t at = normal.find(word); at != std::string_view::npos; at = normal.find(word, at)) {
-      std::fill_n(buffer.begin() + static_cast<std::ptrdiff_t>(at), word.size(), '#');
+  for (size_t at = 0; at < normal.size(); ++at) {
+    for (std::string_view word : kInnocentWords) {
+      if (word[0] == normal[at] && HasAt(normal, at, word)) {
+        std::fill_n(buffer.begin() + static_cast<std::ptrdiff_t>(at), word.size(), '#');
+      }
     }
   }
   return KindOfParts(normal);

@@ -79,6 +79,9 @@ constexpr std::array<bool, 256> StopTable(std::string_view stops) {
   for (char c : stops) table[static_cast<unsigned char>(c)] = true;
   return table;
 }
+// The characters that end a URL's authority.
+constexpr std::array<bool, 256> kAuthorityEnds = StopTable("/?#[] \t\r\n\"'<>`\\");
+
 constexpr std::array<std::array<bool, 256>, 3> kValueStops = {
     StopTable("\r\n"), StopTable("&#\"'<> \t\r\n"), StopTable(",}]\r\n")};
 
@@ -183,9 +186,8 @@ class Scrubber {
     if (text_.substr(pos_, 3) != "://" || pos_ == 0 || !IsAlnum(text_[pos_ - 1])) return false;
     size_t start = pos_ + 3;
     size_t end = start;
-    constexpr std::string_view kAuthorityEnd = "/?#[] \t\r\n\"'<>`\\";
     while (end < text_.size() && end - start < kMaxAuthority &&
-           kAuthorityEnd.find(text_[end]) == npos) {
+           !kAuthorityEnds[static_cast<unsigned char>(text_[end])]) {
       ++end;
     }
     std::string_view authority = text_.substr(start, end - start);
@@ -306,7 +308,13 @@ class Scrubber {
     }
     // A multi-line string opened inside (x = """) runs on to its close.
     bool closed = !quote.empty() && text_.substr(end, quote.size()) == quote;
-    bool may_open = text_.substr(start, end - start).find_first_of("\"'") != npos;
+    bool may_open = false;
+    bool may_hold_block = false;
+    for (size_t i = start; i < end; ++i) {
+      char c = text_[i];
+      may_open = may_open || c == '"' || c == '\'';
+      may_hold_block = may_hold_block || c == '-';
+    }
     if (quote.size() != 3 && !closed && may_open) {
       size_t string_end = MultiLineStringEnd(start, end);
       if (string_end != npos) {
@@ -315,8 +323,8 @@ class Scrubber {
       }
     }
     // A key block inside is left to the block rule, which takes it whole.
-    size_t block = text_.substr(start, end - start).find("-----BEGIN ");
-    if (block != npos) end = start + block;
+    size_t block = may_hold_block ? FindBefore("-----BEGIN ", start, end) : npos;
+    if (block != npos) end = block;
     return {start, end, quote.size()};
   }
 

@@ -138,6 +138,7 @@ ShapeMatch PrefixedToken(std::string_view text, size_t pos) {
   for (uint64_t candidates = kPrefixesByFirstChar[static_cast<unsigned char>(text[pos])];
        candidates != 0; candidates &= candidates - 1) {
     const Prefix& prefix = kPrefixes[static_cast<size_t>(std::countr_zero(candidates))];
+    if (rest.size() < prefix.text.size() || rest[1] != prefix.text[1]) continue;
     if (!rest.starts_with(prefix.text)) continue;
     size_t tail = pos + prefix.text.size();
     size_t end = RunEnd(text, tail, prefix.tail);
