@@ -415,7 +415,8 @@ class Scrubber {
       size_t next = PastSeparator(span.end + span.quote_size);
       // `'key: '…'`: the quotes closed over a key; its value follows.
       std::string_view trimmed = value.substr(0, value.find_last_not_of(" \t") + 1);
-      if (next == npos && (trimmed.ends_with(':') || trimmed.ends_with('='))) {
+      bool closed = span.end + span.quote_size <= text_.size();
+      if (next == npos && closed && (trimmed.ends_with(':') || trimmed.ends_with('='))) {
         bool triple = text_.substr(span.end, 3) == "\"\"\"" || text_.substr(span.end, 3) == "'''";
         next = triple ? span.end : span.end + span.quote_size;
       }
