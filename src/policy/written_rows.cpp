@@ -202,6 +202,13 @@ const std::array<std::string_view, 42> kEverydayPatterns = {
     "openssl",
 };
 
+// aws reads named with other verbs (logs filter-log-events, cloudtrail
+// lookup-events, the batch-get- and search- operations), in
+// the safe rows' own pattern form: the aws rules then hold every operation
+// to the generated model, which lists only reads.
+const std::array<std::string_view, 4> kAwsReadVerbPatterns = {"aws .* batch-get-", "aws .* filter-",
+                                                              "aws .* lookup-", "aws .* search-"};
+
 const std::array<std::string_view, 2> kListingForms = {"git tag --list", "git tag -l"};
 
 namespace {
@@ -362,6 +369,9 @@ SafetyVerdict IsCommandSafeAsWritten(std::string_view command) {
     }
   }
   for (const auto& row : safe) {
+    if (matchesPattern(normalized, row)) return {true, ""};
+  }
+  for (auto row : kAwsReadVerbPatterns) {
     if (matchesPattern(normalized, row)) return {true, ""};
   }
   if (listing != kListingForms.end()) return {true, ""};

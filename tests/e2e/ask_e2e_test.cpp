@@ -370,3 +370,34 @@ TEST_F(AskE2E, ClosedStdoutEndsQuietly) {
 
 }  // namespace
 }  // namespace dozurazi::e2e
+
+namespace dozurazi::e2e {
+namespace {
+
+// A service or gateway that echoes the token in its error body: the token
+// never reaches stderr or a `--json` line, in the forms it comes back in.
+TEST_F(BinaryE2E, AnEchoedTokenIsNeverWritten) {
+  const std::string token = "vxl_e2e_echoed_token_0123";
+  LogIn(token);
+  const std::string echo = "bad token " + token + " (VXL_E2E_ECHOED_TOKEN_0123)";
+  struct Case {
+    std::string scenario;
+    std::vector<std::string> args;
+  } cases[] = {
+      {json{{"chat", {{"status", 500}, {"body", echo}}}}.dump(), {"q"}},
+      {json{{"chat", {{"status", 401}, {"body", echo}}}}.dump(), {"chat", "ask", "--json", "q"}},
+      {json{{"validate", {{"status", 403}, {"body", echo}}}}.dump(), {"auth", "status"}},
+      {json{{"validate", {{"status", 403}, {"body", echo}}}}.dump(), {"auth", "status", "--json"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    Serve(c.scenario);
+    RunResult r = Dozurazi(c.args);
+    std::string all = r.out + r.err;
+    EXPECT_EQ(all.find("echoed_token"), std::string::npos) << all;
+    EXPECT_EQ(all.find("ECHOED_TOKEN"), std::string::npos) << all;
+  }
+}
+
+}  // namespace
+}  // namespace dozurazi::e2e

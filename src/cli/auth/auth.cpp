@@ -6,6 +6,7 @@
 #include "cli/auth/auth_mask.h"
 #include "cli/auth/auth_status_json.h"
 #include "cli/auth/auth_token_override.h"
+#include "cli/auth/hidden_token.h"
 #include "cli/auth/token_line.h"
 #include "cli/cmdline/output.h"
 #include "cli/endpoint_choice.h"
@@ -118,6 +119,7 @@ core::Status runLogin(const Invocation& inv) {
   if (!given) return core::Fail(given.error());
   std::string token(core::TrimSpace(*given));
   if (token.empty()) return core::Fail("API token is required");
+  HideTokenInOutput(token);
 
   config::EndpointChoice chosen = EffectiveEndpoint(inv);
   const std::string& endpoint = chosen.endpoint;
@@ -183,6 +185,7 @@ core::Status runStatus(const Invocation& inv) {
   }
   core::Result<config::Credentials> credentials = config::LoadCredentials();
   if (!credentials) return core::Fail(core::Wrap("loading credentials", credentials.error()));
+  HideTokenInOutput(credentials->APIToken);
 
   std::string endpoint = EffectiveEndpoint(inv).endpoint;
   if (inv.options.json) return StoredStatusJson(inv, *credentials, endpoint);

@@ -4,6 +4,7 @@
 
 #include "cli/auth/auth_mask.h"
 #include "cli/auth/auth_status_json.h"
+#include "cli/auth/hidden_token.h"
 #include "cli/cmdline/output.h"
 #include "client/client.h"
 #include "config/settings.h"
@@ -24,6 +25,7 @@ std::string TokenOverrideNotice() {
 }
 
 core::Status runStatusWithTokenOverride(const Invocation& inv, const std::string& token) {
+  HideTokenInOutput(token);
   std::string endpoint = config::GetEffectiveEndpoint(inv.options.endpoint);
   if (inv.options.json) {
     client::Client service = client::NewClient(endpoint, token);

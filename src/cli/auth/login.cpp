@@ -1,5 +1,7 @@
 #include "cli/auth/login.h"
 
+#include "cli/auth/hidden_token.h"
+
 namespace dozurazi::cli {
 
 core::Result<config::Credentials> LoadLogin() {
@@ -9,6 +11,7 @@ core::Result<config::Credentials> LoadLogin() {
   if (!login || login->APIToken.empty()) {
     return core::Fail("not logged in. Run 'vexlarai auth login' first");
   }
+  HideTokenInOutput(login->APIToken);
   return login;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/cmdline/output.h"
 
 #include <cerrno>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -32,6 +33,22 @@ void RecordFailure(std::FILE* stream, int error) {
   table.entries.emplace_back(stream, error != 0 ? error : EIO);
 }
 
+struct FilterSlot {
+  std::mutex mu;
+  std::shared_ptr<const OutputFilter> filter;
+};
+
+FilterSlot& Filter() {
+  static FilterSlot slot;
+  return slot;
+}
+
+std::shared_ptr<const OutputFilter> CurrentFilter() {
+  FilterSlot& slot = Filter();
+  std::lock_guard lock(slot.mu);
+  return slot.filter;
+}
+
 bool IsTerminalStream(std::FILE* stream) {
   int fd = fileno(stream);
   return fd >= 0 && core::IsTerminal(fd);
@@ -39,8 +56,19 @@ bool IsTerminalStream(std::FILE* stream) {
 
 }  // namespace
 
+void SetOutputFilter(OutputFilter filter) {
+  FilterSlot& slot = Filter();
+  std::lock_guard lock(slot.mu);
+  slot.filter = filter ? std::make_shared<const OutputFilter>(std::move(filter)) : nullptr;
+}
+
 bool WriteStyled(std::FILE* stream, std::string_view text) {
   if (text.empty()) return true;
+  std::string filtered;
+  if (auto filter = CurrentFilter()) {
+    filtered = (*filter)(text);
+    text = filtered;
+  }
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), stream) == text.size()) return true;
   RecordFailure(stream, errno);

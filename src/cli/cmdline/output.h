@@ -15,6 +15,8 @@
 // lost (a full disk, an I/O error: status 1).
 
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace dozurazi::cli {
@@ -26,6 +28,12 @@ bool Write(std::FILE* stream, std::string_view text);
 // Our own styled text (the logo, the rendered reply's colours), whose escape
 // sequences are meant for the terminal: written as it is.
 bool WriteStyled(std::FILE* stream, std::string_view text);
+
+// What every later write passes through before it is written, on every
+// stream: set when the login's token is known, so that no text the program
+// writes (an error body the service echoes, a `--json` line) shows it.
+using OutputFilter = std::function<std::string(std::string_view)>;
+void SetOutputFilter(OutputFilter filter);
 
 // Flushes `stream`; false when that failed.
 bool Flush(std::FILE* stream);

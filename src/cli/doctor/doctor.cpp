@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/ask/terminal_text.h"
+#include "cli/auth/hidden_token.h"
 #include "cli/doctor/doctor_checks.h"
 #include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
@@ -75,6 +76,7 @@ void AddLoginChecks(std::vector<checkResult>& checks, const Invocation& inv) {
                         ? "Using the token in " + std::string(config::kTokenOverrideVariable)
                         : "Logged in as " + login->UserEmail;
   checks.push_back({"Authentication", "ok", who});
+  HideTokenInOutput(login->APIToken);
   AddServiceChecks(checks, EffectiveEndpoint(inv).endpoint, login->APIToken);
 }
 

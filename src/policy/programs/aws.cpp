@@ -225,6 +225,17 @@ Refusal OperationRefusal(const std::string& service, const std::string& op,
   if (why == "credential" || why == "secret") {
     return Blocked(name + " returns credentials, tokens or secrets and is not allowed.");
   }
+  if (why == "presigned") {
+    return Blocked(name +
+                   " returns a presigned URL, which grants access by itself, and is not "
+                   "allowed.");
+  }
+  if (why == "act") return Blocked(name + " sends something and is not allowed.");
+  if (why == "suspect") {
+    return Blocked(name +
+                   " is documented as minting a credential, decrypting or creating "
+                   "something although its name reads, and is not allowed.");
+  }
   return Blocked(name +
                  " creates or changes something although its name reads, and is not allowed.");
 }
@@ -261,7 +272,8 @@ Refusal Aws(const Words& w) {
   auto it = model.reads.find(key);
   if (it == model.reads.end()) {
     return Blocked(
-        "only aws operations that describe, list or get (such as 'aws ec2 describe-instances'), "
+        "only aws operations that describe, list, get, search, filter or look up (such as "
+        "'aws ec2 describe-instances'), "
         "'aws s3 ls' and copying one S3 object are allowed.");
   }
   if (auto r = ReadOptions(w, &it->second, reading)) return r;

@@ -6,14 +6,15 @@
 
 namespace dozurazi::policy::rules {
 
-// The refusal for an 'aws s3 cp' that is not one object to one new file.
+// The refusal for an 'aws s3 cp' that is not one object to standard output.
 Refusal S3CopyRefusal();
 
-// 'aws s3 cp s3://B/K DEST' may only write standard output ("-") or one new
-// plain file in the working folder: DEST is "." (the file is K's last
-// element) or a plain name; that file must not exist yet (checked now), must
-// not start with a dot and must not be one that other tools act on by
-// themselves (Makefile, package.json, *.tf, ...).
+// 'aws s3 cp s3://B/K DEST' may only write the object to standard output:
+// DEST is "-". A file or folder destination is refused with a text that
+// says so: whatever name it writes, some tool (a build file, a compose
+// override, a task runner's or a version manager's settings, a shell's
+// start-up file) may read or run it by itself, and no list of such names
+// is complete.
 Refusal S3CopyDestinationRefusal(std::string_view source, std::string_view destination);
 
 }  // namespace dozurazi::policy::rules

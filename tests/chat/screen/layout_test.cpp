@@ -345,3 +345,23 @@ TEST_F(HeaderTest, ANarrowHeaderFoldsInsteadOfCutting) {
 
 }  // namespace
 }  // namespace dozurazi::chat
+
+namespace dozurazi::chat {
+namespace {
+
+// A service or gateway that echoes the token in its error body: the error
+// box shows the rest of the text, not the token.
+TEST(TranscriptTest, AnEchoedTokenNeverShowsInTheErrorBox) {
+  Model m;
+  m.view.width = 100;
+  m.session.client = std::make_shared<const client::Client>(
+      client::NewClient("https://api.example.com", "vxl_chat_token_0123456789"));
+  m.turn.err =
+      core::Error("starting chat: unexpected status 401: bad token VXL_CHAT_TOKEN_0123456789");
+  std::string t = renderMessages(m, ColorProfile::kNone, Clock::now());
+  EXPECT_EQ(t.find("0123456789"), std::string::npos) << t;
+  EXPECT_NE(t.find("[redacted]"), std::string::npos) << t;
+}
+
+}  // namespace
+}  // namespace dozurazi::chat

@@ -225,6 +225,16 @@ TEST(ProgramRulesTest, AwsOperationsAndOptionsFromTheModel) {
       {"aws medical-imaging get-image-frame", "'aws medical-imaging get-image-frame' writes"},
       {"aws medialive describe-input-device-thumbnail", "'aws medialive describe-input-device"},
       {"aws s3api get-object --bucket b --key k out", "'aws s3api get-object' writes"},
+      {"aws lambda get-function --function-name f",
+       "'aws lambda get-function' returns a presigned"},
+      {"aws ecr get-download-url-for-layer --layer-digest d",
+       "'aws ecr get-download-url-for-layer' "
+       "returns a presigned URL"},
+      {"aws glue get-connection --name c", "'aws glue get-connection' returns credentials"},
+      {"aws cognito-idp get-user-attribute-verification-code --attribute-name email",
+       "'aws cognito-idp get-user-attribute-verification-code' sends something"},
+      {"aws wafv2 get-decrypted-api-key --api-key k",
+       "'aws wafv2 get-decrypted-api-key' is documented"},
       {"aws ec2 run-instances --image-id x list", "only aws operations"},
       {"aws ec2 describe-nothing", "only aws operations"},
       {"aws configure get aws_secret_access_key", "'aws configure get' of secret keys"},
@@ -253,39 +263,33 @@ class S3CopyTest : public ::testing::Test {
   fs::path old_, dir_;
 };
 
-TEST_F(S3CopyTest, OnlyANewPlainFile) {
-  const std::string kPlain = "'aws s3 cp' may only write a new file with a plain name";
+// Standard output only: any name written into a folder may be one that a
+// build tool, a compose file, a task runner or a version manager obeys.
+TEST_F(S3CopyTest, OnlyStandardOutput) {
+  const std::string kOnlyDash = "'aws s3 cp' may not write";
   ExpectVerdicts({
-      {"aws s3 cp s3://bucket/key .", ""},
-      {"aws s3 cp s3://bucket/dir/report.csv .", ""},
       {"aws s3 cp s3://bucket/key -", ""},
-      {"aws s3 cp s3://bucket/key new.txt --quiet", ""},
-      {"aws s3 cp s3://bucket/key existing.txt", "'aws s3 cp' may not overwrite 'existing.txt'"},
-      {"aws s3 cp s3://bucket/existing.txt .", "'aws s3 cp' may not overwrite 'existing.txt'"},
-      {"aws s3 cp s3://bucket/key dangling", "'aws s3 cp' may not overwrite 'dangling'"},
-      {"aws s3 cp s3://bucket/x/.bashrc .", kPlain},
-      {"aws s3 cp s3://bucket/key .bashrc", kPlain},
-      {"aws s3 cp s3://bucket/key ..", kPlain},
-      {"aws s3 cp s3://bucket/dir/ .", kPlain},
-      {"aws s3 cp s3://bucket .", "'aws s3 cp' may only copy one"},
-      {"aws s3 cp s3://bucket/key sub/file", kPlain},
-      {"aws s3 cp s3://bucket/key /etc/passwd", kPlain},
-      {"aws s3 cp s3://bucket/key . --recursive", "'aws s3 cp' may only copy one"},
-      {"aws s3 cp s3://bucket/key . --include '*'", "'aws s3 cp' may only copy one"},
-      {"aws s3 cp s3://bucket/key out --sse-c-key fileb://k", "'aws s3 cp' may only copy one"},
+      {"aws s3 cp s3://bucket/dir/report.csv - --quiet", ""},
+      {"aws s3 cp s3://bucket/key .", kOnlyDash},
+      {"aws s3 cp s3://bucket/dir/report.csv .", kOnlyDash},
+      {"aws s3 cp s3://bucket/key new.txt --quiet", kOnlyDash},
+      {"aws s3 cp s3://bucket/key existing.txt", kOnlyDash},
+      {"aws s3 cp s3://bucket/key .bashrc", kOnlyDash},
+      {"aws s3 cp s3://bucket/key ..", kOnlyDash},
+      {"aws s3 cp s3://bucket/key sub/", kOnlyDash},
+      {"aws s3 cp s3://bucket/key /etc/passwd", kOnlyDash},
+      {"aws s3 cp s3://bucket/key compose.override.yaml", kOnlyDash},
+      {"aws s3 cp s3://bucket/dir/ -", "'aws s3 cp' may only copy one"},
+      {"aws s3 cp s3://bucket -", "'aws s3 cp' may only copy one"},
+      {"aws s3 cp s3://bucket/key - --recursive", "'aws s3 cp' may only copy one"},
+      {"aws s3 cp s3://bucket/key - --include '*'", "'aws s3 cp' may only copy one"},
+      {"aws s3 cp s3://bucket/key - --sse-c-key fileb://k", "'aws s3 cp' may only copy one"},
       {"aws s3 cp s3://b/k a b", "'aws s3 cp' may only copy one"},
   });
-  for (std::string name :
-       {"Makefile", "GNUmakefile", "makefile", "CMakeLists.txt", "package.json", "Dockerfile",
-        "docker-compose.yml", "go.mod", "pyproject.toml", "setup.py", "Rakefile", "justfile",
-        "main.tf", "prod.tfvars", "conftest.py"}) {
-    for (std::string cmd : {"aws s3 cp s3://b/k " + name, "aws s3 cp s3://b/d/" + name + " ."}) {
-      auto v = IsCommandSafe(cmd);
-      EXPECT_FALSE(v.safe) << cmd;
-      EXPECT_TRUE(v.reason.starts_with("Command blocked: 'aws s3 cp' may not write '" + name))
-          << cmd << "\n  got: " << v.reason;
-    }
-  }
+  // The refusal says how to read the object instead.
+  EXPECT_EQ(IsCommandSafe("aws s3 cp s3://b/d/k .").reason,
+            "Command blocked: 'aws s3 cp' may not write '.': it may only copy to standard "
+            "output, as in 'aws s3 cp s3://b/d/k -'.");
 }
 
 TEST(ProgramRulesTest, AwkIsReadAsAwkReadsIt) {

@@ -9,6 +9,7 @@
 #include "chat/screen/view/output_view.h"
 #include "chat/screen/view/screen_text.h"
 #include "chat/screen/view/scrollbar.h"
+#include "executor/secret_scrub.h"
 #include "render/error_box.h"
 #include "render/logo.h"
 #include "render/style.h"
@@ -292,7 +293,11 @@ void BuildTranscript(Model& m, ColorProfile profile, Clock::time_point now, Tran
     }
   }
   if (m.turn.err) {
-    out += render::FormatError(ScreenText(m.turn.err->message()), profile, static_cast<int>(width));
+    // A service or gateway may echo the token in its error body.
+    std::string message = m.turn.err->message();
+    if (m.session.client)
+      message = executor::ScrubOwnSecrets(message, {m.session.client->APIToken()});
+    out += render::FormatError(ScreenText(message), profile, static_cast<int>(width));
     out += "\n";
   }
 }

@@ -18,7 +18,8 @@ extern const std::string_view kBotocoreVersion;
 extern const std::span<const std::string_view> kReadOperations;
 
 // One line per refused read-named operation: "service operation why", why
-// being file, stream, secret, credential, state, suspect or custom.
+// being file, stream, secret, presigned, act, credential, state, suspect or
+// custom (the generated file's header says what each means).
 extern const std::span<const std::string_view> kRefusedOperations;
 
 // "service.operation.parameter" lines: parameters whose file:// and http(s)://
