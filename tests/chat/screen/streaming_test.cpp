@@ -15,10 +15,6 @@ constexpr auto kPlain = ColorProfile::kNone;
 constexpr auto kColor = ColorProfile::kTrueColor;
 constexpr std::string_view kCursor = "\u258B";
 
-std::string raw(std::string_view text, ColorProfile profile) {
-  return render::Style().Foreground("#5FFFD2").Background("#111214").Render(text, profile);
-}
-
 std::string stoppedRender(std::string_view text, int64_t width, ColorProfile profile) {
   StreamingState s;
   s.Append(text);
@@ -36,26 +32,20 @@ TEST(StreamingStateTest, TextUnderTenBytesIsPlainAtTenItIsMarkdown) {
   EXPECT_EQ(stoppedRender(ten, 80, kPlain).find("**"), std::string::npos);
 }
 
-TEST(StreamingStateTest, AnOpenCodeBlockIsShownRawFromItsFenceOn) {
-  struct Case {
-    std::string text;
-    std::string head;  // Markdown-rendered part
-    std::string tail;  // shown raw
+// A code block still open while the reply streams is already drawn as
+// code: its lines exactly as written, never read as Markdown.
+TEST(StreamingStateTest, AnOpenCodeBlockIsDrawnAsCodeWhileItStreams) {
+  const std::string cases[] = {
+      "Some words here.\n```bash\n# not a heading\n- not a bullet\nls -la",
+      "```a\n```\nText between\n```go\n# not a heading\n- not a bullet",
+      "```python\n# not a heading\n- not a bullet",
   };
-  const Case cases[] = {
-      {"Some words here.\n```bash\nls -la", "Some words here.\n", "```bash\nls -la"},
-      {"```a\n```\nText between\n```go\nfunc", "```a\n```\nText between\n", "```go\nfunc"},
-      {"```python\nprint(1)", "", "```python\nprint(1)"},
-  };
-  for (const auto& c : cases) {
-    std::string expected;
-    if (!c.head.empty()) {
-      expected = render::RenderMarkdown(c.head, 80, kColor);
-      while (!expected.empty() && expected.back() == '\n') expected.pop_back();
-      expected += "\n";
-    }
-    expected += raw(c.tail, kColor);
-    EXPECT_EQ(stoppedRender(c.text, 80, kColor), expected) << c.text;
+  for (const auto& text : cases) {
+    std::string shown = stoppedRender(text, 80, kPlain);
+    EXPECT_NE(shown.find("# not a heading"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("- not a bullet"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\u2022"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("```"), std::string::npos) << shown;
   }
 }
 
@@ -101,7 +91,9 @@ TEST(StreamingStateTest, ControlCharactersInShortOrRawTextNeverReachTheScreen) {
   EXPECT_EQ(stoppedRender("a\x1b]0;x\a", 80, kPlain), "a]0;x");
   std::string code = stoppedRender("```\n\x1b[2Jrm\r-rf", 80, kPlain);
   EXPECT_EQ(code.find_first_of("\x1b\r"), std::string::npos) << code;
-  EXPECT_NE(code.find("[2Jrm-rf"), std::string::npos) << code;
+  // A carriage return ends a line of the block, as in any Markdown text.
+  EXPECT_NE(code.find("[2Jrm\n"), std::string::npos) << code;
+  EXPECT_NE(code.find("-rf"), std::string::npos) << code;
 }
 
 TEST(TypingIndicatorTest, CyclesFourFramesAndRestartsAtTheFirst) {

@@ -7,33 +7,10 @@
 namespace dozurazi::chat {
 namespace {
 
-constexpr std::string_view kFence = "```";
 constexpr std::string_view kCursorGlyph = "\u258B";
-constexpr std::string_view kCodeForeground = "#5FFFD2";
-constexpr std::string_view kCodeBackground = "#111214";
 // Below this many bytes the reply is shown plain: too short to be Markdown
 // worth rendering, and it keeps the first tokens cheap.
 constexpr size_t kMarkdownMinBytes = 10;
-
-size_t CountFences(std::string_view text) {
-  size_t count = 0;
-  for (size_t pos = text.find(kFence); pos != std::string_view::npos;
-       pos = text.find(kFence, pos + kFence.size())) {
-    ++count;
-  }
-  return count;
-}
-
-size_t LastFence(std::string_view text) {
-  // The last non-overlapping fence of a left-to-right scan, which differs
-  // from rfind on a run of four or more backticks.
-  size_t last = std::string_view::npos;
-  for (size_t pos = text.find(kFence); pos != std::string_view::npos;
-       pos = text.find(kFence, pos + kFence.size())) {
-    last = pos;
-  }
-  return last;
-}
 
 void TrimTrailingNewlines(std::string& s) {
   while (!s.empty() && s.back() == '\n') s.pop_back();
@@ -98,23 +75,9 @@ std::string StreamingState::renderPartialMarkdown(std::string_view text, int64_t
   if (text.size() < kMarkdownMinBytes) {
     return render::Style().Foreground(render::textColor).Render(ScreenText(text), profile);
   }
-  std::string r;
-  if (CountFences(text) % 2 == 0) {
-    r = render::RenderMarkdown(text, width, profile);
-  } else {
-    // A code block is still open: Markdown would take its body for
-    // paragraphs, so everything from the open fence on is shown raw.
-    size_t i = LastFence(text);
-    if (i > 0) {
-      r = render::RenderMarkdown(text.substr(0, i), width, profile);
-      TrimTrailingNewlines(r);
-      r += '\n';
-    }
-    r += render::Style()
-             .Foreground(kCodeForeground)
-             .Background(kCodeBackground)
-             .Render(ScreenText(text.substr(i)), profile);
-  }
+  // The renderer draws a code block that is still open as code, so the
+  // partial reply needs no special case for an unclosed fence.
+  std::string r = render::RenderMarkdown(text, width, profile);
   lastRenderedLen = n;
   renderedCache = r;
   return r;
