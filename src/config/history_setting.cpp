@@ -8,8 +8,8 @@
 
 namespace dozurazi::config {
 
-std::optional<bool> HistorySetting(const FileSettings& file) {
-  auto it = file.find(std::string(kHistoryKey));
+std::optional<bool> BoolSetting(const FileSettings& file, std::string_view key) {
+  auto it = file.find(std::string(key));
   if (it == file.end() || it->second.kind != FileValue::Kind::kText) return std::nullopt;
   std::string text = it->second.text;
   std::ranges::transform(text, text.begin(),
@@ -17,6 +17,10 @@ std::optional<bool> HistorySetting(const FileSettings& file) {
   if (text == "true" || text == "yes" || text == "on") return true;
   if (text == "false" || text == "no" || text == "off") return false;
   return std::nullopt;
+}
+
+std::optional<bool> HistorySetting(const FileSettings& file) {
+  return BoolSetting(file, kHistoryKey);
 }
 
 bool ThreadHistoryEnabled() {

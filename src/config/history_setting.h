@@ -13,8 +13,11 @@ namespace dozurazi::config {
 
 inline constexpr std::string_view kHistoryKey = "history";
 
-// The setting as written in a parsed settings file: nullopt when absent or
-// not one of true/false, yes/no, on/off (any case).
+// A yes-or-no setting as written in a parsed settings file: nullopt when
+// absent or not one of true/false, yes/no, on/off (any case).
+std::optional<bool> BoolSetting(const FileSettings& file, std::string_view key);
+
+// The `history` setting, read as BoolSetting reads it.
 std::optional<bool> HistorySetting(const FileSettings& file);
 
 // True unless the global settings file says `history: false`, or exists but

@@ -8,6 +8,7 @@
 #include "config/file_io.h"
 #include "config/history_setting.h"
 #include "config/local_commands_setting.h"
+#include "config/local_context_setting.h"
 #include "config/settings_resolve.h"
 #include "config/stream_idle_setting.h"
 #include "core/environment.h"
@@ -155,24 +156,34 @@ core::Status SaveGlobalConfig(const Config& config) {
   }
   auto path = GetConfigPath();
   if (!path) return core::Fail(path.error());
-  // The trust list, the history switch and the local commands' mode are the
-  // user's own: a rewrite keeps them (the mode as written, so a login never
-  // loosens it), and a file that cannot be read is left as it is rather than
+  // The trust list, the history and tool-context switches, the local
+  // commands' mode and the stream's idle limit are the user's own: a rewrite
+  // keeps them (the mode and the limit as written, so a login never loosens
+  // them), and a file that cannot be read is left as it is rather than
   // replaced by one without them.
   std::vector<std::string> trusted;
   std::optional<bool> history;
   std::optional<std::string> local_commands;
+  std::optional<bool> local_context;
+  std::optional<std::string> idle_timeout;
   if (auto existing = ReadSettingsFile(*path)) {
     trusted = TrustedEndpoints(*existing);
     history = HistorySetting(*existing);
     local_commands = LocalCommandsText(*existing);
+    local_context = LocalContextSetting(*existing);
+    if (auto it = existing->find(std::string(kStreamIdleTimeoutKey));
+        it != existing->end() && it->second.kind == FileValue::Kind::kText) {
+      idle_timeout = it->second.text;
+    }
   } else if (!existing.error().IsNotFound()) {
     return core::Fail(existing.error().message() + " (the file was left as it is)");
   }
   // Written to a temporary file and renamed, so a crash never leaves a
   // truncated settings file.
-  return core::WriteFileAtomic(*path, EncodeGlobalConfig(config, trusted, history, local_commands),
-                               0644);
+  return core::WriteFileAtomic(
+      *path,
+      EncodeGlobalConfig(config, trusted, history, local_commands, local_context, idle_timeout),
+      0644);
 }
 
 EndpointChoice ChooseEffectiveEndpoint(std::string_view override_value) {
@@ -189,6 +200,10 @@ core::Result<std::string> GetEffectiveAccountUUID(std::string_view override_valu
 
 core::Result<LocalCommandMode> GetEffectiveLocalCommandMode(std::string_view override_value) {
   return ResolveLocalCommandMode(override_value, ReadSources());
+}
+
+bool GetEffectiveLocalContext() {
+  return ResolveLocalContext(ReadSources());
 }
 
 }  // namespace dozurazi::config

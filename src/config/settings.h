@@ -93,4 +93,7 @@ enum class LocalCommandMode;
 // The `local_commands` mode (local_commands_setting.h) for this run.
 core::Result<LocalCommandMode> GetEffectiveLocalCommandMode(std::string_view override_value);
 
+// Whether chat requests describe the installed tools (`local_context`).
+bool GetEffectiveLocalContext();
+
 }  // namespace dozurazi::config

@@ -194,7 +194,9 @@ core::Result<std::string> ResolveAccountUUID(std::string_view override_value,
 std::string EncodeGlobalConfig(const Config& config,
                                const std::vector<std::string>& trusted_endpoints,
                                std::optional<bool> history,
-                               const std::optional<std::string>& local_commands) {
+                               const std::optional<std::string>& local_commands,
+                               std::optional<bool> local_context,
+                               const std::optional<std::string>& stream_idle_timeout) {
   YAML::Emitter out;
   out << YAML::BeginMap;
   if (!config.DefaultAccountUUID.empty()) {
@@ -207,6 +209,13 @@ std::string EncodeGlobalConfig(const Config& config,
   if (local_commands) {
     out << YAML::Key << "local_commands" << YAML::Value;
     EmitText(out, *local_commands);
+  }
+  if (local_context) {
+    out << YAML::Key << "local_context" << YAML::Value << (*local_context ? "true" : "false");
+  }
+  if (stream_idle_timeout) {
+    out << YAML::Key << std::string(kStreamIdleTimeoutKey) << YAML::Value;
+    EmitText(out, *stream_idle_timeout);
   }
   if (!trusted_endpoints.empty()) {
     out << YAML::Key << std::string(kTrustedEndpointsKey) << YAML::Value << YAML::BeginSeq;

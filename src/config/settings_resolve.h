@@ -76,11 +76,13 @@ core::Result<std::string> ResolveAccountUUID(std::string_view override_value,
 // The global settings file's text for `config`: `endpoint` always,
 // `default_account_uuid` only when set, `trusted_endpoints` only when not
 // empty (the user's list, carried over from the file being replaced),
-// `history` and `local_commands` only when the user set them, keys in
-// alphabetical order.
-std::string EncodeGlobalConfig(const Config& config,
-                               const std::vector<std::string>& trusted_endpoints = {},
-                               std::optional<bool> history = std::nullopt,
-                               const std::optional<std::string>& local_commands = std::nullopt);
+// `history`, `local_commands`, `local_context` and `stream_idle_timeout`
+// only when the user set them, keys in alphabetical order.
+std::string EncodeGlobalConfig(
+    const Config& config, const std::vector<std::string>& trusted_endpoints = {},
+    std::optional<bool> history = std::nullopt,
+    const std::optional<std::string>& local_commands = std::nullopt,
+    std::optional<bool> local_context = std::nullopt,
+    const std::optional<std::string>& stream_idle_timeout = std::nullopt);
 
 }  // namespace dozurazi::config

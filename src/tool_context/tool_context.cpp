@@ -471,6 +471,7 @@ LocalToolContext GatherLocalToolContext(const core::Context& ctx,
   auto [probe_ctx, cancel] = core::WithTimeout(ctx, options.budget);
   LocalToolContext record;
   record.OS = gatherOS(env);
+  if (!options.tools) return record;
 
   std::string cache_file =
       options.every_command ? "" : options.cache_file.value_or(ProbeCacheFile(env));

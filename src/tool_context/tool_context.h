@@ -82,6 +82,9 @@ struct ToolContextOptions {
   // remembered or read from the tools' files: the slow path the fast one must
   // agree with.
   bool every_command = false;
+  // false: the operating system's part alone, no tool probed and nothing
+  // remembered (the user's `local_context: false`).
+  bool tools = true;
   // How long a probe not yet remembered is waited for; nullopt = until the
   // deadline: a version, or a field never remembered before (an empty
   // cache). Its probe goes on in the background either way and is

@@ -82,28 +82,29 @@ TEST_F(BinaryTest, UndeclaredOptionTakesTheErrorPath) {
   ProcessResult result = Dozurazi({"chat", "ask", "--execute", "x"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "Error: unknown flag: --execute\n"
-            "Usage:\n"
-            "  dozurazi chat ask [message] [flags]\n"
-            "\n"
-            "Flags:\n"
-            "  -c, --continue              Continue the most recent conversation\n"
-            "      --entity string         Focus on a specific entity\n"
-            "  -h, --help                  help for ask\n"
-            "      --json                  Write the turn as JSON lines on stdout\n"
-            "      --local-commands mode   Run the service's local commands per mode: auto, ask "
-            "or off\n"
-            "      --raw                   Print the reply's Markdown as sent, without rendering it\n"
-            "      --thread string         Continue an existing conversation thread\n"
-            "\n"
-            "Global Flags:\n"
-            "      --account-uuid string   Account UUID to use\n"
-            "      --config string         config file (default is "
-            "$HOME/.config/dozurazi/config.yaml)\n"
-            "      --endpoint string       VEXlar AI API endpoint\n"
-            "\n"
-            "unknown flag: --execute\n");
+  EXPECT_EQ(
+      result.err,
+      "Error: unknown flag: --execute\n"
+      "Usage:\n"
+      "  dozurazi chat ask [message] [flags]\n"
+      "\n"
+      "Flags:\n"
+      "  -c, --continue              Continue the most recent conversation\n"
+      "      --entity string         Focus on a specific entity\n"
+      "  -h, --help                  help for ask\n"
+      "      --json                  Write the turn as JSON lines on stdout\n"
+      "      --local-commands mode   Run the service's local commands per mode: auto, ask "
+      "or off\n"
+      "      --raw                   Print the reply's Markdown as sent, without rendering it\n"
+      "      --thread string         Continue an existing conversation thread\n"
+      "\n"
+      "Global Flags:\n"
+      "      --account-uuid string   Account UUID to use\n"
+      "      --config string         config file (default is "
+      "$HOME/.config/dozurazi/config.yaml)\n"
+      "      --endpoint string       VEXlar AI API endpoint\n"
+      "\n"
+      "unknown flag: --execute\n");
 }
 
 TEST_F(BinaryTest, MissingValueTakesTheErrorPath) {

@@ -1,4 +1,5 @@
 #include "config/local_commands_setting.h"
+#include "config/local_context_setting.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,39 @@ TEST(LocalCommandsSetting, ALoginRewriteKeepsTheModeAsWritten) {
   ASSERT_TRUE(parsed);
   EXPECT_EQ(LocalCommandsText(*parsed), "ask");
   EXPECT_FALSE(LocalCommandsText(ParseSettingsYAML(EncodeGlobalConfig({})).value()));
+}
+
+}  // namespace
+}  // namespace dozurazi::config
+
+namespace dozurazi::config {
+namespace {
+
+// `local_context: false` in either file stops the tools being described; a
+// project file can turn it off, never back on.
+TEST(LocalContextSetting, EitherFileTurnsItOffNeitherTurnsItOn) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> global;
+    std::optional<std::string> project;
+    bool want;
+  };
+  const Case cases[] = {
+      {"nothing set", std::nullopt, std::nullopt, true},
+      {"global off", "local_context: false", std::nullopt, false},
+      {"global off, other spelling", "local_context: OFF", std::nullopt, false},
+      {"global on", "local_context: yes", std::nullopt, true},
+      {"not a yes or no", "local_context: sometimes", std::nullopt, true},
+      {"project off", std::nullopt, "local_context: false", false},
+      {"project cannot turn it on", "local_context: false", "local_context: true", false},
+      {"an unreadable project file decides nothing", std::nullopt, "local_context: [", true},
+  };
+  for (const Case& c : cases) {
+    SettingsSources sources;
+    if (c.global) sources.global = ParseSettingsYAML(*c.global).value();
+    if (c.project) sources.project = ParseSettingsYAML(*c.project);
+    EXPECT_EQ(ResolveLocalContext(sources), c.want) << c.name;
+  }
 }
 
 }  // namespace

@@ -244,6 +244,23 @@ TEST_F(ToolContextCacheTest, AnUnwritableCacheIsIgnored) {
   umount2(folder.c_str(), MNT_DETACH);
 }
 
+// `local_context: false`: the request carries the operating system alone,
+// no tool is started and nothing is remembered.
+TEST_F(ToolContextCacheTest, WithoutToolsNothingIsProbedOrRemembered) {
+  AddTool("terraform", "'version') echo 'Terraform v1.5.0';;");
+  AddTool("git", "*) echo 'git version 2.39.5';;");
+  ToolContextOptions o;
+  o.search_path = (dir_ / "bin").string();
+  o.cache_file = cache_.string();
+  o.tools = false;
+  LocalToolContext ctx = GatherLocalToolContext(core::Context::Background(), o);
+  EXPECT_FALSE(ctx.OS.OS.empty());
+  EXPECT_FALSE(ctx.Terraform);
+  EXPECT_FALSE(ctx.Git);
+  EXPECT_EQ(Runs(), "");
+  EXPECT_FALSE(fs::exists(cache_));
+}
+
 TEST_F(ToolContextCacheTest, ACacheInAFolderThatIsAFileIsIgnored) {
   AddTool("terraform", "'version') echo 'Terraform v1.5.0';;");
   std::ofstream(dir_ / "cache") << "a file where the folder should be";

@@ -6,8 +6,8 @@
 #include "cli/ask/ask_json.h"
 #include "cli/ask/chat_ask_message.h"
 #include "cli/ask/chat_ask_turn.h"
-#include "cli/ask/context_refresh.h"
 #include "cli/ask/command_question.h"
+#include "cli/ask/context_refresh.h"
 #include "cli/ask/piped_input.h"
 #include "cli/ask/terminal_text.h"
 #include "cli/ask/thinking_spinner.h"
@@ -49,6 +49,7 @@ std::future<tool_context::LocalToolContext> StartGathering(const core::Context& 
     // wait for a new or slow tool.
     tool_context::ToolContextOptions options;
     options.unremembered_wait = std::chrono::nanoseconds::zero();
+    options.tools = config::GetEffectiveLocalContext();
     return tool_context::GatherLocalToolContext(ctx, options);
   });
 }

@@ -49,6 +49,7 @@ core::Status runChatStart(const Invocation& inv) {
   std::vector<std::string> enabledTools;
   tool_context::ToolContextOptions gather;
   gather.unremembered_wait = std::chrono::nanoseconds::zero();
+  gather.tools = config::GetEffectiveLocalContext();
   tool_context::LocalToolContext local =
       tool_context::GatherLocalToolContext(core::Context::Background(), gather);
   std::string label = creds->AccountName.empty() ? *account : creds->AccountName;

@@ -15,25 +15,26 @@ const Command& Find(const Command& root, std::initializer_list<const char*> path
 
 TEST(HelpTest, RunnableLeafWithOwnAndInheritedOptions) {
   auto root = NewRootCommand();
-  EXPECT_EQ(RenderUsage(Find(*root, {"chat", "ask"})),
-            "Usage:\n"
-            "  dozurazi chat ask [message] [flags]\n"
-            "\n"
-            "Flags:\n"
-            "  -c, --continue              Continue the most recent conversation\n"
-            "      --entity string         Focus on a specific entity\n"
-            "  -h, --help                  help for ask\n"
-            "      --json                  Write the turn as JSON lines on stdout\n"
-            "      --local-commands mode   Run the service's local commands per mode: auto, ask "
-            "or off\n"
-            "      --raw                   Print the reply's Markdown as sent, without rendering it\n"
-            "      --thread string         Continue an existing conversation thread\n"
-            "\n"
-            "Global Flags:\n"
-            "      --account-uuid string   Account UUID to use\n"
-            "      --config string         config file (default is "
-            "$HOME/.config/dozurazi/config.yaml)\n"
-            "      --endpoint string       VEXlar AI API endpoint\n");
+  EXPECT_EQ(
+      RenderUsage(Find(*root, {"chat", "ask"})),
+      "Usage:\n"
+      "  dozurazi chat ask [message] [flags]\n"
+      "\n"
+      "Flags:\n"
+      "  -c, --continue              Continue the most recent conversation\n"
+      "      --entity string         Focus on a specific entity\n"
+      "  -h, --help                  help for ask\n"
+      "      --json                  Write the turn as JSON lines on stdout\n"
+      "      --local-commands mode   Run the service's local commands per mode: auto, ask "
+      "or off\n"
+      "      --raw                   Print the reply's Markdown as sent, without rendering it\n"
+      "      --thread string         Continue an existing conversation thread\n"
+      "\n"
+      "Global Flags:\n"
+      "      --account-uuid string   Account UUID to use\n"
+      "      --config string         config file (default is "
+      "$HOME/.config/dozurazi/config.yaml)\n"
+      "      --endpoint string       VEXlar AI API endpoint\n");
 }
 
 TEST(HelpTest, CommandWithoutHandlerListsItsSubCommands) {
