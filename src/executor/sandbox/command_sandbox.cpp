@@ -1,0 +1,92 @@
+#include "executor/sandbox/command_sandbox.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "executor/sandbox/credential_stores.h"
+#include "executor/sandbox/read_grants.h"
+#include "executor/sandbox/writable_folders.h"
+
+namespace dozurazi::executor {
+namespace fs = std::filesystem;
+namespace {
+
+// The folder a tool keeps its state in: the first step below the home
+// folder (~/.aws for ~/.aws/cli/cache), or the parent elsewhere.
+fs::path AnchorOf(const fs::path& folder, const fs::path& home) {
+  auto rel = folder.lexically_relative(home);
+  if (!rel.empty() && *rel.begin() != ".." && *rel.begin() != ".") return home / *rel.begin();
+  return folder.parent_path();
+}
+
+void MakeMissing(const std::string& folder, const std::string& home) {
+  std::error_code ec;
+  if (fs::exists(folder, ec)) return;
+  fs::path anchor = AnchorOf(folder, home);
+  if (anchor != fs::path(folder) && !fs::is_directory(anchor, ec)) return;
+  if (anchor == fs::path(folder) && !fs::is_directory(fs::path(folder).parent_path(), ec)) return;
+  fs::create_directories(folder, ec);
+  if (!ec) fs::permissions(folder, fs::perms::owner_all, ec);
+}
+
+}  // namespace
+
+core::Confinement CommandConfinement(Route route, const SandboxPlace& place) {
+  std::vector<std::string> denied;
+  for (Store store : AllStores()) {
+    if (RouteReadsStore(route, store)) continue;
+    auto paths = StorePaths(store, place.home, place.env);
+    denied.insert(denied.end(), paths.begin(), paths.end());
+  }
+  core::Confinement c;
+  c.no_network = !RouteUsesNetwork(route);
+  c.paths.push_back({"/", core::PathAccess::kList});
+  for (auto& path : ReadGrantsAround(denied)) {
+    c.paths.push_back({std::move(path), core::PathAccess::kRead});
+  }
+  c.paths.push_back({"/dev/null", core::PathAccess::kReadWrite});
+  c.paths.push_back({place.temp_dir, core::PathAccess::kReadWrite});
+  for (const auto& folder : WritableFolders(route, place.home, place.env)) {
+    MakeMissing(folder, place.home);
+    c.paths.push_back({folder, core::PathAccess::kReadWrite});
+  }
+  for (const auto& folder : place.also_writable) {
+    c.paths.push_back({folder, core::PathAccess::kReadWrite});
+  }
+  return c;
+}
+
+std::vector<WallPart> WallParts(const core::ConfinementSupport& s) {
+  std::string landlock = "Landlock " + std::to_string(s.landlock_abi);
+  return {
+      {"files", s.Files(), s.Files() ? landlock : "needs Landlock"},
+      {"network", s.Network(), s.Network() ? "" : "needs Landlock 4 and seccomp"},
+      {"signals", s.Signals(), s.Signals() ? "" : "needs Landlock 6"},
+      {"capabilities", s.Capabilities(), s.Capabilities() ? "" : "needs no_new_privs"},
+  };
+}
+
+std::string WallSummary(const core::ConfinementSupport& support) {
+  std::string text;
+  for (const auto& part : WallParts(support)) {
+    if (!text.empty()) text += ", ";
+    text += part.name + (part.given ? " ✓" : " ✗");
+    if (!part.detail.empty()) text += " (" + part.detail + ")";
+  }
+  return text;
+}
+
+std::optional<std::string> MissingWallRefusal(const core::ConfinementSupport& support) {
+  std::string missing;
+  for (const auto& part : WallParts(support)) {
+    if (part.given) continue;
+    if (!missing.empty()) missing += ", ";
+    missing += part.name + " (" + part.detail + ")";
+  }
+  if (missing.empty()) return std::nullopt;
+  return "Command refused: the setting sandbox: required asks for the kernel's wall, and "
+         "this kernel does not give " +
+         missing + ".";
+}
+
+}  // namespace dozurazi::executor
