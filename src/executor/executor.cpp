@@ -146,7 +146,7 @@ namespace {
 
 #ifndef _WIN32
 // The wall of one command on this kernel.
-core::Confinement ConfinementFor(Route route, const PrivateTempDir& temp,
+core::Result<core::Confinement> ConfinementFor(Route route, const PrivateTempDir& temp,
                                  const ExecutorOptions& options) {
   SandboxPlace place;
   place.home = core::HomeDir().value_or("/nonexistent");
@@ -182,7 +182,12 @@ CommandResult RunContained(const core::Context& ctx, std::vector<std::string> ar
   process.kill_after_bytes = options.flood_limit;
   process.folder_to_remove_on_client_death = temp->path();
 #ifndef _WIN32
-  process.confinement = ConfinementFor(route, *temp, options);
+  auto confinement = ConfinementFor(route, *temp, options);
+  if (!confinement) {
+    return Failure(CommandOutcome::kCouldNotRun,
+                   "Execution error: " + confinement.error().message());
+  }
+  process.confinement = std::move(*confinement);
 #endif
   SetCommandLimits(process);
   auto run = core::RunProcess(run_ctx, process);

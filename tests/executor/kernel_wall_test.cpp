@@ -104,7 +104,9 @@ TEST_F(KernelWallTest, StoresAreReadOnlyByTheProgramsThatNeedThem) {
   for (const Case& c : cases) {
     auto r = Run(c.route, "cat " + c.file.string());
     EXPECT_EQ(r.ExitCode == 0, c.readable) << c.route << " " << c.file << ": " << r.Combined();
-    if (!c.readable) EXPECT_EQ(r.Stdout.find("SECRET"), std::string::npos) << r.Stdout;
+    if (!c.readable) {
+      EXPECT_EQ(r.Stdout.find("SECRET"), std::string::npos) << r.Stdout;
+    }
   }
   // A store reached through a link, or by a name computed at run time, is
   // the same file to the kernel.

@@ -15,15 +15,17 @@
 //   make sockets without that system call.
 // A part the kernel lacks is left out; ConfinementSupport says which.
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "core/error.h"
 
 namespace dozurazi::core {
 
 enum class PathAccess {
-  kList,       // list folders beneath the path, open no file
-  kRead,       // read, list and execute beneath the path
-  kReadWrite,  // also create, write, truncate, rename and remove beneath it
+  kList,  // list folders beneath the path, open no file
+  kRead,  // read, list and execute beneath the path
 };
 
 struct PathGrant {
@@ -31,13 +33,38 @@ struct PathGrant {
   PathAccess access = PathAccess::kRead;
 };
 
-struct Confinement {
-  // The only file system access the command has. A path that cannot be
-  // opened when the run starts is left out.
-  std::vector<PathGrant> paths;
-  bool no_network = false;
+// A finished Landlock ruleset of read grants, with the network and scope
+// rules: made once in the client and shared by every command whose reads
+// are the same, because making it costs a system call or two per grant (a
+// few hundred microseconds for the tree cut around the stores). Each command
+// then gets a second, small layer of its own for what it may write, so
+// reads are decided by this layer and writes by that one.
+class ReadLayer {
+ public:
+  ReadLayer(const ReadLayer&) = delete;
+  ReadLayer& operator=(const ReadLayer&) = delete;
+  ~ReadLayer();
+  int fd() const { return fd_; }
+
+  // Nothing (and no error) when the kernel has no Landlock; a path that
+  // cannot be opened is left out.
+  static Result<std::shared_ptr<const ReadLayer>> Make(const std::vector<PathGrant>& grants,
+                                                       bool no_network);
+
+ private:
+  explicit ReadLayer(int fd) : fd_(fd) {}
+  int fd_ = -1;
 };
 
+struct Confinement {
+  // The reads, network and scopes; null leaves reads open (no Landlock).
+  std::shared_ptr<const ReadLayer> reads;
+  // The only places written beneath (folders, or single files such as the
+  // null device); made into the run's own layer by the supervisor.
+  std::vector<std::string> writable;
+  // The socket filter, beside the network rules in `reads`.
+  bool no_network = false;
+};
 // What the running kernel gives of the wall.
 struct ConfinementSupport {
   int landlock_abi = 0;         // 0: no Landlock

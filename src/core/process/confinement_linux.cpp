@@ -81,12 +81,45 @@ int LastCapability() {
   return value > 0 && value < 64 ? value : 63;
 }
 
-uint64_t RightsFor(PathAccess access, uint64_t handled, bool directory) {
+// The read layer handles reading, listing and executing, and reparenting
+// (which every layer refuses unless it handles and grants it): granted
+// beneath "/" here, it is left to the write layer to decide.
+uint64_t ReadRightsHandled(int abi) {
+  uint64_t rights = ll::kFsReadFile | ll::kFsReadDir | ll::kFsExecute;
+  if (abi >= 2) rights |= ll::kFsRefer;
+  return rights;
+}
+
+// Everything else the version knows: writing, truncating, making and
+// removing of each kind, reparenting, device ioctl.
+uint64_t WriteRightsHandled(int abi) {
+  return ll::FsRightsOf(abi) & ~(ll::kFsReadFile | ll::kFsReadDir | ll::kFsExecute);
+}
+
+uint64_t ReadRightsFor(PathAccess access, int abi) {
   uint64_t rights = ll::kFsReadDir;
+  if (abi >= 2) rights |= ll::kFsRefer;
   if (access == PathAccess::kRead) rights |= ll::kFsReadFile | ll::kFsExecute;
-  if (access == PathAccess::kReadWrite) rights = handled;
-  if (!directory) rights &= ll::kFsFileRights;
-  return rights & handled;
+  return rights;
+}
+
+// Opens `path` as an O_PATH descriptor and grants it `rights` (cut to what
+// a file may carry when it is not a folder). A grant the kernel will not
+// take is access the command goes without. Raw calls only: the supervisor
+// makes the write layer.
+void AddPathRule(int ruleset, const char* path, uint64_t rights) {
+  process_detail::Fd fd(static_cast<int>(process_detail::raw_io::Open(path, O_PATH)));
+  if (!fd) return;  // gone since the plan was made: nothing to grant
+  struct stat st {};
+  if (::syscall(SYS_fstat, fd.get(), &st) != 0) return;
+  ll::PathBeneathAttr rule;
+  rule.allowed_access = S_ISDIR(st.st_mode) ? rights : rights & ll::kFsFileRights;
+  rule.parent_fd = fd.get();
+  ::syscall(SYS_landlock_add_rule, ruleset, ll::kRulePathBeneath, &rule, 0u);
+}
+
+long MakeRuleset(const ll::RulesetAttr& attr, int abi) {
+  return ::syscall(SYS_landlock_create_ruleset, &attr, ll::RulesetAttrSize(abi), 0u);
 }
 
 }  // namespace
@@ -96,38 +129,48 @@ const ConfinementSupport& KernelConfinementSupport() {
   return support;
 }
 
+ReadLayer::~ReadLayer() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::shared_ptr<const ReadLayer>> ReadLayer::Make(const std::vector<PathGrant>& grants,
+                                                         bool no_network) {
+  const int abi = KernelConfinementSupport().landlock_abi;
+  if (abi < 1) return std::shared_ptr<const ReadLayer>();
+  ll::RulesetAttr attr;
+  attr.handled_access_fs = ReadRightsHandled(abi);
+  if (no_network && abi >= 4) attr.handled_access_net = ll::kNetBindTcp | ll::kNetConnectTcp;
+  if (abi >= 6) attr.scoped = ll::kScopeAbstractUnixSocket | ll::kScopeSignal;
+  long fd = MakeRuleset(attr, abi);
+  if (fd < 0) return Fail("making the Landlock ruleset: " + std::string(std::strerror(errno)));
+  // Closed through the C library like every descriptor of the client's.
+  int owned = ::fcntl(static_cast<int>(fd), F_DUPFD_CLOEXEC, 3);
+  process_detail::raw_io::Close(static_cast<int>(fd));
+  if (owned < 0) return Fail("making the Landlock ruleset: " + std::string(std::strerror(errno)));
+  std::shared_ptr<const ReadLayer> layer(new ReadLayer(owned));
+  for (const PathGrant& grant : grants) {
+    AddPathRule(owned, grant.path.c_str(), ReadRightsFor(grant.access, abi));
+  }
+  return layer;
+}
+
 namespace process_detail {
 
 Result<ConfinementPlan> PrepareConfinement(const Confinement& confinement) {
-  const ConfinementSupport& support = KernelConfinementSupport();
+  const int abi = KernelConfinementSupport().landlock_abi;
   ConfinementPlan plan;
   plan.active = true;
-  plan.seccomp = confinement.no_network && support.seccomp_filter;
+  plan.seccomp = confinement.no_network && KernelConfinementSupport().seccomp_filter;
   plan.last_capability = LastCapability();
-  const int abi = support.landlock_abi;
+  if (confinement.reads) plan.reads = confinement.reads->fd();
   if (abi < 1) return plan;
-
   ll::RulesetAttr attr;
-  attr.handled_access_fs = ll::FsRightsOf(abi);
-  if (confinement.no_network && abi >= 4) {
-    attr.handled_access_net = ll::kNetBindTcp | ll::kNetConnectTcp;
-  }
-  if (abi >= 6) attr.scoped = ll::kScopeAbstractUnixSocket | ll::kScopeSignal;
-  long ruleset =
-      ::syscall(SYS_landlock_create_ruleset, &attr, ll::RulesetAttrSize(abi), 0u);
+  attr.handled_access_fs = WriteRightsHandled(abi);
+  long ruleset = MakeRuleset(attr, abi);
   if (ruleset < 0) return Fail("making the Landlock ruleset: " + std::string(std::strerror(errno)));
-  plan.ruleset.reset(static_cast<int>(ruleset));
-
-  for (const PathGrant& grant : confinement.paths) {
-    Fd fd(static_cast<int>(raw_io::Open(grant.path.c_str(), O_PATH)));
-    if (!fd) continue;  // gone since the plan was made: nothing to grant
-    struct stat st {};
-    if (::syscall(SYS_fstat, fd.get(), &st) != 0) continue;
-    ll::PathBeneathAttr rule;
-    rule.allowed_access = RightsFor(grant.access, attr.handled_access_fs, S_ISDIR(st.st_mode));
-    rule.parent_fd = fd.get();
-    // A grant the kernel will not take is access the command goes without.
-    ::syscall(SYS_landlock_add_rule, plan.ruleset.get(), ll::kRulePathBeneath, &rule, 0u);
+  plan.writes.reset(static_cast<int>(ruleset));
+  for (const std::string& path : confinement.writable) {
+    AddPathRule(plan.writes.get(), path.c_str(), attr.handled_access_fs);
   }
   return plan;
 }
@@ -153,9 +196,8 @@ long ApplyConfinement(const ConfinementPlan& plan) {
   __user_cap_data_struct none[2] = {};
   if (::syscall(SYS_capset, &header, none) != 0) return -1;
 
-  if (plan.ruleset && ::syscall(SYS_landlock_restrict_self, plan.ruleset.get(), 0u) != 0) {
-    return -1;
-  }
+  if (plan.reads >= 0 && ::syscall(SYS_landlock_restrict_self, plan.reads, 0u) != 0) return -1;
+  if (plan.writes && ::syscall(SYS_landlock_restrict_self, plan.writes.get(), 0u) != 0) return -1;
   if (plan.seccomp) {
     sock_fprog program{static_cast<unsigned short>(sizeof kSocketFilter / sizeof kSocketFilter[0]),
                        const_cast<sock_filter*>(kSocketFilter)};

@@ -13,14 +13,15 @@ namespace dozurazi::core::process_detail {
 
 struct ConfinementPlan {
   bool active = false;
-  Fd ruleset;              // the Landlock ruleset, every grant added; none without Landlock
-  bool seccomp = false;    // load the socket filter
+  int reads = -1;            // the client's read layer (ReadLayer), or -1
+  Fd writes;                 // the run's write layer; none without Landlock
+  bool seccomp = false;      // load the socket filter
   int last_capability = 63;  // the highest capability number this kernel knows
 };
 
-// Builds the ruleset from `confinement`'s paths (each opened as an O_PATH
-// descriptor, added and closed again). Fails only when the kernel offers
-// Landlock and refuses to make a ruleset.
+// Builds the run's write layer from `confinement.writable` (each path opened
+// as an O_PATH descriptor, added and closed again). Fails only when the
+// kernel offers Landlock and refuses to make a ruleset.
 Result<ConfinementPlan> PrepareConfinement(const Confinement& confinement);
 
 // In the command's child: no new privileges, no capabilities, the ruleset,

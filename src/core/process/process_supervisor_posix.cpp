@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -57,18 +58,25 @@ Result<Pipe> MakePipe() {
 }
 
 // The supervisor starts with a copy of every descriptor the client had
-// (sockets of the chat stream included); it keeps only the wake-up one, and
-// its standard streams become the null device, so a reader of the client's
-// output sees its end when the client ends, not when the supervisor does.
-void CloseInheritedDescriptors(int keep) {
-  if (keep > 3) ::syscall(SYS_close_range, 3u, static_cast<unsigned>(keep - 1), 0u);
-  unsigned from = keep >= 3 ? static_cast<unsigned>(keep + 1) : 3u;
+// (sockets of the chat stream included); it keeps only the wake-up one and
+// the command's read layer, and its standard streams become the null
+// device, so a reader of the client's output sees its end when the client
+// ends, not when the supervisor does.
+void CloseInheritedDescriptors(int keep_a, int keep_b) {
+  int low = std::min(keep_a, keep_b);
+  int high = std::max(keep_a, keep_b);
+  unsigned from = 3;
+  for (int keep : {low, high}) {
+    if (keep < 3 || static_cast<unsigned>(keep) < from) continue;
+    if (static_cast<unsigned>(keep) > from) {
+      ::syscall(SYS_close_range, from, static_cast<unsigned>(keep - 1), 0u);
+    }
+    from = static_cast<unsigned>(keep) + 1;
+  }
   ::syscall(SYS_close_range, from, ~0u, 0u);
   Fd null_fd(static_cast<int>(raw::Open("/dev/null", O_RDWR)));
   for (int fd = 0; fd <= 2; ++fd) {
-    if (null_fd && null_fd.get() != fd) {
-      ::syscall(SYS_dup3, null_fd.get(), fd, 0);
-    }
+    if (null_fd && null_fd.get() != fd) ::syscall(SYS_dup3, null_fd.get(), fd, 0);
   }
   if (null_fd.get() <= 2) null_fd.release();
 }
@@ -402,11 +410,12 @@ ProcessResult Supervision::Watch(const Context& ctx, const ProcessOptions& optio
 }
 
 Result<ProcessResult> Supervise(const SupervisedRun& run) {
-  CloseInheritedDescriptors(run.wake_fd);
+  const ProcessOptions& options = *run.options;
+  const bool read_layer = options.confinement && options.confinement->reads;
+  CloseInheritedDescriptors(run.wake_fd, read_layer ? options.confinement->reads->fd() : -1);
   if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
     return Fail("becoming the command's subreaper: " + ErrnoText(errno));
   }
-  const ProcessOptions& options = *run.options;
   auto out = MakePipe();
   if (!out) return Fail(out.error());
   Result<Pipe> err = Pipe{};
@@ -424,7 +433,7 @@ Result<ProcessResult> Supervise(const SupervisedRun& run) {
     confinement = std::move(*plan);
   }
   auto pid = StartCommand(options, confinement, out->write.get(), err_write);
-  confinement.ruleset.reset();
+  confinement.writes.reset();
   if (!pid) return Fail(pid.error());
   out->write.reset();
   err->write.reset();

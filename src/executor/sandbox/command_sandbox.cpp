@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "executor/sandbox/credential_stores.h"
-#include "executor/sandbox/read_grants.h"
+#include "executor/sandbox/read_layer_cache.h"
 #include "executor/sandbox/writable_folders.h"
 
 namespace dozurazi::executor {
@@ -31,7 +31,7 @@ void MakeMissing(const std::string& folder, const std::string& home) {
 
 }  // namespace
 
-core::Confinement CommandConfinement(Route route, const SandboxPlace& place) {
+core::Result<core::Confinement> CommandConfinement(Route route, const SandboxPlace& place) {
   std::vector<std::string> denied;
   for (Store store : AllStores()) {
     if (RouteReadsStore(route, store)) continue;
@@ -40,19 +40,15 @@ core::Confinement CommandConfinement(Route route, const SandboxPlace& place) {
   }
   core::Confinement c;
   c.no_network = !RouteUsesNetwork(route);
-  c.paths.push_back({"/", core::PathAccess::kList});
-  for (auto& path : ReadGrantsAround(denied)) {
-    c.paths.push_back({std::move(path), core::PathAccess::kRead});
-  }
-  c.paths.push_back({"/dev/null", core::PathAccess::kReadWrite});
-  c.paths.push_back({place.temp_dir, core::PathAccess::kReadWrite});
+  auto reads = SharedReadLayer(denied, c.no_network);
+  if (!reads) return std::unexpected(reads.error());
+  c.reads = std::move(*reads);
+  c.writable = {"/dev/null", place.temp_dir};
   for (const auto& folder : WritableFolders(route, place.home, place.env)) {
     MakeMissing(folder, place.home);
-    c.paths.push_back({folder, core::PathAccess::kReadWrite});
+    c.writable.push_back(folder);
   }
-  for (const auto& folder : place.also_writable) {
-    c.paths.push_back({folder, core::PathAccess::kReadWrite});
-  }
+  c.writable.insert(c.writable.end(), place.also_writable.begin(), place.also_writable.end());
   return c;
 }
 

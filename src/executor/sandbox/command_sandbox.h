@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/environment.h"
+#include "core/error.h"
 #include "core/process/confinement.h"
 #include "executor/sandbox/route.h"
 
@@ -24,8 +25,9 @@ struct SandboxPlace {
 };
 
 // Makes missing cache folders of the route's program (as it would itself,
-// where its own folder exists), then the confinement.
-core::Confinement CommandConfinement(Route route, const SandboxPlace& place);
+// where its own folder exists), then the confinement. Fails only when the
+// kernel refuses to make a Landlock ruleset it offers.
+core::Result<core::Confinement> CommandConfinement(Route route, const SandboxPlace& place);
 
 // One protection of the wall and whether this kernel gives it.
 struct WallPart {
