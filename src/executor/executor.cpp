@@ -100,6 +100,12 @@ Executor Executor::WithSecret(std::string secret) const {
   return copy;
 }
 
+Executor Executor::WithSandboxRequired(bool required) const {
+  Executor copy = *this;
+  copy.options_.sandbox_required = required;
+  return copy;
+}
+
 Executor NewExecutor(std::chrono::nanoseconds timeout) {
   return Executor(timeout);
 }

@@ -70,6 +70,9 @@ class Executor {
   // output; the front ends pass the stored token, and a new one at login.
   Executor WithSecret(std::string secret) const;
 
+  // A copy under the global `sandbox` setting (ExecutorOptions::sandbox_required).
+  Executor WithSandboxRequired(bool required) const;
+
   // Judges `command` once and runs exactly the judged words, by `tool_type`:
   // the direct route for aws, gcloud, git, helm, kubectl and terraform, and
   // `bash -c '"$@"' bash WORD...` for everything else, so bash never reads the

@@ -12,6 +12,7 @@
 #include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
 #include "client/client.h"
+#include "config/sandbox_setting.h"
 #include "config/settings.h"
 #include "core/environment.h"
 #include "executor/executor.h"
@@ -44,7 +45,9 @@ core::Status AskOnce(const Invocation& inv) {
   core::Result<std::string> thread = ChooseThread(inv, endpoint);
   if (!thread) return core::Fail(thread.error());
   client::Client client = client::NewClient(endpoint, login->APIToken);
-  executor::Executor executor = executor::NewExecutor(kCommandLimit).WithSecret(login->APIToken);
+  executor::Executor executor = executor::NewExecutor(kCommandLimit)
+                                    .WithSecret(login->APIToken)
+                                    .WithSandboxRequired(config::SandboxRequired());
 
   tool_context::LocalToolContext local;
   {
