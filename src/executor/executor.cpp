@@ -170,8 +170,9 @@ CommandResult RunContained(const core::Context& ctx, std::vector<std::string> ar
                            const ExecutorOptions& options) {
   const Route route = RouteOf(route_program);
 #ifndef _WIN32
+  const core::ConfinementSupport& support = core::KernelConfinementSupport();
   if (options.sandbox_required) {
-    if (auto refusal = MissingWallRefusal(core::KernelConfinementSupport())) {
+    if (auto refusal = MissingWallRefusal(support)) {
       return Failure(CommandOutcome::kRefused, *refusal);
     }
   }

@@ -70,6 +70,7 @@ struct ConfinementSupport {
   int landlock_abi = 0;         // 0: no Landlock
   bool seccomp_filter = false;  // seccomp filters for this architecture
   bool no_new_privileges = false;
+  int last_capability = 63;     // the highest capability number it knows
 
   bool Files() const { return landlock_abi >= 1; }
   bool Network() const { return landlock_abi >= 4 && seccomp_filter; }
@@ -77,7 +78,8 @@ struct ConfinementSupport {
   bool Capabilities() const { return no_new_privileges; }
 };
 
-// Asked of the kernel once, then remembered.
+// Asked of the kernel once, then remembered; the client asks before its
+// first run, so the supervisor only reads it.
 const ConfinementSupport& KernelConfinementSupport();
 
 }  // namespace dozurazi::core

@@ -61,17 +61,6 @@ constexpr sock_filter kSocketFilter[] = {
 };
 static_assert(offsetof(seccomp_data, args[0]) == 16, "the family is read as the low word");
 
-ConfinementSupport Probe() {
-  ConfinementSupport s;
-  long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, ll::kCreateRulesetVersion);
-  s.landlock_abi = abi > 0 ? static_cast<int>(abi) : 0;
-  uint32_t action = SECCOMP_RET_ERRNO;
-  s.seccomp_filter =
-      kHaveFilter && ::syscall(SYS_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &action) == 0;
-  s.no_new_privileges = ::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) >= 0;
-  return s;
-}
-
 int LastCapability() {
   process_detail::Fd fd(
       static_cast<int>(process_detail::raw_io::Open("/proc/sys/kernel/cap_last_cap", O_RDONLY)));
@@ -80,6 +69,19 @@ int LastCapability() {
   int value = std::atoi(text);
   return value > 0 && value < 64 ? value : 63;
 }
+
+ConfinementSupport Probe() {
+  ConfinementSupport s;
+  long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, ll::kCreateRulesetVersion);
+  s.landlock_abi = abi > 0 ? static_cast<int>(abi) : 0;
+  uint32_t action = SECCOMP_RET_ERRNO;
+  s.seccomp_filter =
+      kHaveFilter && ::syscall(SYS_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &action) == 0;
+  s.no_new_privileges = ::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) >= 0;
+  s.last_capability = LastCapability();
+  return s;
+}
+
 
 // The read layer handles reading, listing and executing, and reparenting
 // (which every layer refuses unless it handles and grants it): granted
@@ -161,7 +163,7 @@ Result<ConfinementPlan> PrepareConfinement(const Confinement& confinement) {
   ConfinementPlan plan;
   plan.active = true;
   plan.seccomp = confinement.no_network && KernelConfinementSupport().seccomp_filter;
-  plan.last_capability = LastCapability();
+  plan.last_capability = KernelConfinementSupport().last_capability;
   if (confinement.reads) plan.reads = confinement.reads->fd();
   if (abi < 1) return plan;
   ll::RulesetAttr attr;
