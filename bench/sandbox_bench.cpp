@@ -54,8 +54,8 @@ void Run(benchmark::State& state, bool walled) {
       break;
     }
   }
-  state.counters["children_cpu_us"] = benchmark::Counter(
-      ChildrenCpuMicros() - children_before, benchmark::Counter::kAvgIterations);
+  state.counters["children_cpu_us"] =
+      benchmark::Counter(ChildrenCpuMicros() - children_before, benchmark::Counter::kAvgIterations);
 }
 
 void WithoutTheWall(benchmark::State& state) {

@@ -34,26 +34,65 @@ bool StartsWithOneOf(std::string_view name, const std::array<std::string_view, N
 // What Windows programs and the Git Bash runtime need to start and find
 // their folders.
 constexpr std::array<std::string_view, 27> kBase = {
-    "PATH",         "PATHEXT",         "SYSTEMROOT",          "SYSTEMDRIVE",
-    "WINDIR",       "COMSPEC",         "USERPROFILE",         "APPDATA",
-    "LOCALAPPDATA", "PROGRAMDATA",     "PROGRAMFILES",        "PROGRAMFILES(X86)",
-    "PROGRAMW6432", "COMMONPROGRAMFILES", "COMMONPROGRAMFILES(X86)", "COMMONPROGRAMW6432",
-    "HOMEDRIVE",    "HOMEPATH",        "HOME",                "USERNAME",
-    "USERDOMAIN",   "COMPUTERNAME",    "NUMBER_OF_PROCESSORS", "PROCESSOR_ARCHITECTURE",
-    "OS",           "TZ",              "LANG",
+    "PATH",
+    "PATHEXT",
+    "SYSTEMROOT",
+    "SYSTEMDRIVE",
+    "WINDIR",
+    "COMSPEC",
+    "USERPROFILE",
+    "APPDATA",
+    "LOCALAPPDATA",
+    "PROGRAMDATA",
+    "PROGRAMFILES",
+    "PROGRAMFILES(X86)",
+    "PROGRAMW6432",
+    "COMMONPROGRAMFILES",
+    "COMMONPROGRAMFILES(X86)",
+    "COMMONPROGRAMW6432",
+    "HOMEDRIVE",
+    "HOMEPATH",
+    "HOME",
+    "USERNAME",
+    "USERDOMAIN",
+    "COMPUTERNAME",
+    "NUMBER_OF_PROCESSORS",
+    "PROCESSOR_ARCHITECTURE",
+    "OS",
+    "TZ",
+    "LANG",
 };
 #else
 constexpr std::array<std::string_view, 11> kBase = {
-    "PATH",          "HOME",          "USER",          "LOGNAME",         "LANG",
-    "TZ",            "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+    "PATH",
+    "HOME",
+    "USER",
+    "LOGNAME",
+    "LANG",
+    "TZ",
+    "XDG_CONFIG_HOME",
+    "XDG_CACHE_HOME",
+    "XDG_DATA_HOME",
+    "XDG_STATE_HOME",
     "XDG_CONFIG_DIRS",
 };
 #endif
 
 constexpr std::array<std::string_view, 14> kNetwork = {
-    "HTTPS_PROXY", "https_proxy", "HTTP_PROXY",   "http_proxy",         "NO_PROXY",
-    "no_proxy",    "ALL_PROXY",   "all_proxy",    "SSL_CERT_FILE",      "SSL_CERT_DIR",
-    "REQUESTS_CA_BUNDLE", "CURL_CA_BUNDLE", "NODE_EXTRA_CA_CERTS", "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH",
+    "HTTPS_PROXY",
+    "https_proxy",
+    "HTTP_PROXY",
+    "http_proxy",
+    "NO_PROXY",
+    "no_proxy",
+    "ALL_PROXY",
+    "all_proxy",
+    "SSL_CERT_FILE",
+    "SSL_CERT_DIR",
+    "REQUESTS_CA_BUNDLE",
+    "CURL_CA_BUNDLE",
+    "NODE_EXTRA_CA_CERTS",
+    "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH",
 };
 
 constexpr std::array<std::string_view, 2> kKubeNames = {"KUBECONFIG", "KUBECACHEDIR"};
@@ -70,11 +109,21 @@ constexpr std::array<std::string_view, 9> kTerraformPrefixes = {
 // GIT_EXTERNAL_DIFF, GIT_PROXY_COMMAND, GIT_EXEC_PATH) or a file to write
 // (GIT_TRACE*).
 constexpr std::array<std::string_view, 16> kGitNames = {
-    "GIT_DIR",           "GIT_WORK_TREE",        "GIT_INDEX_FILE",
-    "GIT_OBJECT_DIRECTORY", "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_COMMON_DIR",
-    "GIT_NAMESPACE",     "GIT_CEILING_DIRECTORIES", "GIT_DISCOVERY_ACROSS_FILESYSTEM",
-    "GIT_CONFIG_GLOBAL", "GIT_CONFIG_SYSTEM",    "GIT_CONFIG_NOSYSTEM",
-    "GIT_AUTHOR_NAME",   "GIT_AUTHOR_EMAIL",     "GIT_COMMITTER_NAME",
+    "GIT_DIR",
+    "GIT_WORK_TREE",
+    "GIT_INDEX_FILE",
+    "GIT_OBJECT_DIRECTORY",
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_COMMON_DIR",
+    "GIT_NAMESPACE",
+    "GIT_CEILING_DIRECTORIES",
+    "GIT_DISCOVERY_ACROSS_FILESYSTEM",
+    "GIT_CONFIG_GLOBAL",
+    "GIT_CONFIG_SYSTEM",
+    "GIT_CONFIG_NOSYSTEM",
+    "GIT_AUTHOR_NAME",
+    "GIT_AUTHOR_EMAIL",
+    "GIT_COMMITTER_NAME",
     "GIT_COMMITTER_EMAIL",
 };
 constexpr std::array<std::string_view, 2> kGitConfigPrefixes = {"GIT_CONFIG_KEY_",
@@ -110,8 +159,7 @@ bool InBase(std::string_view name) {
 }  // namespace
 
 std::vector<std::string> CommandEnvironment(const std::vector<std::string>& base,
-                                            const std::optional<std::string>& path,
-                                            Route route) {
+                                            const std::optional<std::string>& path, Route route) {
 #ifdef _WIN32
   // Programs of the Cygwin and MSYS runtimes (Git Bash) expand wildcards in
   // the command line they are started with; the words were judged as they

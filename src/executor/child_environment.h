@@ -24,7 +24,6 @@ namespace dozurazi::executor {
 // `base` is core::CurrentEnvironment(): entries, so what is kept reaches the
 // command exactly as the client has it.
 std::vector<std::string> CommandEnvironment(const std::vector<std::string>& base,
-                                            const std::optional<std::string>& path,
-                                            Route route);
+                                            const std::optional<std::string>& path, Route route);
 
 }  // namespace dozurazi::executor

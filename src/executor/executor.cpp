@@ -6,6 +6,7 @@
 
 #include "core/duration.h"
 #include "core/environment.h"
+#include "core/paths.h"
 #include "core/process/process.h"
 #include "executor/child_environment.h"
 #include "executor/command_limits.h"
@@ -14,7 +15,6 @@
 #include "executor/private_temp_dir.h"
 #include "executor/sandbox/command_sandbox.h"
 #include "executor/sandbox/route.h"
-#include "core/paths.h"
 #include "policy/policy.h"
 
 namespace dozurazi::executor {
@@ -153,7 +153,7 @@ namespace {
 #ifndef _WIN32
 // The wall of one command on this kernel.
 core::Result<core::Confinement> ConfinementFor(Route route, const PrivateTempDir& temp,
-                                 const ExecutorOptions& options) {
+                                               const ExecutorOptions& options) {
   SandboxPlace place;
   place.home = core::HomeDir().value_or("/nonexistent");
   place.env = core::ProcessEnvironment();
@@ -183,8 +183,8 @@ CommandResult RunContained(const core::Context& ctx, std::vector<std::string> ar
   auto [run_ctx, cancel] = core::WithTimeout(ctx, timeout);
   core::ProcessOptions process;
   process.argv = std::move(argv);
-  process.env = temp->Environment(
-      CommandEnvironment(core::CurrentEnvironment(), options.search_path, route));
+  process.env =
+      temp->Environment(CommandEnvironment(core::CurrentEnvironment(), options.search_path, route));
   process.keep_bytes = options.output_limit + kScrubMargin;
   process.kill_after_bytes = options.flood_limit;
   process.folder_to_remove_on_client_death = temp->path();

@@ -168,8 +168,8 @@ TEST(RunProcessTest, StandardInputIsTheNullDeviceWhateverTheClientHas) {
 // instead), so a reader of the client's output or a peer of its socket sees
 // the client's end when the client ends.
 TEST(RunProcessTest, TheSupervisorHoldsNoneOfTheClientsDescriptors) {
-  auto marker = std::filesystem::temp_directory_path() /
-                ("supervisor_marker_" + std::to_string(getpid()));
+  auto marker =
+      std::filesystem::temp_directory_path() / ("supervisor_marker_" + std::to_string(getpid()));
   std::ofstream(marker) << "x";
   int file = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
   int pair[2];

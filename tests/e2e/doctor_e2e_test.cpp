@@ -10,8 +10,8 @@
 
 #include "core/build_info.h"
 #include "core/process/confinement.h"
-#include "executor/sandbox/command_sandbox.h"
 #include "e2e_fixture.h"
+#include "executor/sandbox/command_sandbox.h"
 
 namespace dozurazi::e2e {
 namespace {
@@ -43,8 +43,8 @@ bool WholeWall() {
   return !executor::MissingWallRefusal(core::KernelConfinementSupport());
 }
 std::string WallLine() {
-  return std::string(WholeWall() ? "✓" : "⚠") + " Local commands:      " +
-         executor::WallSummary(core::KernelConfinementSupport()) + "\n";
+  return std::string(WholeWall() ? "✓" : "⚠") +
+         " Local commands:      " + executor::WallSummary(core::KernelConfinementSupport()) + "\n";
 }
 
 TEST_F(DoctorE2E, LoggedOutWithoutToolsGivesTenWarningsAndNoRequest) {

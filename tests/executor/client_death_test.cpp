@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 pid_t StartClient(const std::string& script) {
-  std::vector<char*> argv = {const_cast<char*>(CONTAINED_CLIENT),
-                             const_cast<char*>(script.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(CONTAINED_CLIENT), const_cast<char*>(script.c_str()),
+                             nullptr};
   pid_t pid = 0;
   if (::posix_spawn(&pid, CONTAINED_CLIENT, nullptr, nullptr, argv.data(), environ) != 0) return -1;
   return pid;
@@ -45,7 +45,8 @@ bool Gone(pid_t pid) {
 
 template <typename Done>
 bool Within(std::chrono::milliseconds limit, Done done) {
-  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+  for (auto end = std::chrono::steady_clock::now() + limit;
+       std::chrono::steady_clock::now() < end;) {
     if (done()) return true;
     std::this_thread::sleep_for(10ms);
   }
@@ -94,7 +95,8 @@ TEST(ClientDeathTest, AClientRemovesTheFoldersOfDeadClients) {
   fs::create_directories(stale / "left");
   std::ofstream(stale / "left/f") << "x";
   // Ours, but of a client still alive: kept.
-  auto live = fs::temp_directory_path() / ("dozurazi-run-" + std::to_string(::getpid()) + "-XyZ789");
+  auto live =
+      fs::temp_directory_path() / ("dozurazi-run-" + std::to_string(::getpid()) + "-XyZ789");
   fs::create_directories(live);
 
   pid_t client = StartClient("true");

@@ -308,24 +308,52 @@ TEST_F(ExecutorTest, ToolAvailability) {
 // Each program gets the base, its own variables and our safety settings;
 // nothing else of the client's environment reaches it.
 TEST(CommandEnvironmentTest, EachProgramGetsOnlyWhatItReads) {
-  const std::vector<std::string> client = {
-      "HOME=/h", "PATH=/usr/bin", "LANG=C.UTF-8", "LC_ALL=C", "TERM=xterm-256color",
-      "BASH_ENV=/evil", "LESSOPEN=|x %s", "BASH_FUNC_cat%%=() { id; }",
-      "GITHUB_TOKEN=ghp_x", "VEXLAR_API_TOKEN=vx_x", "DATABASE_URL=postgres://u:p@db/x",
-      "VAULT_TOKEN=s.x", "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/bus", "SSH_AUTH_SOCK=/a",
-      "GPG_AGENT_INFO=/g", "XDG_RUNTIME_DIR=/run/user/0", "KUBECONFIG=/k", "AWS_PROFILE=p",
-      "CLOUDSDK_CONFIG=/c", "GOOGLE_APPLICATION_CREDENTIALS=/g.json", "TF_VAR_x=1",
-      "ARM_CLIENT_ID=a", "HTTPS_PROXY=http://proxy:3128", "GIT_DIR=/repo/.git",
-      "GIT_SSH_COMMAND=evil", "GIT_PAGER=evil", "GIT_TRACE=/tmp/t", "GIT_CONFIG_COUNT=1",
-      "GIT_CONFIG_KEY_0=user.name", "GIT_CONFIG_VALUE_0=me", "TF_INPUT=1", "HELM_DEBUG=1"};
+  const std::vector<std::string> client = {"HOME=/h",
+                                           "PATH=/usr/bin",
+                                           "LANG=C.UTF-8",
+                                           "LC_ALL=C",
+                                           "TERM=xterm-256color",
+                                           "BASH_ENV=/evil",
+                                           "LESSOPEN=|x %s",
+                                           "BASH_FUNC_cat%%=() { id; }",
+                                           "GITHUB_TOKEN=ghp_x",
+                                           "VEXLAR_API_TOKEN=vx_x",
+                                           "DATABASE_URL=postgres://u:p@db/x",
+                                           "VAULT_TOKEN=s.x",
+                                           "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/bus",
+                                           "SSH_AUTH_SOCK=/a",
+                                           "GPG_AGENT_INFO=/g",
+                                           "XDG_RUNTIME_DIR=/run/user/0",
+                                           "KUBECONFIG=/k",
+                                           "AWS_PROFILE=p",
+                                           "CLOUDSDK_CONFIG=/c",
+                                           "GOOGLE_APPLICATION_CREDENTIALS=/g.json",
+                                           "TF_VAR_x=1",
+                                           "ARM_CLIENT_ID=a",
+                                           "HTTPS_PROXY=http://proxy:3128",
+                                           "GIT_DIR=/repo/.git",
+                                           "GIT_SSH_COMMAND=evil",
+                                           "GIT_PAGER=evil",
+                                           "GIT_TRACE=/tmp/t",
+                                           "GIT_CONFIG_COUNT=1",
+                                           "GIT_CONFIG_KEY_0=user.name",
+                                           "GIT_CONFIG_VALUE_0=me",
+                                           "TF_INPUT=1",
+                                           "HELM_DEBUG=1"};
   struct Case {
     Route route;
     std::vector<std::string> kept;
   };
-  const std::vector<std::string> base = {"HOME=/h", "LANG=C.UTF-8", "LC_ALL=C", "TERM=dumb",
-                                         "PATH=/fake", "GIT_OPTIONAL_LOCKS=0",
-                                         "GIT_TERMINAL_PROMPT=0", "AWS_PAGER=",
-                                         "CLOUDSDK_CORE_DISABLE_PROMPTS=1", "TF_INPUT=0"};
+  const std::vector<std::string> base = {"HOME=/h",
+                                         "LANG=C.UTF-8",
+                                         "LC_ALL=C",
+                                         "TERM=dumb",
+                                         "PATH=/fake",
+                                         "GIT_OPTIONAL_LOCKS=0",
+                                         "GIT_TERMINAL_PROMPT=0",
+                                         "AWS_PAGER=",
+                                         "CLOUDSDK_CORE_DISABLE_PROMPTS=1",
+                                         "TF_INPUT=0"};
   const std::vector<Case> cases = {
       {Route::kBash, {"GIT_CONFIG_KEY_0=core.fsmonitor", "GIT_CONFIG_COUNT=1"}},
       {Route::kGit,

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::vector<std::string> kAllRoutes = {"bash", "kubectl", "helm", "aws",
+const std::vector<std::string> kAllRoutes = {"bash",   "kubectl",   "helm", "aws",
                                              "gcloud", "terraform", "git"};
 
 class KernelWallTest : public ::testing::Test {
@@ -95,11 +95,11 @@ TEST_F(KernelWallTest, StoresAreReadOnlyByTheProgramsThatNeedThem) {
     bool readable;
   };
   const std::vector<Case> cases = {
-      {"bash", home_ / ".aws/credentials", false},   {"bash", home_ / ".kube/config", false},
-      {"git", home_ / ".aws/credentials", false},    {"gcloud", home_ / ".kube/config", false},
-      {"aws", home_ / ".kube/config", false},        {"aws", home_ / ".aws/credentials", true},
-      {"kubectl", home_ / ".kube/config", true},     {"kubectl", home_ / ".aws/credentials", true},
-      {"terraform", home_ / ".kube/config", true},   {"bash", home_ / "notes.txt", true},
+      {"bash", home_ / ".aws/credentials", false}, {"bash", home_ / ".kube/config", false},
+      {"git", home_ / ".aws/credentials", false},  {"gcloud", home_ / ".kube/config", false},
+      {"aws", home_ / ".kube/config", false},      {"aws", home_ / ".aws/credentials", true},
+      {"kubectl", home_ / ".kube/config", true},   {"kubectl", home_ / ".aws/credentials", true},
+      {"terraform", home_ / ".kube/config", true}, {"bash", home_ / "notes.txt", true},
   };
   for (const Case& c : cases) {
     auto r = Run(c.route, "cat " + c.file.string());
@@ -192,7 +192,8 @@ TEST_F(KernelWallTest, NoTokenReachesTheChildsEnvironment) {
 // As root the wall binds as for anyone: no capability is left to the
 // command, and no exec can give one back.
 TEST_F(KernelWallTest, TheCommandHoldsNoPrivilege) {
-  auto r = Run("bash", "grep -E '^(CapInh|CapPrm|CapEff|CapBnd|CapAmb|NoNewPrivs)' /proc/self/status");
+  auto r =
+      Run("bash", "grep -E '^(CapInh|CapPrm|CapEff|CapBnd|CapAmb|NoNewPrivs)' /proc/self/status");
   EXPECT_EQ(r.Stdout,
             "CapInh:\t0000000000000000\nCapPrm:\t0000000000000000\nCapEff:\t0000000000000000\n"
             "CapBnd:\t0000000000000000\nCapAmb:\t0000000000000000\nNoNewPrivs:\t1\n")
@@ -202,8 +203,7 @@ TEST_F(KernelWallTest, TheCommandHoldsNoPrivilege) {
 
 TEST(WallSummaryTest, NamesEachPartAndWhatIsMissing) {
   core::ConfinementSupport full{6, true, true};
-  EXPECT_EQ(WallSummary(full),
-            "files ✓ (Landlock 6), network ✓, signals ✓, capabilities ✓");
+  EXPECT_EQ(WallSummary(full), "files ✓ (Landlock 6), network ✓, signals ✓, capabilities ✓");
   EXPECT_EQ(MissingWallRefusal(full), std::nullopt);
   core::ConfinementSupport old{3, true, true};
   EXPECT_EQ(WallSummary(old),

@@ -70,7 +70,7 @@ struct ConfinementSupport {
   int landlock_abi = 0;         // 0: no Landlock
   bool seccomp_filter = false;  // seccomp filters for this architecture
   bool no_new_privileges = false;
-  int last_capability = 63;     // the highest capability number it knows
+  int last_capability = 63;  // the highest capability number it knows
 
   bool Files() const { return landlock_abi >= 1; }
   bool Network() const { return landlock_abi >= 4 && seccomp_filter; }

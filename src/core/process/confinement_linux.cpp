@@ -82,7 +82,6 @@ ConfinementSupport Probe() {
   return s;
 }
 
-
 // The read layer handles reading, listing and executing, and reparenting
 // (which every layer refuses unless it handles and grants it): granted
 // beneath "/" here, it is left to the write layer to decide.
@@ -183,9 +182,9 @@ long ApplyConfinement(const ConfinementPlan& plan) {
   // Root's powers go first, while the right to drop them (CAP_SETPCAP) is
   // still held; without it (an ordinary user) there is nothing to drop from
   // the bounding set, and no new privileges keeps exec from granting any.
-  constexpr unsigned long kNoRoot = SECBIT_NOROOT | SECBIT_NOROOT_LOCKED |
-                                    SECBIT_NO_SETUID_FIXUP | SECBIT_NO_SETUID_FIXUP_LOCKED |
-                                    SECBIT_KEEP_CAPS_LOCKED | SECBIT_NO_CAP_AMBIENT_RAISE |
+  constexpr unsigned long kNoRoot = SECBIT_NOROOT | SECBIT_NOROOT_LOCKED | SECBIT_NO_SETUID_FIXUP |
+                                    SECBIT_NO_SETUID_FIXUP_LOCKED | SECBIT_KEEP_CAPS_LOCKED |
+                                    SECBIT_NO_CAP_AMBIENT_RAISE |
                                     SECBIT_NO_CAP_AMBIENT_RAISE_LOCKED;
   if (::syscall(SYS_prctl, PR_SET_SECUREBITS, kNoRoot, 0, 0, 0) != 0 && errno != EPERM) return -1;
   for (int cap = 0; cap <= plan.last_capability; ++cap) {

@@ -71,8 +71,7 @@ void RemoveTreeWithoutAllocating(const char* path) {
       ::syscall(SYS_fchmod, dir.get(), 0700);
       ClearFiles(dir.get(), folder, removed);
       if (folder[0] == '\0') {
-        if (parent &&
-            ::syscall(SYS_unlinkat, parent.get(), name.data(), AT_REMOVEDIR) == 0) {
+        if (parent && ::syscall(SYS_unlinkat, parent.get(), name.data(), AT_REMOVEDIR) == 0) {
           ++removed;
         }
         break;
@@ -84,8 +83,7 @@ void RemoveTreeWithoutAllocating(const char* path) {
       name = folder;
     }
     if (removed == 0 && parent) return;
-    if (removed == 0 && !parent &&
-        ::syscall(SYS_unlinkat, AT_FDCWD, path, AT_REMOVEDIR) != 0) {
+    if (removed == 0 && !parent && ::syscall(SYS_unlinkat, AT_FDCWD, path, AT_REMOVEDIR) != 0) {
       return;
     }
   }

@@ -17,9 +17,9 @@
 namespace dozurazi::executor {
 
 struct SandboxPlace {
-  std::string home;        // the user's home folder
-  core::EnvMap env;        // the client's environment, for the variables that move stores
-  std::string temp_dir;    // the command's private temporary folder
+  std::string home;      // the user's home folder
+  core::EnvMap env;      // the client's environment, for the variables that move stores
+  std::string temp_dir;  // the command's private temporary folder
   // More folders to write beneath (a caller's own fixtures; none in use).
   std::vector<std::string> also_writable;
 };
@@ -31,7 +31,7 @@ core::Result<core::Confinement> CommandConfinement(Route route, const SandboxPla
 
 // One protection of the wall and whether this kernel gives it.
 struct WallPart {
-  std::string name;    // "files", "network", "signals", "capabilities"
+  std::string name;  // "files", "network", "signals", "capabilities"
   bool given = false;
   std::string detail;  // "Landlock 6"; or what is missing: "needs Landlock 4 and seccomp"
 };

@@ -34,15 +34,31 @@ void AddFromVariable(std::vector<std::string>& paths, const core::EnvMap& env,
 }
 
 constexpr std::array<std::string_view, 26> kPersonalInHome = {
-    ".ssh",          ".gnupg",        ".password-store",
-    ".git-credentials", ".netrc",     ".docker",
-    ".vault-token",  ".npmrc",        ".pypirc",
-    ".pgpass",       ".my.cnf",       ".boto",
-    ".s3cfg",        ".oci",          ".cargo/credentials",
-    ".cargo/credentials.toml",        ".local/share/keyrings",
-    ".mozilla",      ".bluemix",
-    ".aliyun",       ".kaggle",       ".config/git/credentials",
-    ".config/gh",    ".config/hub",   ".config/doctl",
+    ".ssh",
+    ".gnupg",
+    ".password-store",
+    ".git-credentials",
+    ".netrc",
+    ".docker",
+    ".vault-token",
+    ".npmrc",
+    ".pypirc",
+    ".pgpass",
+    ".my.cnf",
+    ".boto",
+    ".s3cfg",
+    ".oci",
+    ".cargo/credentials",
+    ".cargo/credentials.toml",
+    ".local/share/keyrings",
+    ".mozilla",
+    ".bluemix",
+    ".aliyun",
+    ".kaggle",
+    ".config/git/credentials",
+    ".config/gh",
+    ".config/hub",
+    ".config/doctl",
     ".config/op",
 };
 
@@ -68,12 +84,11 @@ constexpr std::array<std::string_view, 16> kSystem = {
 }  // namespace
 
 std::vector<Store> AllStores() {
-  return {Store::kKube,  Store::kAws,      Store::kGcloud,      Store::kAzure, Store::kTerraform,
-          Store::kHelm,  Store::kPersonal, Store::kThisProgram, Store::kSystem};
+  return {Store::kKube, Store::kAws,      Store::kGcloud,      Store::kAzure, Store::kTerraform,
+          Store::kHelm, Store::kPersonal, Store::kThisProgram, Store::kSystem};
 }
 
-std::vector<std::string> StorePaths(Store store, const std::string& home,
-                                    const core::EnvMap& env) {
+std::vector<std::string> StorePaths(Store store, const std::string& home, const core::EnvMap& env) {
   std::vector<std::string> paths;
   const std::string config = ConfigHome(home, env);
   switch (store) {
@@ -83,8 +98,8 @@ std::vector<std::string> StorePaths(Store store, const std::string& home,
       break;
     case Store::kAws:
       paths.push_back(Under(home, ".aws"));
-      for (auto name : {"AWS_CONFIG_FILE", "AWS_SHARED_CREDENTIALS_FILE",
-                        "AWS_WEB_IDENTITY_TOKEN_FILE"}) {
+      for (auto name :
+           {"AWS_CONFIG_FILE", "AWS_SHARED_CREDENTIALS_FILE", "AWS_WEB_IDENTITY_TOKEN_FILE"}) {
         AddFromVariable(paths, env, name);
       }
       break;

@@ -26,8 +26,7 @@ enum class Store {
 // The paths of one store, absolute, for the home folder `home` and the
 // variables in `env` that move a store (KUBECONFIG, AWS_CONFIG_FILE,
 // CLOUDSDK_CONFIG, ...). They need not exist.
-std::vector<std::string> StorePaths(Store store, const std::string& home,
-                                    const core::EnvMap& env);
+std::vector<std::string> StorePaths(Store store, const std::string& home, const core::EnvMap& env);
 
 // Whether `route` may read `store`: kubectl and helm the kube configuration
 // and the stores of the credential plugins it names (aws, gcloud, azure),

@@ -36,9 +36,8 @@ void Cut(const std::string& folder, const std::vector<std::string>& denied,
     std::string entry = it->path().string();
     if (std::binary_search(denied.begin(), denied.end(), entry)) continue;
     bool leads_to_store = it->is_directory(type_ec) &&
-                          std::any_of(denied.begin(), denied.end(), [&](const std::string& d) {
-                            return IsBeneath(d, entry);
-                          });
+                          std::any_of(denied.begin(), denied.end(),
+                                      [&](const std::string& d) { return IsBeneath(d, entry); });
     if (leads_to_store) {
       Cut(entry, denied, grants);
     } else {
