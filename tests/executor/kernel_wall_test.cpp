@@ -119,6 +119,20 @@ TEST_F(KernelWallTest, StoresAreReadOnlyByTheProgramsThatNeedThem) {
   EXPECT_NE(r.Stdout.find("notes.txt"), std::string::npos);
 }
 
+// A program writes its own caches, made for it inside its own folder; no
+// other program writes there, and no folder of a tool never set up here
+// appears.
+TEST_F(KernelWallTest, CachesAreWrittenOnlyByTheirProgram) {
+  auto probe = home_ / ".kube/cache/probe";
+  auto r = Run("bash", "echo x > " + probe.string());
+  EXPECT_NE(r.ExitCode, 0) << "the bash route wrote kubectl's cache";
+  r = Run("kubectl", "echo x > " + probe.string());
+  EXPECT_EQ(r.ExitCode, 0) << r.Combined();
+  EXPECT_TRUE(fs::exists(probe));
+  EXPECT_FALSE(fs::exists(home_ / ".azure"));
+  EXPECT_FALSE(fs::exists(home_ / ".config/gcloud"));
+}
+
 TEST_F(KernelWallTest, OurOwnCredentialsAreUnreadableFromEveryRoute) {
   for (const std::string& route : kAllRoutes) {
     auto r = Run(route, "cat ~/.config/dozurazi/credentials.json");

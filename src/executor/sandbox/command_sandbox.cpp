@@ -11,20 +11,21 @@ namespace dozurazi::executor {
 namespace fs = std::filesystem;
 namespace {
 
-// The folder a tool keeps its state in: the first step below the home
-// folder (~/.aws for ~/.aws/cli/cache), or the parent elsewhere.
-fs::path AnchorOf(const fs::path& folder, const fs::path& home) {
-  auto rel = folder.lexically_relative(home);
-  if (!rel.empty() && *rel.begin() != ".." && *rel.begin() != ".") return home / *rel.begin();
-  return folder.parent_path();
-}
-
+// A cache folder inside a tool's own folder in the home folder (~/.kube for
+// ~/.kube/cache, ~/.aws for ~/.aws/cli/cache) is made when that folder
+// exists, as the tool would make it itself; a tool that was never set up
+// here gets nothing new, and nothing is made in the shared ~/.config or
+// ~/.cache, or outside the home folder.
 void MakeMissing(const std::string& folder, const std::string& home) {
   std::error_code ec;
   if (fs::exists(folder, ec)) return;
-  fs::path anchor = AnchorOf(folder, home);
-  if (anchor != fs::path(folder) && !fs::is_directory(anchor, ec)) return;
-  if (anchor == fs::path(folder) && !fs::is_directory(fs::path(folder).parent_path(), ec)) return;
+  auto rel = fs::path(folder).lexically_relative(home);
+  if (rel.empty() || *rel.begin() == ".." || *rel.begin() == ".") return;
+  fs::path anchor = fs::path(home) / *rel.begin();
+  if (anchor == fs::path(folder) || anchor.filename() == ".config" ||
+      anchor.filename() == ".cache" || !fs::is_directory(anchor, ec)) {
+    return;
+  }
   fs::create_directories(folder, ec);
   if (!ec) fs::permissions(folder, fs::perms::owner_all, ec);
 }

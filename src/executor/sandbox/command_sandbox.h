@@ -24,8 +24,9 @@ struct SandboxPlace {
   std::vector<std::string> also_writable;
 };
 
-// Makes missing cache folders of the route's program (as it would itself,
-// where its own folder exists), then the confinement. Fails only when the
+// Makes missing cache folders inside the route's program's own folder
+// (where that folder exists, as the program would itself), then the
+// confinement. Fails only when the
 // kernel refuses to make a Landlock ruleset it offers.
 core::Result<core::Confinement> CommandConfinement(Route route, const SandboxPlace& place);
 
