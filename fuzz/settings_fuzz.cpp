@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The user's trust list survives the rewrite as it was.
   const std::vector<std::string> trusted = {config.Endpoint, config.DefaultAccountUUID};
-  auto reread = ParseSettingsYAML(EncodeGlobalConfig(config, trusted));
+  auto reread = ParseSettingsYAML(EncodeGlobalConfig(config, {.trusted_endpoints = trusted}));
   check(reread.has_value());
   SettingsSources sources;
   sources.global = *reread;

@@ -12,7 +12,7 @@ out="$build_dir/bench-results"
 mkdir -p "$out"
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target dozurazi sse_bench render_bench executor_bench tui_bench \
-  ask_e2e_bench executor_flood_bench tool_context_bench chat_burst_bench chat_pty_bench sse_reader \
+  ask_e2e_bench executor_flood_bench tool_context_bench chat_burst_bench chat_pty_bench sse_reader sandbox_bench \
   dozurazi-mock-service >/dev/null
 
 node bench/peers/inputs.mjs "$out/inputs"
@@ -35,6 +35,7 @@ peer markdown_peer.mjs "$out/inputs/reply-200k.md" 2>"$out/node-md-200k.txt"
 peer markdown_peer.mjs "$out/inputs/reply-20k.md" 2>"$out/node-md-20k.txt"
 echo "executor..." >&2
 "$build_dir/bench/executor_bench" --benchmark_format=json >"$out/executor.json" 2>/dev/null
+"$build_dir/bench/sandbox_bench" --benchmark_format=json >"$out/sandbox.json" 2>/dev/null
 "$build_dir/bench/executor_flood_bench" >"$out/executor-flood.txt" 2>/dev/null
 echo "runtime..." >&2
 "$build_dir/bench/tui_bench" --benchmark_format=json >"$out/tui.json" 2>/dev/null

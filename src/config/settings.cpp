@@ -156,34 +156,18 @@ core::Status SaveGlobalConfig(const Config& config) {
   }
   auto path = GetConfigPath();
   if (!path) return core::Fail(path.error());
-  // The trust list, the history and tool-context switches, the local
-  // commands' mode and the stream's idle limit are the user's own: a rewrite
-  // keeps them (the mode and the limit as written, so a login never loosens
-  // them), and a file that cannot be read is left as it is rather than
-  // replaced by one without them.
-  std::vector<std::string> trusted;
-  std::optional<bool> history;
-  std::optional<std::string> local_commands;
-  std::optional<bool> local_context;
-  std::optional<std::string> idle_timeout;
+  // What the user set is kept as written, so a login never loosens it, and
+  // a file that cannot be read is left as it is rather than replaced by one
+  // without it.
+  KeptSettings kept;
   if (auto existing = ReadSettingsFile(*path)) {
-    trusted = TrustedEndpoints(*existing);
-    history = HistorySetting(*existing);
-    local_commands = LocalCommandsText(*existing);
-    local_context = LocalContextSetting(*existing);
-    if (auto it = existing->find(std::string(kStreamIdleTimeoutKey));
-        it != existing->end() && it->second.kind == FileValue::Kind::kText) {
-      idle_timeout = it->second.text;
-    }
+    kept = KeptSettingsOf(*existing);
   } else if (!existing.error().IsNotFound()) {
     return core::Fail(existing.error().message() + " (the file was left as it is)");
   }
   // Written to a temporary file and renamed, so a crash never leaves a
   // truncated settings file.
-  return core::WriteFileAtomic(
-      *path,
-      EncodeGlobalConfig(config, trusted, history, local_commands, local_context, idle_timeout),
-      0644);
+  return core::WriteFileAtomic(*path, EncodeGlobalConfig(config, kept), 0644);
 }
 
 EndpointChoice ChooseEffectiveEndpoint(std::string_view override_value) {

@@ -5,6 +5,10 @@
 #include <initializer_list>
 
 #include "config/endpoint_trust.h"
+#include "config/history_setting.h"
+#include "config/local_commands_setting.h"
+#include "config/local_context_setting.h"
+#include "config/sandbox_setting.h"
 
 namespace dozurazi::config {
 namespace {
@@ -191,12 +195,21 @@ core::Result<std::string> ResolveAccountUUID(std::string_view override_value,
   return core::Fail(std::string(kNoAccountMessage));
 }
 
-std::string EncodeGlobalConfig(const Config& config,
-                               const std::vector<std::string>& trusted_endpoints,
-                               std::optional<bool> history,
-                               const std::optional<std::string>& local_commands,
-                               std::optional<bool> local_context,
-                               const std::optional<std::string>& stream_idle_timeout) {
+KeptSettings KeptSettingsOf(const FileSettings& file) {
+  auto text_of = [&file](std::string_view key) -> std::optional<std::string> {
+    auto it = file.find(std::string(key));
+    if (it == file.end() || it->second.kind != FileValue::Kind::kText) return std::nullopt;
+    return it->second.text;
+  };
+  return {.trusted_endpoints = TrustedEndpoints(file),
+          .history = HistorySetting(file),
+          .local_commands = LocalCommandsText(file),
+          .local_context = LocalContextSetting(file),
+          .sandbox = text_of(kSandboxKey),
+          .stream_idle_timeout = text_of(kStreamIdleTimeoutKey)};
+}
+
+std::string EncodeGlobalConfig(const Config& config, const KeptSettings& kept) {
   YAML::Emitter out;
   out << YAML::BeginMap;
   if (!config.DefaultAccountUUID.empty()) {
@@ -205,21 +218,22 @@ std::string EncodeGlobalConfig(const Config& config,
   }
   out << YAML::Key << "endpoint" << YAML::Value;
   EmitText(out, config.Endpoint);
-  if (history) out << YAML::Key << "history" << YAML::Value << (*history ? "true" : "false");
-  if (local_commands) {
-    out << YAML::Key << "local_commands" << YAML::Value;
-    EmitText(out, *local_commands);
-  }
-  if (local_context) {
-    out << YAML::Key << "local_context" << YAML::Value << (*local_context ? "true" : "false");
-  }
-  if (stream_idle_timeout) {
-    out << YAML::Key << std::string(kStreamIdleTimeoutKey) << YAML::Value;
-    EmitText(out, *stream_idle_timeout);
-  }
-  if (!trusted_endpoints.empty()) {
+  auto emit_bool = [&out](std::string_view key, std::optional<bool> value) {
+    if (value) out << YAML::Key << std::string(key) << YAML::Value << (*value ? "true" : "false");
+  };
+  auto emit_text = [&out](std::string_view key, const std::optional<std::string>& value) {
+    if (!value) return;
+    out << YAML::Key << std::string(key) << YAML::Value;
+    EmitText(out, *value);
+  };
+  emit_bool("history", kept.history);
+  emit_text("local_commands", kept.local_commands);
+  emit_bool("local_context", kept.local_context);
+  emit_text("sandbox", kept.sandbox);
+  emit_text(kStreamIdleTimeoutKey, kept.stream_idle_timeout);
+  if (!kept.trusted_endpoints.empty()) {
     out << YAML::Key << std::string(kTrustedEndpointsKey) << YAML::Value << YAML::BeginSeq;
-    for (const std::string& entry : trusted_endpoints) EmitText(out, entry);
+    for (const std::string& entry : kept.trusted_endpoints) EmitText(out, entry);
     out << YAML::EndSeq;
   }
   out << YAML::EndMap;

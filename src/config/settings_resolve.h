@@ -73,16 +73,25 @@ std::string ResolveEndpoint(std::string_view override_value, const SettingsSourc
 core::Result<std::string> ResolveAccountUUID(std::string_view override_value,
                                              const SettingsSources& sources);
 
+// What the user wrote in the global settings file that a rewrite by `auth
+// login` carries over as written: the trust list, the history and
+// tool-context switches, the local commands' mode, the sandbox demand and the
+// stream's idle limit. A rewrite must never loosen one of them.
+struct KeptSettings {
+  std::vector<std::string> trusted_endpoints{};
+  std::optional<bool> history{};
+  std::optional<std::string> local_commands{};
+  std::optional<bool> local_context{};
+  std::optional<std::string> sandbox{};
+  std::optional<std::string> stream_idle_timeout{};
+};
+
+// The user's settings of `file` that a rewrite keeps.
+KeptSettings KeptSettingsOf(const FileSettings& file);
+
 // The global settings file's text for `config`: `endpoint` always,
-// `default_account_uuid` only when set, `trusted_endpoints` only when not
-// empty (the user's list, carried over from the file being replaced),
-// `history`, `local_commands`, `local_context` and `stream_idle_timeout`
-// only when the user set them, keys in alphabetical order.
-std::string EncodeGlobalConfig(
-    const Config& config, const std::vector<std::string>& trusted_endpoints = {},
-    std::optional<bool> history = std::nullopt,
-    const std::optional<std::string>& local_commands = std::nullopt,
-    std::optional<bool> local_context = std::nullopt,
-    const std::optional<std::string>& stream_idle_timeout = std::nullopt);
+// `default_account_uuid` only when set, and each of `kept` only when the
+// user set it, keys in alphabetical order.
+std::string EncodeGlobalConfig(const Config& config, const KeptSettings& kept = {});
 
 }  // namespace dozurazi::config

@@ -21,6 +21,7 @@
 #include "config/history_setting.h"
 #include "config/local_commands_setting.h"
 #include "config/local_context_setting.h"
+#include "config/sandbox_setting.h"
 #include "config/settings_resolve.h"
 
 namespace dozurazi::config {
@@ -71,10 +72,17 @@ std::optional<std::string> NulByteAt(std::string_view yaml) {
 
 // `name` lower-cased when it is one of the keys the program reads.
 std::optional<std::string> KnownKey(const std::string& name) {
-  static constexpr std::string_view kKeys[] = {
-      "account_uuid",    "cluster",       "default_account_uuid", "endpoint",
-      "entity_name",     kHistoryKey,     kStreamIdleTimeoutKey,  kTrustedEndpointsKey,
-      kLocalCommandsKey, kLocalContextKey};
+  static constexpr std::string_view kKeys[] = {"account_uuid",
+                                               "cluster",
+                                               "default_account_uuid",
+                                               "endpoint",
+                                               "entity_name",
+                                               kHistoryKey,
+                                               kStreamIdleTimeoutKey,
+                                               kTrustedEndpointsKey,
+                                               kLocalCommandsKey,
+                                               kLocalContextKey,
+                                               kSandboxKey};
   static const size_t kLongest =
       std::ranges::max(kKeys, {}, [](std::string_view key) { return key.size(); }).size();
   if (name.size() > kLongest) return std::nullopt;

@@ -1,9 +1,12 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -71,6 +74,29 @@ Result<std::string> FollowLinks(const std::string& path) {
   return Fail("open " + path + ": " + std::strerror(ELOOP));
 }
 
+// Removes the temporary files beside `target` ("NAME.tmp-PID-XXXXXX") of
+// writers no longer alive: a writer killed between making its file and the
+// rename leaves one behind.
+void RemoveTemporariesOfDeadWriters(const std::string& target) {
+  std::string folder = ParentOf(target);
+  std::string prefix = target.substr(target.rfind('/') + 1) + ".tmp-";
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix)) continue;
+    std::string_view rest = name.substr(prefix.size());
+    pid_t writer = 0;
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), writer);
+    if (ec != std::errc{} || end == rest.data() + rest.size() || *end != '-' || writer <= 0) {
+      continue;
+    }
+    if (kill(writer, 0) == 0 || errno != ESRCH) continue;
+    unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
+}
+
 }  // namespace
 
 Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned new_mode,
@@ -86,7 +112,8 @@ Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned 
     if (!S_ISREG(st.st_mode)) return Fail("open " + path + ": not a regular file");
     mode = static_cast<unsigned>(st.st_mode) & 07777 & max_mode;
   }
-  std::string tmpl = target + ".tmp-XXXXXX";
+  RemoveTemporariesOfDeadWriters(target);
+  std::string tmpl = target + ".tmp-" + std::to_string(getpid()) + "-XXXXXX";
   UniqueFd file(mkstemp(tmpl.data()));
   if (!file) return Fail("open " + path + ": " + std::strerror(errno));
   const int fd = file.get();

@@ -6,12 +6,15 @@
 
 #include "core/duration.h"
 #include "core/environment.h"
+#include "core/paths.h"
 #include "core/process/process.h"
 #include "executor/child_environment.h"
 #include "executor/command_limits.h"
 #include "executor/command_output.h"
 #include "executor/foreign_shell.h"
 #include "executor/private_temp_dir.h"
+#include "executor/sandbox/command_sandbox.h"
+#include "executor/sandbox/route.h"
 #include "policy/policy.h"
 
 namespace dozurazi::executor {
@@ -101,6 +104,12 @@ Executor Executor::WithSecret(std::string secret) const {
   return copy;
 }
 
+Executor Executor::WithSandboxRequired(bool required) const {
+  Executor copy = *this;
+  copy.options_.sandbox_required = required;
+  return copy;
+}
+
 Executor NewExecutor(std::chrono::nanoseconds timeout) {
   return Executor(timeout);
 }
@@ -140,20 +149,57 @@ CommandResult Executor::ExecuteCommand(const core::Context& ctx, std::string_vie
   }
   argv[0] = *resolved;
 
-  return Run(ctx, std::move(argv));
+  return RunContained(ctx, std::move(argv), program, timeout_, options_);
 }
 
-CommandResult Executor::Run(const core::Context& ctx, std::vector<std::string> argv) const {
+namespace {
+
+#ifndef _WIN32
+// The wall of one command on this kernel.
+core::Result<core::Confinement> ConfinementFor(Route route, const PrivateTempDir& temp,
+                                               const ExecutorOptions& options) {
+  SandboxPlace place;
+  place.home = core::HomeDir().value_or("/nonexistent");
+  place.env = core::ProcessEnvironment();
+  place.temp_dir = temp.path();
+  place.also_writable = options.also_writable;
+  return CommandConfinement(route, place);
+}
+#endif
+
+}  // namespace
+
+CommandResult RunContained(const core::Context& ctx, std::vector<std::string> argv,
+                           std::string_view route_program, std::chrono::nanoseconds timeout,
+                           const ExecutorOptions& options) {
+  const Route route = RouteOf(route_program);
+#ifndef _WIN32
+  const core::ConfinementSupport& support = core::KernelConfinementSupport();
+  if (options.sandbox_required) {
+    if (auto refusal = MissingWallRefusal(support)) {
+      return Failure(CommandOutcome::kRefused, *refusal);
+    }
+  }
+#endif
   auto temp = PrivateTempDir::Create();
   if (!temp)
     return Failure(CommandOutcome::kCouldNotRun, "Execution error: " + temp.error().message());
-  auto [run_ctx, cancel] = core::WithTimeout(ctx, timeout_);
+  auto [run_ctx, cancel] = core::WithTimeout(ctx, timeout);
   core::ProcessOptions process;
   process.argv = std::move(argv);
   process.env =
-      temp->Environment(CommandEnvironment(core::CurrentEnvironment(), options_.search_path));
-  process.keep_bytes = options_.output_limit + kScrubMargin;
-  process.kill_after_bytes = options_.flood_limit;
+      temp->Environment(CommandEnvironment(core::CurrentEnvironment(), options.search_path, route));
+  process.keep_bytes = options.output_limit + kScrubMargin;
+  process.kill_after_bytes = options.flood_limit;
+  process.folder_to_remove_on_client_death = temp->path();
+#ifndef _WIN32
+  auto confinement = ConfinementFor(route, *temp, options);
+  if (!confinement) {
+    return Failure(CommandOutcome::kCouldNotRun,
+                   "Execution error: " + confinement.error().message());
+  }
+  process.confinement = std::move(*confinement);
+#endif
   SetCommandLimits(process);
   auto run = core::RunProcess(run_ctx, process);
 
@@ -161,22 +207,22 @@ CommandResult Executor::Run(const core::Context& ctx, std::vector<std::string> a
   if (!run) {
     if (timed_out())
       return Failure(CommandOutcome::kTimedOut,
-                     "Command timed out after " + core::FormatDuration(timeout_));
+                     "Command timed out after " + core::FormatDuration(timeout));
     return Failure(CommandOutcome::kCouldNotRun, "Execution error: " + run.error().message());
   }
   if (run->end == core::ProcessEnd::kDeadline) {
     return Failure(CommandOutcome::kTimedOut,
-                   "Command timed out after " + core::FormatDuration(timeout_));
+                   "Command timed out after " + core::FormatDuration(timeout));
   }
   if (run->end == core::ProcessEnd::kCanceled) {
     return Failure(CommandOutcome::kCouldNotRun, "Execution error: " + run_ctx.Err().message());
   }
   CommandResult result;
-  result.Stdout = VisibleOutput(run->out, options_.output_limit, options_.secrets);
-  result.Stderr = VisibleOutput(run->err, options_.output_limit, options_.secrets);
+  result.Stdout = VisibleOutput(run->out, options.output_limit, options.secrets);
+  result.Stderr = VisibleOutput(run->err, options.output_limit, options.secrets);
   result.ExitCode = run->end == core::ProcessEnd::kExited ? run->exit_code : -1;
   // Killed for its flood: no exit status, and the reason in place of one.
-  if (run->end == core::ProcessEnd::kFlood) result.Error = FloodError(options_.flood_limit);
+  if (run->end == core::ProcessEnd::kFlood) result.Error = FloodError(options.flood_limit);
   return result;
 }
 

@@ -48,6 +48,13 @@ struct ExecutorOptions {
   // each occurrence in the output becomes "[redacted]", as do well-known
   // secret shapes (see ScrubSecrets).
   std::vector<std::string> secrets;
+  // `sandbox: required`: refuse every command while the kernel lacks a part
+  // of the wall (see sandbox/command_sandbox.h); otherwise a command runs
+  // inside whatever of the wall the kernel gives.
+  bool sandbox_required = false;
+  // Folders a command may also write beneath, besides its own temporary
+  // folder and its program's caches; for tests' fixtures, empty in use.
+  std::vector<std::string> also_writable;
 };
 
 // Runs the commands the service asks for, under the safety policy, each with
@@ -63,26 +70,35 @@ class Executor {
   // output; the front ends pass the stored token, and a new one at login.
   Executor WithSecret(std::string secret) const;
 
+  // A copy under the global `sandbox` setting (ExecutorOptions::sandbox_required).
+  Executor WithSandboxRequired(bool required) const;
+
   // Judges `command` once and runs exactly the judged words, by `tool_type`:
   // the direct route for aws, gcloud, git, helm, kubectl and terraform, and
   // `bash -c '"$@"' bash WORD...` for everything else, so bash never reads the
   // text again. Runs until the program ends, `Timeout` passes or `ctx` ends.
-  // The command runs contained: only descriptors 0-2, the limits of
-  // SetCommandLimits, a private TMPDIR removed afterwards, and no process of it
-  // left when the call returns; its output is scrubbed of secrets before it
-  // is cut.
+  // The command runs contained (RunContained): only descriptors 0-2, the
+  // limits of SetCommandLimits, the environment of CommandEnvironment, a
+  // private TMPDIR removed afterwards, the kernel's wall of
+  // CommandConfinement, and no process of it left when the call returns;
+  // its output is scrubbed of secrets before it is cut.
   CommandResult ExecuteCommand(const core::Context& ctx, std::string_view command,
                                std::string_view tool_type) const;
 
  private:
-  // The run step: a judged argument list, contained, under `Timeout`.
-  CommandResult Run(const core::Context& ctx, std::vector<std::string> argv) const;
-
   std::chrono::nanoseconds timeout_;
   ExecutorOptions options_;
 };
 
 Executor NewExecutor(std::chrono::nanoseconds timeout);
+
+// The run step below the policy, the one ExecuteCommand takes after its
+// verdict: `argv` (argv[0] the program's full path) runs contained under
+// `route`'s wall, environment and caches, for at most `timeout`. Under
+// `sandbox_required` a kernel without every part of the wall refuses it.
+CommandResult RunContained(const core::Context& ctx, std::vector<std::string> argv,
+                           std::string_view route_program, std::chrono::nanoseconds timeout,
+                           const ExecutorOptions& options);
 
 // Every tool type the service may name, in the table's fixed order.
 std::vector<std::string_view> ToolTypes();

@@ -99,7 +99,7 @@ TEST(LocalCommandsSetting, ResolutionAndTheProjectFileOnlyStricter) {
 }
 
 TEST(LocalCommandsSetting, ALoginRewriteKeepsTheModeAsWritten) {
-  std::string text = EncodeGlobalConfig({.Endpoint = "https://e"}, {}, std::nullopt, "ask");
+  std::string text = EncodeGlobalConfig({.Endpoint = "https://e"}, {.local_commands = "ask"});
   auto parsed = ParseSettingsYAML(text);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(LocalCommandsText(*parsed), "ask");

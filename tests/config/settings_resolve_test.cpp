@@ -2,6 +2,7 @@
 
 #include "config/endpoint_trust.h"
 #include "config/history_setting.h"
+#include "config/sandbox_setting.h"
 #include "config/stream_idle_setting.h"
 
 #include <gtest/gtest.h>
@@ -435,6 +436,13 @@ TEST(SettingsResolve, ProjectConfigOutcomes) {
   ASSERT_FALSE(kind_error);
   EXPECT_EQ(kind_error.error().message(),
             "unmarshaling project config: key \"cluster\": a list cannot be read as text");
+}
+
+TEST(SettingsResolve, SandboxIsRequiredOnlyWhenTheFileSaysSo) {
+  EXPECT_TRUE(SandboxRequiredSetting(Parse("sandbox: required\n")));
+  EXPECT_TRUE(SandboxRequiredSetting(Parse("sandbox: Required\n")));
+  EXPECT_FALSE(SandboxRequiredSetting(Parse("sandbox: best-effort\n")));
+  EXPECT_FALSE(SandboxRequiredSetting(Parse("endpoint: https://x.example\n")));
 }
 
 TEST(SettingsResolve, HistorySettingTakesTheUsualYesAndNoWords) {

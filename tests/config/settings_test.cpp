@@ -97,15 +97,16 @@ TEST_F(SettingsFiles, SaveKeepsTheUsersHistorySwitch) {
 }
 
 // Every switch the user set survives a login's rewrite, so a login never
-// turns the tool context back on or the stream's idle limit back to its
-// default.
+// turns the tool context back on, drops the demand for the kernel's wall or
+// sets the stream's idle limit back to its default.
 TEST_F(SettingsFiles, SaveKeepsTheUsersLocalContextAndIdleLimit) {
   WriteFile(ConfigDir() + "/config.yaml",
-            "endpoint: https://old\nlocal_context: no\nstream_idle_timeout: 30\n");
+            "endpoint: https://old\nlocal_context: no\nsandbox: required\n"
+            "stream_idle_timeout: 30\n");
   ASSERT_TRUE(SaveGlobalConfig({.Endpoint = "https://e", .DefaultAccountUUID = "A"}));
   EXPECT_EQ(ReadFile(ConfigDir() + "/config.yaml"),
             "default_account_uuid: A\nendpoint: https://e\nlocal_context: false\n"
-            "stream_idle_timeout: 30\n");
+            "sandbox: required\nstream_idle_timeout: 30\n");
   EXPECT_FALSE(GetEffectiveLocalContext());
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +54,26 @@ unsigned ModeOf(const std::string& path) {
 }
 
 // Dotfile managers keep the real file elsewhere and link it in place.
+// A writer killed before its rename leaves its temporary file; the next
+// write of the same file removes those of writers no longer alive, and only
+// those.
+TEST(Paths, WriteFileAtomicRemovesTheTemporariesOfDeadWriters) {
+  auto dir = fs::temp_directory_path() / ("paths_stale_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  auto stale = dir / ("f.json.tmp-" + std::to_string(dead) + "-AbC123");
+  auto alive = dir / ("f.json.tmp-" + std::to_string(getppid()) + "-XyZ789");
+  auto other = dir / ("g.json.tmp-" + std::to_string(dead) + "-AbC123");
+  for (const auto& p : {stale, alive, other}) std::ofstream(p) << "half";
+  ASSERT_TRUE(WriteFileAtomic((dir / "f.json").string(), "whole", 0600));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(alive));
+  EXPECT_TRUE(fs::exists(other));
+  fs::remove_all(dir);
+}
+
 TEST(Paths, WriteFileAtomicWritesThroughLinksAndKeepsThem) {
   auto dir = fs::temp_directory_path() / ("paths_link_test_" + std::to_string(getpid()));
   fs::create_directories(dir / "dotfiles");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,22 +107,98 @@ TEST(RunProcessTest, FloodOfOutputCostsNoMemory) {
   EXPECT_LT(PeakResidentKiB(), before + 64 * 1024) << "peak resident grew past 64 MiB";
 }
 
-TEST(RunProcessTest, FloodLimitKillsTheGroup) {
-  auto opts = Program({"/bin/cat", "/dev/zero"});
-  opts.keep_bytes = 16;
-  opts.kill_after_bytes = 1 << 20;
-  auto r = RunProcess(Context::Background(), opts);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->end, ProcessEnd::kFlood);
-  EXPECT_EQ(r->out.data.size(), 16u);
-}
-
 bool ProcessGone(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text;
   if (!std::getline(stat, text)) return true;
   auto close = text.rfind(')');
   return close != std::string::npos && text.size() > close + 2 && text[close + 2] == 'Z';
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Either stream alone reaching the limit stops the run, and with it every
+// process of the group: a flood must not go on in a child left behind.
+TEST(RunProcessTest, FloodLimitKillsTheGroup) {
+  auto dir = std::filesystem::temp_directory_path() / ("proc_flood_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (const char* stream : {"", " >&2"}) {
+    auto pidfile = (dir / "sleeper").string();
+    auto opts = Sh("sleep 30 & echo $! > " + pidfile + "; cat /dev/zero" + stream);
+    opts.keep_bytes = 16;
+    opts.kill_after_bytes = 1 << 20;
+    // A limit that missed the stream would run into this deadline instead.
+    auto [ctx, cancel] = WithTimeout(Context::Background(), 10s);
+    auto r = RunProcess(ctx, opts);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->end, ProcessEnd::kFlood) << "flood on stdout" << stream;
+    EXPECT_EQ((*stream ? r->err : r->out).data.size(), 16u);
+    pid_t sleeper = std::stoi(ReadAll(pidfile));
+    EXPECT_TRUE(ProcessGone(sleeper)) << "the group outlived the flood" << stream;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Even when the client's own standard input is a live pipe, the command
+// reads the null device: `cat` ends at once instead of waiting on the pipe.
+TEST(RunProcessTest, StandardInputIsTheNullDeviceWhateverTheClientHas) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  int saved = ::dup(0);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(::dup2(pipe_fds[0], 0), 0);
+  auto [ctx, cancel] = WithTimeout(Context::Background(), 5s);
+  auto r = RunProcess(ctx, Sh("cat; echo end; readlink /proc/self/fd/0"));
+  ::dup2(saved, 0);
+  ::close(saved);
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->end, ProcessEnd::kExited) << "the command waited on the client's pipe";
+  EXPECT_EQ(r->out.data, "end\n/dev/null\n");
+}
+
+// While the command runs its supervisor holds nothing of the client's: not
+// its files or sockets, and not its standard streams (the null device
+// instead), so a reader of the client's output or a peer of its socket sees
+// the client's end when the client ends.
+TEST(RunProcessTest, TheSupervisorHoldsNoneOfTheClientsDescriptors) {
+  auto marker =
+      std::filesystem::temp_directory_path() / ("supervisor_marker_" + std::to_string(getpid()));
+  std::ofstream(marker) << "x";
+  int file = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  int out_pipe[2];
+  ASSERT_EQ(::pipe2(out_pipe, O_CLOEXEC), 0);
+  int saved_out = ::dup(1);
+  ::dup2(out_pipe[1], 1);
+  auto r = RunProcess(Context::Background(),
+                      Sh("for f in /proc/$PPID/fd/*; do echo \"${f##*/} $(readlink $f)\"; done"));
+  ::dup2(saved_out, 1);
+  for (int fd : {saved_out, file, pair[0], pair[1], out_pipe[0], out_pipe[1]}) ::close(fd);
+  std::filesystem::remove(marker);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->end, ProcessEnd::kExited) << r->err.data;
+  std::istringstream lines(r->out.data);
+  int seen = 0;
+  for (std::string line; std::getline(lines, line); ++seen) {
+    std::string fd = line.substr(0, line.find(' '));
+    std::string target = line.substr(line.find(' ') + 1);
+    if (fd == "0" || fd == "1" || fd == "2") {
+      EXPECT_EQ(target, "/dev/null") << line;
+      continue;
+    }
+    // Its own: the run's pipes, its wake-up event and its process handles.
+    bool own = target.starts_with("pipe:") || target.starts_with("anon_inode:");
+    EXPECT_TRUE(own) << "the supervisor holds " << line;
+  }
+  EXPECT_GE(seen, 4) << r->out.data;
 }
 
 TEST(RunProcessTest, DeadlineKillsChildAndGrandchildHoldingThePipes) {

@@ -12,7 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/build_info.h"
+#include "core/process/confinement.h"
 #include "e2e_fixture.h"
+#include "executor/sandbox/command_sandbox.h"
 
 namespace dozurazi::e2e {
 namespace {
@@ -38,6 +40,16 @@ std::string ToolLines(const std::string& icon_and_status) {
   return out;
 }
 
+// The kernel's wall as this machine's kernel gives it: a warning where a
+// part is missing.
+bool WholeWall() {
+  return !executor::MissingWallRefusal(core::KernelConfinementSupport());
+}
+std::string WallLine() {
+  return std::string(WholeWall() ? "✓" : "⚠") +
+         " Local commands:      " + executor::WallSummary(core::KernelConfinementSupport()) + "\n";
+}
+
 TEST_F(DoctorE2E, LoggedOutWithoutToolsGivesTenWarningsAndNoRequest) {
   Serve("{}");
   NoTools();
@@ -50,7 +62,8 @@ TEST_F(DoctorE2E, LoggedOutWithoutToolsGivesTenWarningsAndNoRequest) {
       "✓ Platform:            linux/amd64\n" + "✓ Config directory:    " + home_ +
       "/.config/dozurazi\n" + "✓ Configuration:       Endpoint: " + endpoint_ + "\n" +
       "⚠ Authentication:      Not logged in. Run 'vexlarai auth login'\n" +
-      ToolLines("⚠ Not found (optional)") + "\n" + "All checks passed with 10 warning(s)\n";
+      ToolLines("⚠ Not found (optional)") + WallLine() + "\n" + "All checks passed with " +
+      std::to_string(WholeWall() ? 10 : 11) + " warning(s)\n";
   EXPECT_EQ(r.out, expected);
   EXPECT_TRUE(mock_->Requests().empty());
 }
@@ -131,7 +144,7 @@ TEST_F(DoctorE2E, JsonHasEveryCheckAndTheCounts) {
     int status;
     int errors;
     size_t checks;
-  } cases[] = {{false, 0, 0, 14}, {true, 1, 1, 16}};
+  } cases[] = {{false, 0, 0, 15}, {true, 1, 1, 17}};
   for (const Case& c : cases) {
     if (c.logged_in) LogIn("vxl_e2e_token");
     RunResult r = Dozurazi({"doctor", "--json"});

@@ -17,8 +17,8 @@ bool Has(const std::vector<std::string>& env, const std::string& entry) {
 
 TEST(ChildEnvironmentWindows, MatchesNamesInAnyCaseAndTurnsOffGlobbing) {
   auto env = CommandEnvironment({"Path=C:\\evil", "bash_env=C:\\evil.sh", "msys=winsymlinks:native",
-                                 "Git_Config_Count=2", "KEEP=me"},
-                                std::string("C:\\bin"));
+                                 "Git_Config_Count=2", "SystemRoot=C:\\Windows", "DROP=me"},
+                                std::string("C:\\bin"), Route::kGit);
   EXPECT_TRUE(Has(env, "PATH=C:\\bin"));
   EXPECT_FALSE(Has(env, "Path=C:\\evil"));
   EXPECT_FALSE(Has(env, "bash_env=C:\\evil.sh"));
@@ -26,7 +26,9 @@ TEST(ChildEnvironmentWindows, MatchesNamesInAnyCaseAndTurnsOffGlobbing) {
   EXPECT_TRUE(Has(env, "CYGWIN=noglob"));
   EXPECT_FALSE(Has(env, "Git_Config_Count=2"));
   EXPECT_TRUE(Has(env, "GIT_CONFIG_COUNT=3"));
-  EXPECT_TRUE(Has(env, "KEEP=me"));
+  // The base, matched in any case; nothing outside the table.
+  EXPECT_TRUE(Has(env, "SystemRoot=C:\\Windows"));
+  EXPECT_FALSE(Has(env, "DROP=me"));
 }
 
 TEST(BashRouteWindows, WslLaunchersAreRefusedGitBashIsNot) {

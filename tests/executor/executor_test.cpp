@@ -51,11 +51,13 @@ class ExecutorTest : public ::testing::Test {
   Executor Fake(std::chrono::nanoseconds timeout = 60s) {
     ExecutorOptions o;
     o.search_path = FakePath();
+    o.also_writable = {dir_.string()};  // the fakes record their arguments there
     return Executor(timeout, o);
   }
   Executor Real(std::chrono::nanoseconds timeout = 60s) {
     ExecutorOptions o;
     o.search_path = "/usr/bin:/bin";
+    o.also_writable = {dir_.string()};
     return Executor(timeout, o);
   }
 
@@ -226,6 +228,7 @@ TEST_F(ExecutorTest, CommandsRunUnderTheLimits) {
 TEST_F(ExecutorTest, OutputIsScrubbedBeforeItIsCut) {
   ExecutorOptions o;
   o.search_path = FakePath();
+  o.also_writable = {dir_.string()};
   o.secrets = {"vx_acct_0123456789abcdef"};
   o.output_limit = 100;
   // A token that straddles the cut, the user's own token, on both streams.
@@ -306,33 +309,91 @@ TEST_F(ExecutorTest, ToolAvailability) {
                                            "helm", "terraform", "local_file_read"}));
 }
 
-TEST(CommandEnvironmentTest, DisablesPlantedHelpers) {
-  auto env = CommandEnvironment(
-      {"HOME=/h", "BASH_ENV=/evil", "LESSOPEN=|x %s", "BASH_FUNC_cat%%=() { id; }", "PATH=/usr/bin",
-       "GIT_CONFIG_COUNT=1", "GIT_CONFIG_KEY_0=user.name", "GIT_CONFIG_VALUE_0=me", "TF_INPUT=1"},
-      std::string("/fake"));
-  auto has = [&](const std::string& e) {
-    return std::find(env.begin(), env.end(), e) != env.end();
+// Each program gets the base, its own variables and our safety settings;
+// nothing else of the client's environment reaches it.
+TEST(CommandEnvironmentTest, EachProgramGetsOnlyWhatItReads) {
+  const std::vector<std::string> client = {"HOME=/h",
+                                           "PATH=/usr/bin",
+                                           "LANG=C.UTF-8",
+                                           "LC_ALL=C",
+                                           "TERM=xterm-256color",
+                                           "BASH_ENV=/evil",
+                                           "LESSOPEN=|x %s",
+                                           "BASH_FUNC_cat%%=() { id; }",
+                                           "GITHUB_TOKEN=ghp_x",
+                                           "VEXLAR_API_TOKEN=vx_x",
+                                           "DATABASE_URL=postgres://u:p@db/x",
+                                           "VAULT_TOKEN=s.x",
+                                           "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/bus",
+                                           "SSH_AUTH_SOCK=/a",
+                                           "GPG_AGENT_INFO=/g",
+                                           "XDG_RUNTIME_DIR=/run/user/0",
+                                           "KUBECONFIG=/k",
+                                           "AWS_PROFILE=p",
+                                           "CLOUDSDK_CONFIG=/c",
+                                           "GOOGLE_APPLICATION_CREDENTIALS=/g.json",
+                                           "TF_VAR_x=1",
+                                           "ARM_CLIENT_ID=a",
+                                           "HTTPS_PROXY=http://proxy:3128",
+                                           "GIT_DIR=/repo/.git",
+                                           "GIT_SSH_COMMAND=evil",
+                                           "GIT_PAGER=evil",
+                                           "GIT_TRACE=/tmp/t",
+                                           "GIT_CONFIG_COUNT=1",
+                                           "GIT_CONFIG_KEY_0=user.name",
+                                           "GIT_CONFIG_VALUE_0=me",
+                                           "TF_INPUT=1",
+                                           "HELM_DEBUG=1"};
+  struct Case {
+    Route route;
+    std::vector<std::string> kept;
   };
-  EXPECT_TRUE(has("HOME=/h"));
-  EXPECT_TRUE(has("GIT_CONFIG_KEY_0=user.name"));
-  EXPECT_TRUE(has("GIT_CONFIG_KEY_1=core.fsmonitor"));
-  EXPECT_TRUE(has("GIT_CONFIG_VALUE_1=false"));
-  EXPECT_TRUE(has("GIT_CONFIG_KEY_2=log.showSignature"));
-  EXPECT_TRUE(has("GIT_CONFIG_VALUE_2=false"));
-  EXPECT_TRUE(has("GIT_CONFIG_COUNT=3"));
-  EXPECT_TRUE(has("GIT_OPTIONAL_LOCKS=0"));
-  EXPECT_TRUE(has("GIT_TERMINAL_PROMPT=0"));
-  EXPECT_TRUE(has("AWS_PAGER="));
-  EXPECT_TRUE(has("CLOUDSDK_CORE_DISABLE_PROMPTS=1"));
-  EXPECT_TRUE(has("TF_INPUT=0"));
-  EXPECT_TRUE(has("PATH=/fake"));
-  EXPECT_FALSE(has("PATH=/usr/bin"));
-  EXPECT_FALSE(has("TF_INPUT=1"));
-  for (const auto& e : env) {
-    EXPECT_FALSE(e.starts_with("BASH_ENV=") || e.starts_with("LESSOPEN=") ||
-                 e.starts_with("BASH_FUNC_"))
-        << e;
+  const std::vector<std::string> base = {"HOME=/h",
+                                         "LANG=C.UTF-8",
+                                         "LC_ALL=C",
+                                         "TERM=dumb",
+                                         "PATH=/fake",
+                                         "GIT_OPTIONAL_LOCKS=0",
+                                         "GIT_TERMINAL_PROMPT=0",
+                                         "AWS_PAGER=",
+                                         "CLOUDSDK_CORE_DISABLE_PROMPTS=1",
+                                         "TF_INPUT=0"};
+  const std::vector<Case> cases = {
+      {Route::kBash,
+       {"GIT_CONFIG_KEY_0=core.fsmonitor", "GIT_CONFIG_KEY_1=log.showSignature",
+        "GIT_CONFIG_VALUE_1=false", "GIT_CONFIG_COUNT=2"}},
+      {Route::kGit,
+       {"GIT_DIR=/repo/.git", "GIT_CONFIG_KEY_0=user.name", "GIT_CONFIG_VALUE_0=me",
+        "GIT_CONFIG_KEY_1=core.fsmonitor", "GIT_CONFIG_VALUE_1=false",
+        "GIT_CONFIG_KEY_2=log.showSignature", "GIT_CONFIG_VALUE_2=false", "GIT_CONFIG_COUNT=3"}},
+      {Route::kKubectl,
+       {"KUBECONFIG=/k", "AWS_PROFILE=p", "CLOUDSDK_CONFIG=/c",
+        "GOOGLE_APPLICATION_CREDENTIALS=/g.json", "HTTPS_PROXY=http://proxy:3128"}},
+      {Route::kHelm,
+       {"KUBECONFIG=/k", "HELM_DEBUG=1", "AWS_PROFILE=p", "CLOUDSDK_CONFIG=/c",
+        "GOOGLE_APPLICATION_CREDENTIALS=/g.json", "HTTPS_PROXY=http://proxy:3128"}},
+      {Route::kAws, {"AWS_PROFILE=p", "HTTPS_PROXY=http://proxy:3128"}},
+      {Route::kGcloud,
+       {"CLOUDSDK_CONFIG=/c", "GOOGLE_APPLICATION_CREDENTIALS=/g.json",
+        "HTTPS_PROXY=http://proxy:3128"}},
+      {Route::kTerraform,
+       {"TF_VAR_x=1", "ARM_CLIENT_ID=a", "AWS_PROFILE=p", "KUBECONFIG=/k", "HELM_DEBUG=1",
+        "CLOUDSDK_CONFIG=/c", "GOOGLE_APPLICATION_CREDENTIALS=/g.json",
+        "HTTPS_PROXY=http://proxy:3128"}},
+  };
+  for (const Case& c : cases) {
+    auto env = CommandEnvironment(client, std::string("/fake"), c.route);
+    auto has = [&](const std::string& e) {
+      return std::find(env.begin(), env.end(), e) != env.end();
+    };
+    for (const auto& e : base) EXPECT_TRUE(has(e)) << static_cast<int>(c.route) << " " << e;
+    for (const auto& e : c.kept) EXPECT_TRUE(has(e)) << static_cast<int>(c.route) << " " << e;
+    for (const auto& e : env) {
+      bool expected = std::find(base.begin(), base.end(), e) != base.end() ||
+                      std::find(c.kept.begin(), c.kept.end(), e) != c.kept.end() ||
+                      e.starts_with("GIT_CONFIG_");
+      EXPECT_TRUE(expected) << static_cast<int>(c.route) << " got " << e;
+    }
   }
 }
 

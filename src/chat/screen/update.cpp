@@ -1,4 +1,5 @@
 #include "chat/screen/update.h"
+#include "config/sandbox_setting.h"
 
 #include <algorithm>
 #include <chrono>
@@ -126,7 +127,9 @@ Model NewModel(client::Client client, std::string accountName, std::string endpo
   // The token in use (stored or from the environment) never reaches the
   // service or the screen through a command's output.
   m.session.executor = std::make_shared<const executor::Executor>(
-      executor::NewExecutor(kCommandLimit).WithSecret(client.APIToken()));
+      executor::NewExecutor(kCommandLimit)
+          .WithSecret(client.APIToken())
+          .WithSandboxRequired(config::SandboxRequired()));
   m.session.client = std::make_shared<const client::Client>(std::move(client));
   m.session.accountName = std::move(accountName);
   m.session.endpoint = std::move(endpoint);

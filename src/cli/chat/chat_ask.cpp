@@ -18,6 +18,7 @@
 #include "client/client.h"
 #include "client/http_transfer.h"
 #include "config/local_commands_setting.h"
+#include "config/sandbox_setting.h"
 #include "config/settings.h"
 #include "core/environment.h"
 #include "executor/executor.h"
@@ -85,7 +86,9 @@ core::Status AskOnce(const Invocation& inv) {
   core::Result<std::string> thread = ChooseThread(inv, endpoint);
   if (!thread) return core::Fail(thread.error());
   client::Client client = client::NewClient(endpoint, login->APIToken);
-  executor::Executor executor = executor::NewExecutor(kCommandLimit).WithSecret(login->APIToken);
+  executor::Executor executor = executor::NewExecutor(kCommandLimit)
+                                    .WithSecret(login->APIToken)
+                                    .WithSandboxRequired(config::SandboxRequired());
 
   tool_context::LocalToolContext local = gathering.get();
 

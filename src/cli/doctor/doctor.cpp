@@ -14,6 +14,11 @@
 #include "core/build_info.h"
 #include "core/platform.h"
 #include "executor/executor.h"
+#ifndef _WIN32
+#include "config/sandbox_setting.h"
+#include "core/process/confinement.h"
+#include "executor/sandbox/command_sandbox.h"
+#endif
 
 namespace dozurazi::cli {
 namespace {
@@ -92,6 +97,26 @@ void AddToolChecks(std::vector<checkResult>& checks) {
   }
 }
 
+// Which parts of the kernel's wall around local commands this kernel gives,
+// so a missing one is never silent; under `sandbox: required` a missing
+// part refuses every command, so it is an error.
+void AddSandboxCheck(std::vector<checkResult>& checks) {
+#ifndef _WIN32
+  const auto& support = core::KernelConfinementSupport();
+  std::string summary = executor::WallSummary(support);
+  if (!executor::MissingWallRefusal(support)) {
+    checks.push_back({"Local commands", "ok", summary});
+  } else if (config::SandboxRequired()) {
+    checks.push_back(
+        {"Local commands", "error", summary + "; sandbox: required refuses every command"});
+  } else {
+    checks.push_back({"Local commands", "warning", summary});
+  }
+#else
+  (void)checks;
+#endif
+}
+
 }  // namespace
 
 core::Status runDoctor(const Invocation& inv) {
@@ -104,6 +129,7 @@ core::Status runDoctor(const Invocation& inv) {
   AddConfigChecks(checks);
   AddLoginChecks(checks, inv);
   AddToolChecks(checks);
+  AddSandboxCheck(checks);
 
   // Messages can quote the service's answers; the output layer neutralises
   // them on a terminal.

@@ -9,6 +9,7 @@
 
 #include "core/context.h"
 #include "core/error.h"
+#include "core/process/confinement.h"
 
 namespace dozurazi::core {
 
@@ -56,6 +57,13 @@ struct ProcessOptions {
   // POSIX runner does not read them: its limits are `limits`.
   uint64_t memory_limit_bytes = 0;
   uint64_t cpu_limit_seconds = 0;
+  // Linux: the kernel's wall the program starts inside (confinement.h);
+  // nullopt runs it unconfined.
+  std::optional<Confinement> confinement;
+  // A folder of the run's own (its private temporary folder) that the
+  // supervisor removes, with everything in it, when the client dies while
+  // the program runs; otherwise the caller removes it. POSIX only.
+  std::string folder_to_remove_on_client_death;
 };
 
 struct ProcessResult {

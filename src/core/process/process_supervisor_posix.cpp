@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -22,8 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "core/process/confinement_plan.h"
 #include "core/process/process_fd.h"
 #include "core/process/process_supervisor.h"
+#include "core/process/tree_removal.h"
 
 namespace dozurazi::core::process_detail {
 namespace {
@@ -55,11 +58,27 @@ Result<Pipe> MakePipe() {
 }
 
 // The supervisor starts with a copy of every descriptor the client had
-// (sockets of the chat stream included); it keeps only the wake-up one.
-void CloseInheritedDescriptors(int keep) {
-  if (keep > 3) ::syscall(SYS_close_range, 3u, static_cast<unsigned>(keep - 1), 0u);
-  unsigned from = keep >= 3 ? static_cast<unsigned>(keep + 1) : 3u;
+// (sockets of the chat stream included); it keeps only the wake-up one and
+// the command's read layer, and its standard streams become the null
+// device, so a reader of the client's output sees its end when the client
+// ends, not when the supervisor does.
+void CloseInheritedDescriptors(int keep_a, int keep_b) {
+  int low = std::min(keep_a, keep_b);
+  int high = std::max(keep_a, keep_b);
+  unsigned from = 3;
+  for (int keep : {low, high}) {
+    if (keep < 3 || static_cast<unsigned>(keep) < from) continue;
+    if (static_cast<unsigned>(keep) > from) {
+      ::syscall(SYS_close_range, from, static_cast<unsigned>(keep - 1), 0u);
+    }
+    from = static_cast<unsigned>(keep) + 1;
+  }
   ::syscall(SYS_close_range, from, ~0u, 0u);
+  Fd null_fd(static_cast<int>(raw::Open("/dev/null", O_RDWR)));
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (null_fd && null_fd.get() != fd) ::syscall(SYS_dup3, null_fd.get(), fd, 0);
+  }
+  if (null_fd.get() <= 2) null_fd.release();
 }
 
 // What the command's child needs before it becomes the program; prepared by
@@ -71,6 +90,7 @@ struct CommandLaunch {
   int out_fd = -1;
   int err_fd = -1;
   const std::vector<ResourceLimit>* limits = nullptr;
+  const ConfinementPlan* confinement = nullptr;
   int error = 0;  // the child's errno when it could not become the program
 };
 
@@ -111,6 +131,7 @@ int BecomeCommand(void* arg) {
     };
     if (fail(::syscall(SYS_prlimit64, 0, limit.resource, &value, nullptr))) ::_exit(127);
   }
+  if (fail(ApplyConfinement(*launch.confinement))) ::_exit(127);
   // Nothing of ours past 0, 1 and 2: not our sockets, not our files.
   if (fail(::syscall(SYS_close_range, 3u, ~0u, 0u))) ::_exit(127);
   ::syscall(SYS_execve, launch.path, launch.argv, launch.envp);
@@ -128,7 +149,8 @@ std::vector<char*> CStrings(const std::vector<std::string>& items) {
 
 extern "C" char** environ;
 
-Result<pid_t> StartCommand(const ProcessOptions& options, int out_fd, int err_fd) {
+Result<pid_t> StartCommand(const ProcessOptions& options, const ConfinementPlan& confinement,
+                           int out_fd, int err_fd) {
   auto argv = CStrings(options.argv);
   std::vector<char*> envp;
   if (options.env) envp = CStrings(*options.env);
@@ -139,6 +161,7 @@ Result<pid_t> StartCommand(const ProcessOptions& options, int out_fd, int err_fd
   launch.out_fd = out_fd;
   launch.err_fd = err_fd;
   launch.limits = &options.limits;
+  launch.confinement = &confinement;
   CloneStack stack(size_t{64} * 1024);
   if (!stack.top()) return Fail("starting " + options.argv[0] + ": " + ErrnoText(errno));
   pid_t pid = CloneSharingMemory(BecomeCommand, stack.top(), &launch);
@@ -352,14 +375,19 @@ ProcessResult Supervision::Watch(const Context& ctx, const ProcessOptions& optio
     if (!pidfd_ && (timeout < 0 || timeout > 20)) timeout = 20;
     int ready = static_cast<int>(raw::Poll(fds.data(), fds.size(), timeout));
     if (ready < 0 && errno != EINTR) break;
-    if (fds[0].revents) ReadInto(out_, result.out, options.keep_bytes);
-    if (fds[1].revents) ReadInto(err_, result.err, options.keep_bytes);
-    if (fds[3].revents || !pidfd_) ReapCommand(false);
     if (fds[4].revents) {
+      // The client is gone, perhaps with a lock of its memory held: from
+      // here on only raw system calls, and no output kept.
       KillEverything();
+      if (!options.folder_to_remove_on_client_death.empty()) {
+        RemoveTreeWithoutAllocating(options.folder_to_remove_on_client_death.c_str());
+      }
       result.end = ProcessEnd::kCanceled;
       return result;
     }
+    if (fds[0].revents) ReadInto(out_, result.out, options.keep_bytes);
+    if (fds[1].revents) ReadInto(err_, result.err, options.keep_bytes);
+    if (fds[3].revents || !pidfd_) ReapCommand(false);
     if (options.kill_after_bytes > 0 &&
         result.out.total + result.err.total > options.kill_after_bytes) {
       KillEverything();
@@ -382,11 +410,12 @@ ProcessResult Supervision::Watch(const Context& ctx, const ProcessOptions& optio
 }
 
 Result<ProcessResult> Supervise(const SupervisedRun& run) {
-  CloseInheritedDescriptors(run.wake_fd);
+  const ProcessOptions& options = *run.options;
+  const bool read_layer = options.confinement && options.confinement->reads;
+  CloseInheritedDescriptors(run.wake_fd, read_layer ? options.confinement->reads->fd() : -1);
   if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
     return Fail("becoming the command's subreaper: " + ErrnoText(errno));
   }
-  const ProcessOptions& options = *run.options;
   auto out = MakePipe();
   if (!out) return Fail(out.error());
   Result<Pipe> err = Pipe{};
@@ -395,7 +424,16 @@ Result<ProcessResult> Supervise(const SupervisedRun& run) {
     if (!err) return Fail(err.error());
   }
   int err_write = options.merge_output ? out->write.get() : err->write.get();
-  auto pid = StartCommand(options, out->write.get(), err_write);
+  // Made here, where allocating is allowed, so the command's child only
+  // hands the finished ruleset to the kernel.
+  ConfinementPlan confinement;
+  if (options.confinement) {
+    auto plan = PrepareConfinement(*options.confinement);
+    if (!plan) return Fail(plan.error());
+    confinement = std::move(*plan);
+  }
+  auto pid = StartCommand(options, confinement, out->write.get(), err_write);
+  confinement.writes.reset();
   if (!pid) return Fail(pid.error());
   out->write.reset();
   err->write.reset();
