@@ -105,7 +105,7 @@ namespace detail {
 void PublishEmergencyBytes(int out_fd, std::string_view bytes) {
   size_t n = std::min(bytes.size(), sizeof(g_emergency.bytes));
   g_emergency.length = 0;
-  std::memcpy(g_emergency.bytes, bytes.data(), n);
+  if (n > 0) std::memcpy(g_emergency.bytes, bytes.data(), n);
   g_emergency.out = core::HandleOfDescriptor(out_fd);
   g_emergency.length = n;
 }
