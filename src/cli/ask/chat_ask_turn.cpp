@@ -108,7 +108,10 @@ AskTurn::Next AskTurn::OnTokens(const client::Event& first, client::EventStream&
   }
   if (pending_.empty()) return Next::kContinue;
   Track(pending_);
-  return WriteNow(output_.out, pending_) ? Next::kContinue : Next::kOutputClosed;
+  // Already safe for where it goes: JSON lines are escaped, and on a terminal
+  // the answer text was neutralised token by token. Written as it is, without
+  // asking the stream again per write whether it is a terminal.
+  return WriteStyledNow(output_.out, pending_) ? Next::kContinue : Next::kOutputClosed;
 }
 
 void AskTurn::AppendToken(const client::Event& event) {
