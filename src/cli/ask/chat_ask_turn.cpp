@@ -98,10 +98,11 @@ AskTurn::Next AskTurn::OnTokens(const client::Event& first, client::EventStream&
   pending_.clear();
   AppendToken(first);
   while (pending_.size() < kTokenWriteBytes) {
-    std::optional<StreamItem> more = stream.TryNext();
-    if (!more) break;
+    // Read where it waits: a token is used once, so it need not be moved.
+    StreamItem* more = stream.TryNextInPlace();
+    if (more == nullptr) break;
     if (more->kind != StreamItem::Kind::kEvent || more->event.Kind != client::EventKind::kToken) {
-      held = std::move(more);
+      held = std::move(*more);
       break;
     }
     AppendToken(more->event);
