@@ -119,7 +119,7 @@ class EventQueue {
   std::vector<StreamItem> outgoing_;
   size_t next_out_ = 0;
   size_t handed_events_ = 0;  // handed out since events_ was last told
-  StreamItem end_;             // what TryNextInPlace gives once closed and drained
+  StreamItem end_;            // what TryNextInPlace gives once closed and drained
 };
 
 }  // namespace dozurazi::client
