@@ -116,14 +116,13 @@ AskTurn::Next AskTurn::OnTokens(const client::Event& first, client::EventStream&
 }
 
 void AskTurn::AppendToken(const client::Event& event) {
-  auto token = event.TokenData();
-  if (!token) return;
+  const std::string_view content = event.TokenContent();
   if (output_.json) {
-    pending_ += JsonTokenLine(token->Content);
+    pending_ += JsonTokenLine(content);
     return;
   }
-  reply_.Append(token->Content);
-  pending_ += answer_text_.Next(token->Content);
+  reply_.Append(content);
+  pending_ += answer_text_.Next(content);
 }
 
 AskTurn::Next AskTurn::OnResponse(const client::Event& event) {
