@@ -50,6 +50,13 @@ std::optional<TokenInfo> Event::TokenData() const {
   return info;
 }
 
+std::string_view Event::TokenContent() const {
+  if (Kind != EventKind::kToken) return {};
+  const JsonValue* v = Find(Data, "content");
+  const std::string* text = v != nullptr ? v->AsString() : nullptr;
+  return text != nullptr ? std::string_view(*text) : std::string_view();
+}
+
 std::optional<ResponseInfo> Event::ResponseData() const {
   if (Kind != EventKind::kResponse) return std::nullopt;
   return ResponseInfo{Text("content"), Text("thread_id")};

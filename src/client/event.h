@@ -78,6 +78,9 @@ struct Event {
   // Only when `thread_id` is a non-empty text.
   std::optional<ConnectedInfo> ConnectedData() const;
   std::optional<TokenInfo> TokenData() const;
+  // A token's `content` as TokenData gives it, without copying: a view into
+  // Data, empty for any other kind.
+  std::string_view TokenContent() const;
   std::optional<ResponseInfo> ResponseData() const;
   std::optional<LocalToolData> ExecuteLocalToolData() const;
   std::optional<client::ToolStartData> ToolStartData() const;

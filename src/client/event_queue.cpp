@@ -198,17 +198,24 @@ StreamItem EventQueue::Next(const core::Context& ctx) {
 }
 
 std::optional<StreamItem> EventQueue::TryNext() {
+  StreamItem* item = TryNextInPlace();
+  if (item == nullptr) return std::nullopt;
+  return std::optional<StreamItem>(std::in_place, std::move(*item));
+}
+
+StreamItem* EventQueue::TryNextInPlace() {
   std::lock_guard take(take_mu_);
   if (next_out_ == outgoing_.size()) {
     ClearHandedOut();
-    if (!ready_.load(std::memory_order_acquire) && handed_events_ == 0) return std::nullopt;
+    if (!ready_.load(std::memory_order_acquire) && handed_events_ == 0) return nullptr;
     std::lock_guard lock(mu_);
     if (!TakeIncomingLocked()) {
-      if (closed_) return StreamItem{};
-      return std::nullopt;
+      if (!closed_) return nullptr;
+      end_ = StreamItem{};
+      return &end_;
     }
   }
-  return std::optional<StreamItem>(std::in_place, std::move(HandOut()));
+  return &HandOut();
 }
 
 }  // namespace dozurazi::client

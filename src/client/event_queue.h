@@ -57,6 +57,10 @@ class EventQueue {
   StreamItem Next(const core::Context& ctx);
   // The next item, or nothing while the queue is open and empty.
   std::optional<StreamItem> TryNext();
+  // The same without moving the item: it stays valid, and may be moved
+  // from, until the next call that takes an item; null while the queue is
+  // open and empty.
+  StreamItem* TryNextInPlace();
 
  private:
   // The lock and signal live apart from the queue: a context callback may
@@ -115,6 +119,7 @@ class EventQueue {
   std::vector<StreamItem> outgoing_;
   size_t next_out_ = 0;
   size_t handed_events_ = 0;  // handed out since events_ was last told
+  StreamItem end_;            // what TryNextInPlace gives once closed and drained
 };
 
 }  // namespace dozurazi::client

@@ -70,6 +70,8 @@ class EventStream {
   // Blocks for the next item; when `ctx` ends first, an error item with its error.
   StreamItem Next(const core::Context& ctx) { return queue_->Next(ctx); }
   std::optional<StreamItem> TryNext() { return queue_->TryNext(); }
+  // Valid until the next item is taken; see EventQueue::TryNextInPlace.
+  StreamItem* TryNextInPlace() { return queue_->TryNextInPlace(); }
 
  private:
   std::shared_ptr<EventQueue> queue_;

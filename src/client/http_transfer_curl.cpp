@@ -338,7 +338,12 @@ core::Result<bool> HttpTransfer::Impl::ReadBody(const core::Context& ctx, std::s
   if (!pending_body_.empty()) {
     // Bytes that arrived before a failure are still handed out; the failure
     // shows on the next call.
-    out.append(pending_body_);
+    // The usual caller hands an empty buffer: take the bytes without a copy.
+    if (out.empty()) {
+      out.swap(pending_body_);
+    } else {
+      out.append(pending_body_);
+    }
     pending_body_.clear();
     return true;
   }

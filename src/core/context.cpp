@@ -82,15 +82,20 @@ class DeadlineTimer {
   }
 
   void Schedule(Clock::time_point when, std::weak_ptr<ContextState> state) {
+    bool earliest = false;
     {
       std::lock_guard lock(mu_);
+      earliest = queue_.empty() || when < queue_.top().when;
       queue_.push(Entry{when, std::move(state)});
       if (!started_) {
         started_ = true;
         std::thread([this] { Run(); }).detach();
       }
     }
-    cv_.notify_one();
+    // The thread sleeps until the earliest deadline; a later one changes
+    // nothing for it. A stream bounds each read with a deadline, so waking
+    // the thread for every one cost a context switch per read.
+    if (earliest) cv_.notify_one();
   }
 
  private:

@@ -134,15 +134,19 @@ TEST(EventQueue, EventsQueuedBeforeTheEndComeFirstAndErrorsWaitForRoom) {
 }
 
 // Batches larger than the room, pushed by a reader thread while the consumer
-// takes items one at a time: every item arrives once, in order, with the end
-// last, and the reader never has more than the capacity waiting.
+// takes items one at a time (waiting for each, or reading them in place and
+// waiting only when none is there): every item arrives once, in order, with
+// the end last, and the reader never has more than the capacity waiting.
 TEST(EventQueue, BatchesArriveWholeAndInOrderWithinTheCapacity) {
   struct Case {
     size_t capacity;
     size_t batch;
+    bool in_place = false;
   };
-  for (Case c : {Case{1, 1}, Case{3, 10}, Case{100, 64}, Case{100, 250}}) {
-    SCOPED_TRACE(testing::Message() << "capacity " << c.capacity << ", batch " << c.batch);
+  for (Case c : {Case{1, 1}, Case{3, 10}, Case{100, 64}, Case{100, 250}, Case{1, 1, true},
+                 Case{3, 10, true}, Case{100, 64, true}}) {
+    SCOPED_TRACE(testing::Message() << "capacity " << c.capacity << ", batch " << c.batch
+                                    << (c.in_place ? ", in place" : ""));
     constexpr int kEvents = 2000;
     EventQueue queue(c.capacity, 1);
     std::atomic<size_t> pushed = 0;
@@ -165,7 +169,9 @@ TEST(EventQueue, BatchesArriveWholeAndInOrderWithinTheCapacity) {
     int next = 0;
     int64_t most_waiting = 0;
     for (;;) {
-      StreamItem item = queue.Next(core::Context::Background());
+      StreamItem* waiting = c.in_place ? queue.TryNextInPlace() : nullptr;
+      StreamItem item =
+          waiting != nullptr ? std::move(*waiting) : queue.Next(core::Context::Background());
       if (item.kind != Kind::kEvent) {
         EXPECT_EQ(item.kind, Kind::kError);
         EXPECT_EQ(item.error.message(), "last");
@@ -177,6 +183,8 @@ TEST(EventQueue, BatchesArriveWholeAndInOrderWithinTheCapacity) {
       most_waiting = std::max(most_waiting, static_cast<int64_t>(pushed.load()) - next);
     }
     EXPECT_EQ(queue.Next(core::Context::Background()).kind, Kind::kEnd);
+    ASSERT_NE(queue.TryNextInPlace(), nullptr);
+    EXPECT_EQ(queue.TryNextInPlace()->kind, Kind::kEnd);  // ended, not merely empty
     reader.join();
     EXPECT_EQ(next, kEvents);
     EXPECT_LE(most_waiting, static_cast<int64_t>(c.capacity));

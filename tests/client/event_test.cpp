@@ -139,6 +139,25 @@ TEST(EventAccessors, KeysOfAnotherKindCountAsMissing) {
   EXPECT_EQ(response->Content, "# Hi");
 }
 
+TEST(EventAccessors, TokenContentIsWhatTokenDataGives) {
+  struct {
+    const char* type;
+    const char* data;
+  } cases[] = {
+      {"token", R"({"content":"Hi","accumulated":"Hi"})"},
+      {"token", R"({"content":"first","content":"last"})"},
+      {"token", R"({"content":1})"},
+      {"token", R"({"accumulated":"ab"})"},
+      {"token", "null"},
+      {"token", R"({"content":"a\nb\u00e9"})"},
+  };
+  for (const auto& c : cases) {
+    Event e = Make(c.type, c.data);
+    EXPECT_EQ(e.TokenContent(), e.TokenData()->Content) << c.data;
+  }
+  EXPECT_EQ(Make("response", R"({"content":"x"})").TokenContent(), "");
+}
+
 TEST(EventAccessors, ToolEndSuccessIsFalseOnlyForBooleanFalse) {
   struct {
     const char* data;

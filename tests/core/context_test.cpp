@@ -42,6 +42,20 @@ TEST(Context, DeadlineExpiresAndWakesWaiters) {
   EXPECT_TRUE(called);
 }
 
+TEST(Context, EveryDeadlineFiresWhateverOrderTheyAreSetIn) {
+  // The timer sleeps until its earliest deadline: one set later but due
+  // sooner must wake it, and ones due later must still fire after it.
+  auto [far, c1] = WithTimeout(Context::Background(), 1h);
+  auto [later, c2] = WithTimeout(Context::Background(), 80ms);
+  auto [sooner, c3] = WithTimeout(Context::Background(), 20ms);
+  auto [last, c4] = WithTimeout(Context::Background(), 120ms);
+  EXPECT_TRUE(sooner.WaitFor(10s));
+  EXPECT_TRUE(later.WaitFor(10s));
+  EXPECT_TRUE(last.WaitFor(10s));
+  EXPECT_FALSE(far.Done());
+  EXPECT_EQ(last.Err().message(), "context deadline exceeded");
+}
+
 TEST(Context, ChildKeepsTheEarlierDeadline) {
   auto [parent, c1] = WithTimeout(Context::Background(), 1h);
   auto [shorter, c2] = WithTimeout(parent, 1s);

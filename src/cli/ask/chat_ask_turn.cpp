@@ -98,28 +98,31 @@ AskTurn::Next AskTurn::OnTokens(const client::Event& first, client::EventStream&
   pending_.clear();
   AppendToken(first);
   while (pending_.size() < kTokenWriteBytes) {
-    std::optional<StreamItem> more = stream.TryNext();
-    if (!more) break;
+    // Read where it waits: a token is used once, so it need not be moved.
+    StreamItem* more = stream.TryNextInPlace();
+    if (more == nullptr) break;
     if (more->kind != StreamItem::Kind::kEvent || more->event.Kind != client::EventKind::kToken) {
-      held = std::move(more);
+      held = std::move(*more);
       break;
     }
     AppendToken(more->event);
   }
   if (pending_.empty()) return Next::kContinue;
   Track(pending_);
-  return WriteNow(output_.out, pending_) ? Next::kContinue : Next::kOutputClosed;
+  // Already safe for where it goes: JSON lines are escaped, and on a terminal
+  // the answer text was neutralised token by token. Written as it is, without
+  // asking the stream again per write whether it is a terminal.
+  return WriteStyledNow(output_.out, pending_) ? Next::kContinue : Next::kOutputClosed;
 }
 
 void AskTurn::AppendToken(const client::Event& event) {
-  auto token = event.TokenData();
-  if (!token) return;
+  const std::string_view content = event.TokenContent();
   if (output_.json) {
-    pending_ += JsonTokenLine(token->Content);
+    pending_ += JsonTokenLine(content);
     return;
   }
-  reply_.Append(token->Content);
-  pending_ += answer_text_.Next(token->Content);
+  reply_.Append(content);
+  pending_ += answer_text_.Next(content);
 }
 
 AskTurn::Next AskTurn::OnResponse(const client::Event& event) {
