@@ -9,7 +9,8 @@
 set -euo pipefail
 
 declare -A sets=(
-  [build]="build-essential cmake ninja-build pkg-config
+  # ccache is optional for a build, but every build uses it when present.
+  [build]="build-essential cmake ninja-build pkg-config ccache
     libcurl4-openssl-dev nlohmann-json3-dev libyaml-cpp-dev libsecret-1-dev libutf8proc-dev
     libfmt-dev"
   # The mock service (cpp-httplib with TLS), GoogleTest, RE2 for the scanner
