@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # clang-tidy (16, with .clang-tidy's checks) over every source in src/, using
-# the compile commands of an ordinary g++ build.
+# the compile commands of the `ci` preset's g++ build: configuring it is
+# enough, so CI checks the very commands it has just built with, and a
+# developer's tidy run needs no build of its own.
 #   scripts/tidy.sh [path-regex]     e.g. scripts/tidy.sh 'src/core/'
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=build-tidy  # the `tidy` preset's, for compile_commands.json
+build_dir=build-ci  # the `ci` preset's, for compile_commands.json
 filter=${1:-/src/}
 ./scripts/install-deps.sh build lint
-cmake --preset tidy >/dev/null
+cmake --preset ci >/dev/null
 
 # libstdc++ 12 offers <expected> only when the compiler claims C++20 concepts
 # in full, which clang 16 implements but does not report (see CMakeLists.txt);
