@@ -45,15 +45,15 @@ std::string TranscriptArea(const Model& m, ColorProfile profile) {
   std::string bar = RenderScrollbar(m.viewport.height(), m.viewport.TotalLineCount(),
                                     m.viewport.YOffset(), profile);
   if (bar.empty()) return visible + "\n";
-  const int textWidth = std::max(m.viewport.width() - 2, 1);
+  const int text_width = std::max(m.viewport.width() - 2, 1);
   std::vector<std::string_view> bars = render::SplitLines(bar);
   std::vector<std::string_view> rows = render::SplitLines(visible);
   std::string out;
   out.reserve(visible.size() + bar.size() + rows.size() * 4);
   for (size_t i = 0; i < rows.size(); ++i) {
-    std::string row = tui::CutToWidth(rows[i], textWidth);
+    std::string row = tui::CutToWidth(rows[i], text_width);
     out += row;
-    out.append(static_cast<size_t>(std::max(textWidth - render::DisplayWidth(row), 0)), ' ');
+    out.append(static_cast<size_t>(std::max(text_width - render::DisplayWidth(row), 0)), ' ');
     out += ' ';
     if (i < bars.size()) out += bars[i];
     out += '\n';
@@ -210,9 +210,9 @@ void FitTranscript(Model& m, int64_t allowance) {
   const int rows = static_cast<int>(TranscriptRows(m, allowance));
   if (rows == m.viewport.height()) return;
   // A view that showed its last line keeps showing it.
-  const bool atBottom = m.viewport.AtBottom();
+  const bool at_bottom = m.viewport.AtBottom();
   m.viewport.SetHeight(rows);
-  if (atBottom) m.viewport.GotoBottom();
+  if (at_bottom) m.viewport.GotoBottom();
 }
 
 std::string RenderScreen(Model& m, ColorProfile profile) {

@@ -177,17 +177,17 @@ tui::Cmd OnDone(Model& m) {
 
 // The outcome of a local command goes back to the service in its own task;
 // nothing waits for it and a failed post is not shown.
-tui::Cmd PostToolResult(const Model& m, const std::string& toolCallID,
+tui::Cmd PostToolResult(const Model& m, const std::string& tool_call_id,
                         const executor::CommandResult& result) {
-  return [client = m.client, toolCallID, result]() -> tui::Msg {
-    (void)PostLocalCommandResult(*client, core::Context::Background(), toolCallID, result);
+  return [client = m.client, tool_call_id, result]() -> tui::Msg {
+    (void)PostLocalCommandResult(*client, core::Context::Background(), tool_call_id, result);
     return {};
   };
 }
 
-void RecordToolResult(Model& m, const std::string& toolCallID,
+void RecordToolResult(Model& m, const std::string& tool_call_id,
                       const executor::CommandResult& result) {
-  if (!m.currentTool || m.currentTool->ToolCallID != toolCallID) return;
+  if (!m.currentTool || m.currentTool->ToolCallID != tool_call_id) return;
   if (result.Success()) {
     m.currentTool->Status = ToolState::kDone;
   } else {
@@ -275,10 +275,10 @@ tui::Cmd handleStreamEvent(Model& m, const Event& event) {
   return readNextEvent(m);
 }
 
-tui::Cmd handleToolResult(Model& m, const std::string& toolCallID,
+tui::Cmd handleToolResult(Model& m, const std::string& tool_call_id,
                           const executor::CommandResult& result) {
-  RecordToolResult(m, toolCallID, result);
-  return tui::Batch({PostToolResult(m, toolCallID, result), readNextEvent(m)});
+  RecordToolResult(m, tool_call_id, result);
+  return tui::Batch({PostToolResult(m, tool_call_id, result), readNextEvent(m)});
 }
 
 tui::Cmd HandleStreamError(Model& m, const core::Error& err) {

@@ -81,7 +81,7 @@ tui::Cmd TranscriptKey(Model& m, const tui::Key& key) {
   return {};
 }
 
-tui::Cmd submit(Model& m) {
+tui::Cmd Submit(Model& m) {
   std::string value = m.textarea.Value();
   std::string_view trimmed = core::TrimSpace(value);
   if (trimmed.empty()) return {};
@@ -107,7 +107,7 @@ tui::Cmd InputKey(Model& m, const tui::Key& key, bool& consumed) {
     m.textarea.Blur();
     return {};
   }
-  if (name == "enter") return submit(m);
+  if (name == "enter") return Submit(m);
   if (name == "ctrl+u") {
     m.textarea.Reset();
     m.cmdHistory.Reset();
@@ -138,11 +138,11 @@ constexpr int kWheelLines = 3;
 
 // The auto-follow bookkeeping after the transcript may have moved: during a
 // turn, leaving the bottom stops the following and coming back resumes it.
-void NoteScroll(Model& m, bool wasNear) {
+void NoteScroll(Model& m, bool was_near) {
   if (!m.streaming) return;
-  const bool nowNear = isNearBottom(m);
-  if (wasNear && !nowNear) m.userScrolledAway = true;
-  if (nowNear) m.userScrolledAway = false;
+  const bool now_near = isNearBottom(m);
+  if (was_near && !now_near) m.userScrolledAway = true;
+  if (now_near) m.userScrolledAway = false;
 }
 
 void Wheel(Model& m, const tui::Key& key) {
@@ -183,26 +183,26 @@ bool KeyMap(Model& m, const tui::Key& key, std::vector<tui::Cmd>& cmds) {
 }
 
 // The transcript's rows by the fixed allowance for the rest of the screen.
-int64_t transcriptAllowance(const Model& m) {
-  const int64_t headerLines = std::count(m.cachedHeader.begin(), m.cachedHeader.end(), '\n');
-  return m.height - headerLines - kFixedRows;
+int64_t TranscriptAllowance(const Model& m) {
+  const int64_t header_lines = std::count(m.cachedHeader.begin(), m.cachedHeader.end(), '\n');
+  return m.height - header_lines - kFixedRows;
 }
 
-void resize(Model& m, const tui::WindowSizeMsg& size) {
-  const int64_t previousWidth = m.width;
+void Resize(Model& m, const tui::WindowSizeMsg& size) {
+  const int64_t previous_width = m.width;
   m.width = size.width;
   m.height = size.height;
   m.cachedHeader = FormatFullHeader(m.accountName, m.width, m.enabledCLITools,
                                     LocalToolContextOf(m), m.profile, SystemToolProbe(), m.version);
   m.cachedHeaderWidth = m.width;
-  if (m.width != previousWidth) invalidateMessageCache(m);
+  if (m.width != previous_width) invalidateMessageCache(m);
 
-  const int64_t transcriptRows = std::max(transcriptAllowance(m), kMinTranscriptRows);
+  const int64_t transcript_rows = std::max(TranscriptAllowance(m), kMinTranscriptRows);
   if (m.ready) {
     m.viewport.SetWidth(size.width);
-    m.viewport.SetHeight(static_cast<int>(transcriptRows));
+    m.viewport.SetHeight(static_cast<int>(transcript_rows));
   } else {
-    m.viewport = tui::Viewport(size.width, static_cast<int>(transcriptRows));
+    m.viewport = tui::Viewport(size.width, static_cast<int>(transcript_rows));
     m.ready = true;
   }
   RefreshTranscript(m);
@@ -220,7 +220,7 @@ void OnAnimationTick(Model& m) {
 // What every message that no handler ended goes through: the input
 // component, the transcript view with the auto-follow bookkeeping, then
 // one batch of all commands.
-tui::Cmd tail(Model& m, const tui::Msg& msg, std::vector<tui::Cmd> cmds) {
+tui::Cmd Tail(Model& m, const tui::Msg& msg, std::vector<tui::Cmd> cmds) {
   if (!m.streaming && !m.focusViewport) cmds.push_back(m.textarea.Update(msg));
   if (!msg.Is<tui::KeyMsg>()) {
     const bool near = isNearBottom(m);
@@ -232,9 +232,9 @@ tui::Cmd tail(Model& m, const tui::Msg& msg, std::vector<tui::Cmd> cmds) {
 
 }  // namespace
 
-Model NewModel(client::Client client, std::string accountName, std::string endpoint,
-               std::vector<std::string> enabledCLITools,
-               tool_context::LocalToolContext localToolCtx) {
+Model NewModel(client::Client client, std::string account_name, std::string endpoint,
+               std::vector<std::string> enabled_cli_tools,
+               tool_context::LocalToolContext local_tool_ctx) {
   Model m;
   m.textarea.placeholder = "Ask VEXlar AI... (Enter to send, Alt+Enter for newline)";
   m.textarea.char_limit = 4000;
@@ -249,10 +249,10 @@ Model NewModel(client::Client client, std::string accountName, std::string endpo
   m.executor = std::make_shared<const executor::Executor>(
       executor::NewExecutor(kCommandLimit).WithSecret(client.APIToken()));
   m.client = std::make_shared<const client::Client>(std::move(client));
-  m.accountName = std::move(accountName);
+  m.accountName = std::move(account_name);
   m.endpoint = std::move(endpoint);
-  m.enabledCLITools = std::move(enabledCLITools);
-  m.localToolCtx = std::move(localToolCtx);
+  m.enabledCLITools = std::move(enabled_cli_tools);
+  m.localToolCtx = std::move(local_tool_ctx);
   return m;
 }
 
@@ -279,13 +279,13 @@ tui::Cmd Dispatch(Model& m, const tui::Msg& msg) {
     OnAnimationTick(m);
     cmds.push_back(AnimationTick());
   } else if (const auto* size = msg.As<tui::WindowSizeMsg>()) {
-    resize(m, *size);
+    Resize(m, *size);
   } else if (msg.Is<tui::SpinnerTickMsg>()) {
     cmds.push_back(m.spinner.Update(msg));
   } else if (const auto* key = msg.As<tui::KeyMsg>()) {
     if (KeyMap(m, *key, cmds)) return tui::Batch(std::move(cmds));
   }
-  return tail(m, msg, std::move(cmds));
+  return Tail(m, msg, std::move(cmds));
 }
 
 }  // namespace
@@ -294,7 +294,7 @@ tui::Cmd Update(Model& m, const tui::Msg& msg) {
   tui::Cmd cmd = Dispatch(m, msg);
   // The spinner and the link line come and go with the turn; the transcript
   // takes the rows they leave (or give up) instead of being cut at its top.
-  FitTranscript(m, transcriptAllowance(m));
+  FitTranscript(m, TranscriptAllowance(m));
   return cmd;
 }
 
