@@ -25,7 +25,7 @@ constexpr auto kStatusValidateTimeout = std::chrono::seconds(10);
 
 // The stored login only: VEXLAR_API_TOKEN is never stored, so it is never
 // logged out either.
-bool isLoggedIn() {
+bool IsLoggedIn() {
   core::Result<config::Credentials> credentials = config::DefaultCredentialsStore().Load();
   return credentials && !credentials->APIToken.empty();
 }
@@ -33,7 +33,7 @@ bool isLoggedIn() {
 // The token as given: the option, else one line of piped input, else a
 // hidden prompt on the terminal. A terminal whose echo cannot be switched off
 // here (a Cygwin or MSYS one on Windows) is read like a pipe.
-core::Result<std::string> obtainToken(const Invocation& inv) {
+core::Result<std::string> ObtainToken(const Invocation& inv) {
   if (!inv.options.token.empty()) return inv.options.token;
   if (!inv.io.stdin_console) return ReadPipedLine(inv.io.stdin_fd);
   Write(inv.io.out, "Enter your API token: ");
@@ -48,7 +48,7 @@ core::Result<std::string> obtainToken(const Invocation& inv) {
 // settings resolve to now, not the --endpoint override, and never one from a
 // project file: a cloned repository must not decide where later runs from
 // any folder send the token.
-void recordDefaultAccount(const Invocation& inv, const config::EndpointChoice& used,
+void RecordDefaultAccount(const Invocation& inv, const config::EndpointChoice& used,
                           const std::string& account_uuid) {
   core::Result<config::Config> loaded = config::LoadToSave();
   std::string fallback = used.source == config::EndpointSource::kProjectFile
@@ -63,7 +63,7 @@ void recordDefaultAccount(const Invocation& inv, const config::EndpointChoice& u
 
 // With no usable login, a credentials file that cannot be read or decoded
 // would stay forever: every later command takes it for no login at all.
-core::Status removeUnusableLogin(const Invocation& inv) {
+core::Status RemoveUnusableLogin(const Invocation& inv) {
   std::optional<std::string> leftover = config::GetPresentCredentialsFile();
   if (!leftover) return {};
   if (core::Status deleted = config::DeleteCredentials(); !deleted) {
@@ -95,7 +95,7 @@ core::Status StoredStatusJson(const Invocation& inv, const config::Credentials& 
 }  // namespace
 
 core::Status runLogin(const Invocation& inv) {
-  core::Result<std::string> given = obtainToken(inv);
+  core::Result<std::string> given = ObtainToken(inv);
   if (!given) return core::Fail(given.error());
   std::string token(core::TrimSpace(*given));
   if (token.empty()) return core::Fail("API token is required");
@@ -116,7 +116,7 @@ core::Status runLogin(const Invocation& inv) {
   if (core::Status saved = config::SaveCredentials(credentials); !saved) {
     return core::Fail(core::Wrap("saving credentials", saved.error()));
   }
-  recordDefaultAccount(inv, chosen, account->AccountUUID);
+  RecordDefaultAccount(inv, chosen, account->AccountUUID);
 
   Write(inv.io.out, "\n✓ Logged in as " + account->UserEmail + "\n" +
                         "  Account: " + account->AccountName + " (" + account->AccountUUID + ")\n" +
@@ -128,9 +128,9 @@ core::Status runLogin(const Invocation& inv) {
 
 core::Status runLogout(const Invocation& inv) {
   Write(inv.io.err, TokenOverrideNotice());
-  if (!isLoggedIn()) {
+  if (!IsLoggedIn()) {
     Write(inv.io.out, "Not currently logged in.\n");
-    return removeUnusableLogin(inv);
+    return RemoveUnusableLogin(inv);
   }
   core::Result<config::Credentials> credentials = config::DefaultCredentialsStore().Load();
   if (core::Status deleted = config::DeleteCredentials(); !deleted) {
@@ -146,9 +146,9 @@ core::Status runLogout(const Invocation& inv) {
 
 core::Status runStatus(const Invocation& inv) {
   if (std::optional<std::string> token = config::TokenOverride()) {
-    return runStatusWithTokenOverride(inv, *token);
+    return RunStatusWithTokenOverride(inv, *token);
   }
-  if (!isLoggedIn()) {
+  if (!IsLoggedIn()) {
     Write(inv.io.out, inv.options.json
                           ? AuthStatusJson({})
                           : "Not logged in.\n\nRun 'vexlarai auth login' to authenticate.\n");

@@ -8,7 +8,7 @@
 namespace dozurazi::cli {
 
 // `chat history`: the local history of threads, or with --clear none.
-core::Status runChatHistory(const Invocation& inv) {
+core::Status RunChatHistory(const Invocation& inv) {
   auto path = chat::ThreadHistoryPath(core::ProcessEnvironment());
   if (!path) return core::Fail(path.error());
   chat::ThreadHistory history(*path);

@@ -38,9 +38,9 @@ core::Status runChatStart(const Invocation& inv) {
 
   // A rejected token or an unreachable service still opens the chat; the
   // header then names no enabled tools.
-  std::vector<std::string> enabledTools;
+  std::vector<std::string> enabled_tools;
   if (auto validated = client.ValidateToken(core::Context::Background())) {
-    enabledTools = std::move(validated->EnabledCLITools);
+    enabled_tools = std::move(validated->EnabledCLITools);
   }
   tool_context::LocalToolContext local =
       tool_context::GatherLocalToolContext(core::Context::Background());
@@ -59,7 +59,7 @@ core::Status runChatStart(const Invocation& inv) {
   options.entity_name = inv.options.entity;
   options.recorder = chat::ThreadRecorder::ForProcess(endpoint, *account);
   return chat::Run(std::move(client), std::move(label), std::move(endpoint),
-                   std::move(enabledTools), std::move(local), std::move(options));
+                   std::move(enabled_tools), std::move(local), std::move(options));
 }
 
 }  // namespace dozurazi::cli
