@@ -58,7 +58,7 @@ size_t ControlLength(std::string_view s, size_t i) {
 
 // The reply as text a terminal can show without being driven by it.
 // Empty when the text is already clean, which is the usual case.
-std::optional<std::string> sanitize(std::string_view text) {
+std::optional<std::string> Sanitize(std::string_view text) {
   const bool valid_utf8 = core::IsValidUTF8(text);
   std::string valid = valid_utf8 ? std::string() : core::ToValidUTF8(text);
   std::string_view v = valid_utf8 ? text : std::string_view(valid);
@@ -85,7 +85,7 @@ std::optional<std::string> sanitize(std::string_view text) {
 }
 
 // A width in columns for the wrapper and the styling layer, which count in int.
-int columns(int64_t n) {
+int Columns(int64_t n) {
   return static_cast<int>(std::clamp<int64_t>(n, 0, INT_MAX / 2));
 }
 
@@ -124,7 +124,7 @@ class SectionWriter {
   }
 
   void Heading(std::string_view text, const Style& style) {
-    const std::string wrapped = WordWrap(text, columns(w_ - 4));
+    const std::string wrapped = WordWrap(text, Columns(w_ - 4));
     style.RenderTo(out_, wrapped, profile_);
     out_ += '\n';
     if (!measure_) return;
@@ -207,7 +207,7 @@ class SectionWriter {
 
   template <typename Fn>
   void ForEachWrapped(std::string_view text, int64_t width, Fn&& fn) {
-    const std::string wrapped = WordWrap(text, columns(width));
+    const std::string wrapped = WordWrap(text, Columns(width));
     ForEachLine(wrapped, fn);
   }
 
@@ -269,7 +269,7 @@ std::string RenderMarkdown(std::string_view text, int64_t width, ColorProfile pr
 }
 
 std::string RenderMarkdownSimple(std::string_view text, int64_t width, ColorProfile profile) {
-  const std::optional<std::string> cleaned = sanitize(text);
+  const std::optional<std::string> cleaned = Sanitize(text);
   const std::string_view clean = cleaned ? std::string_view(*cleaned) : text;
   const std::vector<std::string_view> lines = SplitLines(clean);
   const int64_t w = std::max<int64_t>(width, 20);
@@ -311,7 +311,7 @@ namespace {
 
 // The box style of "## " sections at `width`.
 Style SectionBox(int64_t width) {
-  return sectionBoxStyle.Width(columns(std::max<int64_t>(width - 2, 20)));
+  return sectionBoxStyle.Width(Columns(std::max<int64_t>(width - 2, 20)));
 }
 
 // renderSection appended to `out`; `scratch` holds the section's text (and,
