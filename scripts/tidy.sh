@@ -4,11 +4,14 @@
 # enough, so CI checks the very commands it has just built with, and a
 # developer's tidy run needs no build of its own.
 #   scripts/tidy.sh [path-regex]     e.g. scripts/tidy.sh 'src/core/'
+# The generated option tables (src/policy/programs/generated/, most of a
+# megabyte) are data written by a program, not code written by hand: they
+# are left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=build-ci  # the `ci` preset's, for compile_commands.json
-filter=${1:-/src/}
+filter=${1:-'^(?!.*/generated/).*/src/'}
 ./scripts/install-deps.sh build lint
 cmake --preset ci >/dev/null
 
