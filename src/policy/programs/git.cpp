@@ -9,7 +9,7 @@
 #include "policy/programs/common.h"
 #include "policy/programs/option_table.h"
 
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 namespace {
 
 constexpr auto R = OptionValue::kRequired;
@@ -409,4 +409,4 @@ Refusal Git(const Words& w) {
   return std::nullopt;
 }
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

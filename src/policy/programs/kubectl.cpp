@@ -6,7 +6,7 @@
 #include "policy/programs/common.h"
 #include "policy/programs/generated/kubectl_options.h"
 
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 namespace {
 
 // Where the command path ends, reading the global options in front of it as
@@ -213,4 +213,4 @@ Refusal Kubectl(const Words& w) {
   return SecretData(w, path, *found);
 }
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

@@ -13,13 +13,8 @@
 namespace dozurazi::policy {
 namespace {
 
-using Words = std::vector<ReadWord>;
-using Refusal = std::optional<std::string>;
+// Words, Refusal and Blocked are the program rules' own (common.h).
 using Names = std::vector<std::string_view>;
-
-Refusal Blocked(std::string sentence) {
-  return "Command blocked: " + std::move(sentence);
-}
 
 bool In(const Names& names, std::string_view s) {
   return std::find(names.begin(), names.end(), s) != names.end();
@@ -282,12 +277,12 @@ using ProgramRule = std::function<Refusal(const Words&)>;
 
 const std::map<std::string, ProgramRule, std::less<>>& Rules() {
   static const auto* rules = new std::map<std::string, ProgramRule, std::less<>>{
-      {"kubectl", rules::Kubectl},
-      {"aws", rules::Aws},
-      {"gcloud", rules::GCloud},
-      {"helm", rules::Helm},
-      {"terraform", rules::Terraform},
-      {"git", rules::Git},
+      {"kubectl", Kubectl},
+      {"aws", Aws},
+      {"gcloud", GCloud},
+      {"helm", Helm},
+      {"terraform", Terraform},
+      {"git", Git},
       {"cat", NoRules},
       {"head", NoRules},
       {"tail", Tail},

@@ -5,7 +5,7 @@
 
 #include "core/unicode_text.h"
 
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 namespace {
 
 // Files that build tools, shells, package managers and our own direct tools
@@ -141,4 +141,4 @@ Refusal S3CopyDestinationRefusal(std::string_view source, std::string_view desti
   return std::nullopt;
 }
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

@@ -4,7 +4,7 @@
 
 #include "policy/programs/common.h"
 
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 
 // The refusal for an 'aws s3 cp' that is not one object to one new file.
 Refusal S3CopyRefusal();
@@ -16,4 +16,4 @@ Refusal S3CopyRefusal();
 // themselves (Makefile, package.json, *.tf, ...).
 Refusal S3CopyDestinationRefusal(std::string_view source, std::string_view destination);
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy
