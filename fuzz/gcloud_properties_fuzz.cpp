@@ -25,8 +25,8 @@ bool Blank(char c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto sections = detail::parseGCloudProperties(text);
-  (void)detail::isValidGCloudProject(text);
+  auto sections = detail::ParseGCloudProperties(text);
+  (void)detail::IsValidGCloudProject(text);
   if (!sections) return 0;
   std::string rebuilt;
   for (const auto& [name, values] : *sections) {
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       rebuilt += key + " = " + value + "\n";
     }
   }
-  auto again = detail::parseGCloudProperties(rebuilt);
+  auto again = detail::ParseGCloudProperties(rebuilt);
   check(again && *again == *sections);
   return 0;
 }

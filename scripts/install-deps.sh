@@ -11,7 +11,8 @@ set -euo pipefail
 # md4c parses the replies' Markdown; its HTML renderer's package carries the
 # table of named character references the renderer decodes with.
 declare -A sets=(
-  [build]="build-essential cmake ninja-build pkg-config
+  # ccache is optional for a build, but every build uses it when present.
+  [build]="build-essential cmake ninja-build pkg-config ccache
     libcurl4-openssl-dev nlohmann-json3-dev libyaml-cpp-dev libsecret-1-dev libutf8proc-dev
     libfmt-dev libmd4c-dev libmd4c-html0-dev"
   # The mock service (cpp-httplib with TLS), GoogleTest, RE2 for the scanner

@@ -34,7 +34,12 @@ wineboot --init >/dev/null 2>&1 || true
 
 ctest --preset windows
 
-# The mock service is the Linux one, from the development build.
-cmake --preset default >/dev/null
-cmake --build --preset default --target dozurazi-mock-service >/dev/null
-tests/windows/e2e_wine.sh build-windows build/tools/mock-service/dozurazi-mock-service
+# The mock service is the Linux one, from the ci build when it is configured
+# (in CI it is already built), else from the development build.
+mock_preset=default
+if [ -f build-ci/build.ninja ]; then mock_preset=ci; fi
+cmake --preset "$mock_preset" >/dev/null
+cmake --build --preset "$mock_preset" --target dozurazi-mock-service >/dev/null
+mock_build=build
+if [ "$mock_preset" = ci ]; then mock_build=build-ci; fi
+tests/windows/e2e_wine.sh build-windows "$mock_build/tools/mock-service/dozurazi-mock-service"

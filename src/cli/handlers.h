@@ -13,17 +13,17 @@ core::Status runRoot(const Invocation& inv);
 // runRoot with the one-shot handler passed in: help when there is nothing to
 // ask and stdin is a terminal, else `ask` with the --prompt value in front of
 // the words.
-core::Status runRootWith(const Invocation& inv, const Handler& ask);
+core::Status RunRootWith(const Invocation& inv, const Handler& ask);
 core::Status runChatAsk(const Invocation& inv);
 core::Status runChatStart(const Invocation& inv);
-core::Status runChatHistory(const Invocation& inv);
+core::Status RunChatHistory(const Invocation& inv);
 core::Status runLogin(const Invocation& inv);
 core::Status runLogout(const Invocation& inv);
 core::Status runStatus(const Invocation& inv);
 core::Status runDoctor(const Invocation& inv);
 // Cannot fail; returns a status only to share the handler signature.
-core::Status runVersion(const Invocation& inv);
+core::Status RunVersion(const Invocation& inv);
 // `help [command]`: help of the named command, or of the root command.
-core::Status runHelp(const Invocation& inv);
+core::Status RunHelp(const Invocation& inv);
 
 }  // namespace dozurazi::cli

@@ -7,7 +7,7 @@
 
 namespace dozurazi::cli {
 
-core::Status runHelp(const Invocation& inv) {
+core::Status RunHelp(const Invocation& inv) {
   const Command& root = inv.command->Root();
   const Command* target = &root;
   for (const std::string& word : inv.words) {

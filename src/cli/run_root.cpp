@@ -5,8 +5,8 @@
 
 namespace dozurazi::cli {
 
-core::Status runRootWith(const Invocation& inv, const Handler& ask) {
-  if (inv.options.version) return runVersion(inv);
+core::Status RunRootWith(const Invocation& inv, const Handler& ask) {
+  if (inv.options.version) return RunVersion(inv);
   if (inv.options.prompt.empty() && inv.words.empty() && inv.io.stdin_tty) {
     Write(inv.io.out, RenderHelp(*inv.command));
     return {};
@@ -24,7 +24,7 @@ core::Status runRootWith(const Invocation& inv, const Handler& ask) {
 }
 
 core::Status runRoot(const Invocation& inv) {
-  return runRootWith(inv, runChatAsk);
+  return RunRootWith(inv, runChatAsk);
 }
 
 }  // namespace dozurazi::cli

@@ -166,7 +166,7 @@ std::unique_ptr<Command> NewChatCommand() {
   ask.AddFlag(JsonFlag("Write the turn as JSON lines on stdout"));
   ask.AddFlag(RawFlag());
   Command& history = chat->Add(
-      NewCommand("history", "List recent conversations", kChatHistoryLong, runChatHistory));
+      NewCommand("history", "List recent conversations", kChatHistoryLong, RunChatHistory));
   history.AddFlag(JsonFlag("Print one JSON object per conversation"));
   history.AddFlag(
       {"clear", 0, "Forget every conversation of the local history", nullptr, &Options::clear});
@@ -181,7 +181,7 @@ std::unique_ptr<Command> NewHelpCommand() {
   auto help = NewCommand("help [command]", "Help about any command",
                          "Help provides help for any command in the application.\n"
                          "Simply type dozurazi help [path to command] for full details.",
-                         runHelp);
+                         RunHelp);
   help->SetSkipsStartUpHook();
   return help;
 }
@@ -209,7 +209,7 @@ std::unique_ptr<Command> NewRootCommand() {
       .AddFlag(JsonFlag("Print every check as one JSON object"));
   root->Add(NewCommand("version", "Print the version number",
                        "Print the version number and build information for VEXlar AI CLI.",
-                       runVersion));
+                       RunVersion));
   root->Add(NewHelpCommand());
   AddCompletionCommand(*root);
   return root;

@@ -7,7 +7,7 @@
 
 namespace dozurazi::cli {
 
-core::Status runVersion(const Invocation& inv) {
+core::Status RunVersion(const Invocation& inv) {
   if (inv.io.stdout_tty) WriteStyled(inv.io.err, render::LogoANSI("  ") + "\n\n");
   Write(inv.io.out,
         std::string("dozurazi version ") + core::kVersion + " (commit: " + core::kCommit + ")\n");

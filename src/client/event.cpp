@@ -1,5 +1,7 @@
 #include "client/event.h"
 
+#include <nlohmann/json.hpp>
+
 #include "client/json_scan.h"
 #include "client/json_text.h"
 #include "core/utf8.h"
@@ -73,7 +75,7 @@ std::optional<client::ToolStartData> Event::ToolStartData() const {
   client::ToolStartData out;
   out.Tool = Text("tool");
   if (const JsonValue* input = Find(Data, "input"); input != nullptr && input->IsObject()) {
-    out.Input = *input->Nested();
+    out.Input = std::make_shared<const nlohmann::json>(*input->Nested());
   }
   out.Location = Text("location");
   out.Description = Text("description");

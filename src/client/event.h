@@ -1,6 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,7 +40,7 @@ struct LocalToolData {
 
 struct ToolStartData {
   std::string Tool{};
-  std::optional<nlohmann::json> Input{};  // a JSON object when present
+  std::shared_ptr<const nlohmann::json> Input{};  // a JSON object when present
   std::string Location{};
   std::string Description{};
   std::string Timestamp{};

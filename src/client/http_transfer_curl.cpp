@@ -6,6 +6,7 @@
 
 #include "client/curl_api.h"
 #include "client/endpoint_check.h"
+#include "client/http_transfer_errors.h"
 #include "core/duration.h"
 
 namespace dozurazi::client {
@@ -19,15 +20,6 @@ CURL* Easy(void* p) {
 }
 CURLM* Multi(void* p) {
   return static_cast<CURLM*>(p);
-}
-
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
 }
 
 std::string ErrnoText(long err) {
@@ -123,7 +115,7 @@ core::Result<UrlParts> ParseURL(std::string_view url_text) {
     c.free(part);
   }
   c.url_cleanup(url);
-  if (uc != CURLUE_OK) return core::Fail("parse " + Quote(url_text) + ": invalid URL");
+  if (uc != CURLUE_OK) return core::Fail(InvalidURLError(url_text));
   return parts;
 }
 
@@ -133,10 +125,7 @@ core::Result<std::unique_ptr<HttpTransfer>> HttpTransfer::Open(HttpRequest reque
   if (!api) return core::Fail(api.error());
   auto parts = ParseURL(request.url);
   if (!parts) return core::Fail(parts.error());
-  const std::string& scheme = parts->scheme;
-  if (scheme != "http" && scheme != "https") {
-    return core::Fail("unsupported protocol scheme " + Quote(scheme));
-  }
+  if (auto st = CheckScheme(parts->scheme); !st) return core::Fail(st.error());
   std::string host = parts->host;
   auto impl = std::make_unique<Impl>(*api, std::move(request), host, options);
   if (auto st = impl->Configure(); !st) return core::Fail(st.error());
@@ -319,7 +308,7 @@ core::Error HttpTransfer::Impl::DescribeFailure(int code) const {
     default:
       cause = detail;
   }
-  return core::Error(request_.method + " " + Quote(request_.url) + ": " + cause);
+  return RequestError(request_, cause);
 }
 
 core::Result<long> HttpTransfer::Impl::AwaitStatus(const core::Context& ctx) {
@@ -327,8 +316,7 @@ core::Result<long> HttpTransfer::Impl::AwaitStatus(const core::Context& ctx) {
   long status = 0;
   api_->easy_getinfo(Easy(easy_), CURLINFO_RESPONSE_CODE, &status);
   if (!headers_done_ && status == 0) {
-    return core::Fail(request_.method + " " + Quote(request_.url) +
-                      ": EOF: the connection closed without a response");
+    return core::Fail(RequestError(request_, "EOF: the connection closed without a response"));
   }
   return status;
 }

@@ -34,6 +34,7 @@
 
 #include "client/environment_proxy.h"
 #include "client/http_transfer.h"
+#include "client/http_transfer_errors.h"
 #include "core/duration.h"
 #include "core/unicode_text.h"
 #include "core/wide_text.h"
@@ -46,15 +47,6 @@ using Clock = std::chrono::steady_clock;
 // The most asked of one WinHttpReadData; whatever is available below it is
 // handed over as it is, so a stream's events arrive as they are sent.
 constexpr DWORD kMaxPiece = 64 << 10;
-
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
 
 // WinHTTP's messages live in winhttp.dll, not in the system's table; some
 // builds of it (Wine's) have none, and then the code is named.
@@ -374,7 +366,7 @@ bool TransportAvailable() {
 
 core::Result<UrlParts> ParseURL(std::string_view url) {
   auto cracked = Crack(url);
-  if (!cracked) return core::Fail("parse " + Quote(url) + ": invalid URL");
+  if (!cracked) return core::Fail(InvalidURLError(url));
   return UrlParts{cracked->scheme, cracked->host};
 }
 
@@ -394,10 +386,8 @@ core::Result<std::unique_ptr<HttpTransfer>> HttpTransfer::Open(HttpRequest reque
                       "store is trusted; import the certificates there and unset SSL_CERT_DIR");
   }
   auto url = Crack(request.url);
-  if (!url) return core::Fail("parse " + Quote(request.url) + ": invalid URL");
-  if (url->scheme != "http" && url->scheme != "https") {
-    return core::Fail("unsupported protocol scheme " + Quote(url->scheme));
-  }
+  if (!url) return core::Fail(InvalidURLError(request.url));
+  if (auto st = CheckScheme(url->scheme); !st) return core::Fail(st.error());
   auto proxy = ChooseProxy(url->scheme, url->host, ProxyVariables());
   if (!proxy) return core::Fail(proxy.error());
   auto impl = std::make_unique<Impl>();
@@ -744,7 +734,7 @@ core::Error HttpTransfer::Impl::Describe(DWORD error) const {
     default:
       cause = ErrorText(error);
   }
-  return core::Error(http.method + " " + Quote(http.url) + ": " + cause);
+  return RequestError(http, cause);
 }
 
 }  // namespace dozurazi::client

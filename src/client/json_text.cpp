@@ -1,5 +1,6 @@
 #include "client/json_text.h"
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "core/utf8.h"
@@ -72,7 +73,7 @@ void AppendJsonString(std::string& out, std::string_view s) {
   out += '"';
 }
 
-std::string JsonErrorText(const nlohmann::json::exception& e) {
+std::string JsonErrorText(const std::exception& e) {
   std::string_view what = e.what();
   if (!what.empty() && what.front() == '[') {
     if (auto close = what.find("] "); close != std::string_view::npos)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <exception>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,7 @@ namespace dozurazi::client {
 void AppendJsonString(std::string& out, std::string_view s);
 
 // The reason a JSON text failed to parse, without the library's code prefix.
-std::string JsonErrorText(const nlohmann::json::exception& e);
+std::string JsonErrorText(const std::exception& e);
 
 // Parses the first JSON value of `text`; data after it is ignored. Strings
 // holding invalid UTF-8 are repaired (U+FFFD) instead of failing.

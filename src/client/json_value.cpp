@@ -2,8 +2,19 @@
 
 #include <algorithm>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 namespace dozurazi::client {
+
+JsonValue::JsonValue(nlohmann::json nested)
+    : v_(std::make_shared<const nlohmann::json>(std::move(nested))) {}
+
+bool JsonValue::IsObject() const {
+  return Nested() != nullptr && Nested()->is_object();
+}
+bool JsonValue::IsArray() const {
+  return Nested() != nullptr && Nested()->is_array();
+}
 
 std::optional<bool> JsonValue::AsBool() const {
   if (const bool* b = std::get_if<bool>(&v_)) return *b;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,15 +24,14 @@ class JsonValue {
   explicit JsonValue(double d) : v_(d) {}
   explicit JsonValue(std::string s) : v_(std::move(s)) {}
   // An object or an array.
-  explicit JsonValue(nlohmann::json nested)
-      : v_(std::make_shared<const nlohmann::json>(std::move(nested))) {}
+  explicit JsonValue(nlohmann::json nested);
 
   bool IsNull() const { return std::holds_alternative<std::monostate>(v_); }
   bool IsBool() const { return std::holds_alternative<bool>(v_); }
   bool IsNumber() const { return std::holds_alternative<double>(v_); }
   bool IsString() const { return std::holds_alternative<std::string>(v_); }
-  bool IsObject() const { return Nested() != nullptr && Nested()->is_object(); }
-  bool IsArray() const { return Nested() != nullptr && Nested()->is_array(); }
+  bool IsObject() const;
+  bool IsArray() const;
 
   // Each gives nothing for a value of another kind.
   const std::string* AsString() const { return std::get_if<std::string>(&v_); }

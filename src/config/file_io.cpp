@@ -1,5 +1,7 @@
 #include "config/file_io.h"
 
+#include <utility>
+
 #include "config/file_io_system.h"
 
 namespace dozurazi::config {
@@ -26,6 +28,25 @@ std::optional<std::string> Unreadable(const std::string& path, const FileFacts& 
 }
 
 }  // namespace
+
+namespace file_io_detail {
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      handle_(std::exchange(other.handle_, -1)),
+      known_(other.known_) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    path_ = std::move(other.path_);
+    handle_ = std::exchange(other.handle_, -1);
+    known_ = other.known_;
+  }
+  return *this;
+}
+
+}  // namespace file_io_detail
 
 core::Result<std::string> ReadWholeFile(const std::string& path) {
   auto file = file_io_detail::InputFile::Open(path);

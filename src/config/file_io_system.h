@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/error.h"
 
@@ -31,7 +32,7 @@ class InputFile {
   InputFile& operator=(InputFile&& other) noexcept;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
-  ~InputFile();
+  ~InputFile() { Close(); }
 
   // What the open file is; errors read "stat PATH: why".
   core::Result<FileFacts> Facts() const;
@@ -41,6 +42,9 @@ class InputFile {
  private:
   InputFile(std::string path, std::intptr_t handle, std::optional<FileFacts> known)
       : path_(std::move(path)), handle_(handle), known_(known) {}
+  // Closes the handle, if there is one, and leaves none: the platform's part
+  // of the moves and the destructor, which file_io.cpp keeps once.
+  void Close() noexcept;
 
   std::string path_;
   // The descriptor on Linux, the HANDLE on Windows; -1 for none.

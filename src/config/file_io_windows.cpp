@@ -110,23 +110,8 @@ core::Result<InputFile> InputFile::Open(const std::string& path) {
   return InputFile(path, reinterpret_cast<std::intptr_t>(file), std::nullopt);
 }
 
-InputFile::InputFile(InputFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      handle_(std::exchange(other.handle_, -1)),
-      known_(other.known_) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != -1) CloseHandle(AsHandle(handle_));
-    path_ = std::move(other.path_);
-    handle_ = std::exchange(other.handle_, -1);
-    known_ = other.known_;
-  }
-  return *this;
-}
-
-InputFile::~InputFile() {
-  if (handle_ != -1) CloseHandle(AsHandle(handle_));
+void InputFile::Close() noexcept {
+  if (handle_ != -1) CloseHandle(AsHandle(std::exchange(handle_, -1)));
 }
 
 core::Result<FileFacts> InputFile::Facts() const {

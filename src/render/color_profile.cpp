@@ -8,7 +8,7 @@
 namespace dozurazi::render {
 namespace {
 
-std::string_view lookup(const EnvMap& env, std::string_view key) {
+std::string_view Lookup(const EnvMap& env, std::string_view key) {
   auto it = env.find(key);
   return it == env.end() ? std::string_view() : std::string_view(it->second);
 }
@@ -31,12 +31,12 @@ int NearestCubeIndex(uint8_t v) {
 }  // namespace
 
 ColorProfile DetectColorProfile(bool is_terminal, const EnvMap& env) {
-  if (!lookup(env, "NO_COLOR").empty()) return ColorProfile::kNone;
-  std::string_view force = lookup(env, "CLICOLOR_FORCE");
+  if (!Lookup(env, "NO_COLOR").empty()) return ColorProfile::kNone;
+  std::string_view force = Lookup(env, "CLICOLOR_FORCE");
   bool forced = !force.empty() && force != "0";
-  std::string_view term = lookup(env, "TERM");
+  std::string_view term = Lookup(env, "TERM");
   if ((!is_terminal || term == "dumb") && !forced) return ColorProfile::kNone;
-  std::string_view colorterm = lookup(env, "COLORTERM");
+  std::string_view colorterm = Lookup(env, "COLORTERM");
   if (colorterm == "truecolor" || colorterm == "24bit") return ColorProfile::kTrueColor;
   if (term.find("256color") != std::string_view::npos) return ColorProfile::kANSI256;
   return ColorProfile::kANSI16;

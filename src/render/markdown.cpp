@@ -32,7 +32,7 @@ size_t ControlLength(std::string_view s, size_t i) {
 
 // The reply as text a terminal can show without being driven by it.
 // Empty when the text is already clean, which is the usual case.
-std::optional<std::string> sanitize(std::string_view text) {
+std::optional<std::string> Sanitize(std::string_view text) {
   const bool valid_utf8 = core::IsValidUTF8(text);
   std::string valid = valid_utf8 ? std::string() : core::ToValidUTF8(text);
   std::string_view v = valid_utf8 ? text : std::string_view(valid);
@@ -129,7 +129,7 @@ std::string RenderMarkdown(std::string_view text, int64_t width, ColorProfile pr
 }
 
 std::string RenderMarkdownSimple(std::string_view text, int64_t width, ColorProfile profile) {
-  const std::optional<std::string> cleaned = sanitize(text);
+  const std::optional<std::string> cleaned = Sanitize(text);
   const std::string_view clean = cleaned ? std::string_view(*cleaned) : text;
   const int64_t w = std::clamp<int64_t>(width, 20, INT_MAX / 4);
   std::vector<std::string> links;

@@ -27,7 +27,7 @@ void ForEachLine(std::string_view text, Fn&& fn) {
   }
 }
 
-std::string spaces(int n) {
+std::string Spaces(int n) {
   return std::string(static_cast<size_t>(std::max(0, n)), ' ');
 }
 
@@ -281,20 +281,20 @@ void Style::LayoutTo(std::string& out, std::string_view source, std::span<const 
     AppendStyled(left, border_->left, bopen);
     AppendStyled(right, border_->right, bopen);
   }
-  const std::string margin_left = spaces(margin_.left), margin_right = spaces(margin_.right);
-  const std::string blank_row = spaces(margin_.left + outer_width + margin_.right);
+  const std::string margin_left = Spaces(margin_.left), margin_right = Spaces(margin_.right);
+  const std::string blank_row = Spaces(margin_.left + outer_width + margin_.right);
 
   out.reserve(out.size() + source.size() +
               lines.size() * (2 * open.size() + left.size() + right.size() +
                               static_cast<size_t>(outer_width) + 8));
   bool first_row = true;
-  auto StartRow = [&] {
+  auto start_row = [&] {
     if (!first_row) out += '\n';
     first_row = false;
   };
   std::string row;
-  auto borderRow = [&](std::string_view l, std::string_view fill, std::string_view r) {
-    StartRow();
+  auto border_row = [&](std::string_view l, std::string_view fill, std::string_view r) {
+    start_row();
     out += margin_left;
     row.assign(l);
     AppendRepeated(row, fill, block_width);
@@ -303,8 +303,8 @@ void Style::LayoutTo(std::string& out, std::string_view source, std::span<const 
     out += margin_right;
   };
   std::string body;
-  auto contentRow = [&](std::string_view line, int line_width) {
-    StartRow();
+  auto content_row = [&](std::string_view line, int line_width) {
+    start_row();
     out += margin_left;
     out += left;
     const auto trailing =
@@ -324,13 +324,13 @@ void Style::LayoutTo(std::string& out, std::string_view source, std::span<const 
     out += margin_right;
   };
 
-  for (int i = 0; i < margin_.top; ++i) StartRow(), out += blank_row;
-  if (border_) borderRow(border_->top_left, border_->top, border_->top_right);
-  for (int i = 0; i < padding_.top; ++i) contentRow("", 0);
-  for (const Line& line : lines) contentRow(line.text, line.width);
-  for (int i = 0; i < padding_.bottom; ++i) contentRow("", 0);
-  if (border_) borderRow(border_->bottom_left, border_->bottom, border_->bottom_right);
-  for (int i = 0; i < margin_.bottom; ++i) StartRow(), out += blank_row;
+  for (int i = 0; i < margin_.top; ++i) start_row(), out += blank_row;
+  if (border_) border_row(border_->top_left, border_->top, border_->top_right);
+  for (int i = 0; i < padding_.top; ++i) content_row("", 0);
+  for (const Line& line : lines) content_row(line.text, line.width);
+  for (int i = 0; i < padding_.bottom; ++i) content_row("", 0);
+  if (border_) border_row(border_->bottom_left, border_->bottom, border_->bottom_right);
+  for (int i = 0; i < margin_.bottom; ++i) start_row(), out += blank_row;
 }
 
 namespace {
@@ -340,7 +340,7 @@ struct Block {
   int width = 0;
 };
 
-Block measure(std::string_view text) {
+Block Measure(std::string_view text) {
   Block b{SplitLines(text), 0};
   for (std::string_view line : b.lines) b.width = std::max(b.width, DisplayWidth(line));
   return b;
@@ -366,7 +366,7 @@ std::string JoinHorizontal(Position align, const std::vector<std::string_view>& 
   std::vector<Block> blocks;
   size_t height = 0;
   for (std::string_view t : texts) {
-    blocks.push_back(measure(t));
+    blocks.push_back(Measure(t));
     height = std::max(height, blocks.back().lines.size());
   }
   std::vector<std::string> rows(height);
@@ -377,7 +377,7 @@ std::string JoinHorizontal(Position align, const std::vector<std::string_view>& 
       bool inside = r >= top && r < top + b.lines.size();
       std::string_view line = inside ? b.lines[r - top] : std::string_view();
       rows[r] += line;
-      rows[r] += spaces(b.width - DisplayWidth(line));
+      rows[r] += Spaces(b.width - DisplayWidth(line));
     }
   }
   std::string out;
@@ -393,7 +393,7 @@ std::string JoinVertical(Position align, const std::vector<std::string_view>& te
   std::vector<Block> blocks;
   int width = 0;
   for (std::string_view t : texts) {
-    blocks.push_back(measure(t));
+    blocks.push_back(Measure(t));
     width = std::max(width, blocks.back().width);
   }
   std::string out;
@@ -404,9 +404,9 @@ std::string JoinVertical(Position align, const std::vector<std::string_view>& te
       first = false;
       int extra = width - DisplayWidth(line);
       int before = LeadingShare(align, extra);
-      out += spaces(before);
+      out += Spaces(before);
       out += line;
-      out += spaces(extra - before);
+      out += Spaces(extra - before);
     }
   }
   return out;

@@ -9,7 +9,7 @@
 namespace dozurazi::render {
 namespace {
 
-std::string repeat(std::string_view s, size_t n) {
+std::string Repeat(std::string_view s, size_t n) {
   std::string out;
   out.reserve(s.size() * n);
   for (size_t i = 0; i < n; ++i) out += s;
@@ -264,7 +264,7 @@ std::string renderTableVertical(const std::vector<std::string>& header,
   const Style key_style = Style().Bold().Foreground("#5FFFD2");
   const int64_t rule_length = std::clamp<int64_t>(width - 1, 0, 40);
   const std::string separator =
-      tableBorderStyle.Render(repeat("─", static_cast<size_t>(rule_length)), profile);
+      tableBorderStyle.Render(Repeat("─", static_cast<size_t>(rule_length)), profile);
   std::string out;
   for (size_t r = 0; r < rows.size(); ++r) {
     if (r > 0) out += separator + "\n";

@@ -63,7 +63,7 @@ void WordWrapLine(std::string_view line, int width, std::string& out) {
   size_t word_start = 0, word_end = 0;
   int word_columns = 0;
 
-  auto FlushWord = [&] {
+  auto flush_word = [&] {
     if (word_end == word_start) return;
     std::string_view word = line.substr(word_start, word_end - word_start);
     if (word_columns == 0) {
@@ -95,7 +95,7 @@ void WordWrapLine(std::string_view line, int width, std::string& out) {
 
   for (size_t i = 0; i < line.size();) {
     if (line[i] == ' ') {
-      FlushWord();
+      flush_word();
       ++spaces;
       word_start = word_end = ++i;
       continue;
@@ -104,9 +104,9 @@ void WordWrapLine(std::string_view line, int width, std::string& out) {
     i += unit.length;
     word_end = i;
     word_columns += unit.columns;
-    if (line[i - 1] == '-' && unit.length == 1) FlushWord();  // a break may follow a hyphen
+    if (line[i - 1] == '-' && unit.length == 1) flush_word();  // a break may follow a hyphen
   }
-  FlushWord();
+  flush_word();
   // Trailing spaces are kept as far as they fit.
   int room = std::max(0, width - builder.columns());
   int kept = std::min(spaces, room);

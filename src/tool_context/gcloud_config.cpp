@@ -25,7 +25,7 @@ std::string_view Strip(std::string_view s) {
 
 }  // namespace
 
-std::optional<IniSections> parseGCloudProperties(std::string_view text) {
+std::optional<IniSections> ParseGCloudProperties(std::string_view text) {
   for (unsigned char c : text) {
     if (c >= 0x80 || c == '\r' || c == '%' || c == '\0') return std::nullopt;
   }
@@ -59,7 +59,7 @@ std::optional<IniSections> parseGCloudProperties(std::string_view text) {
   return sections;
 }
 
-bool isValidGCloudProject(std::string_view project) {
+bool IsValidGCloudProject(std::string_view project) {
   // An optional domain part ending in a colon (example.com:), then the
   // identifier; legacy identifiers may start with a digit.
   static const std::regex kProject(
@@ -149,7 +149,7 @@ bool MergeFile(const std::string& path, detail::IniSections& into) {
   auto text = ReadText(path, failed);
   if (failed) return false;
   if (!text) return true;
-  auto sections = detail::parseGCloudProperties(*text);
+  auto sections = detail::ParseGCloudProperties(*text);
   if (!sections) return false;
   for (auto& [name, values] : *sections) {
     for (auto& [key, value] : values) into[name][key] = std::move(value);
@@ -217,7 +217,7 @@ std::optional<GCloudSettings> ReadGCloudSettings(const core::EnvLookup& env,
   auto project = env("CLOUDSDK_CORE_PROJECT");
   if (!project) project = CoreValue(props, "project");
   // gcloud refuses an empty or malformed project; only the empty one is plain.
-  if (project && !project->empty() && !detail::isValidGCloudProject(*project)) return std::nullopt;
+  if (project && !project->empty() && !detail::IsValidGCloudProject(*project)) return std::nullopt;
   settings.Project = project.value_or("");
 
   auto account = env("CLOUDSDK_CORE_ACCOUNT");

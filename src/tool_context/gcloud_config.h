@@ -42,9 +42,9 @@ using IniSections = std::map<std::string, std::map<std::string, std::string>>;
 // `key: value` lines (keys in lower case), comments and blank lines. Nothing
 // for anything else (continuation lines, duplicates, a DEFAULT section,
 // interpolation signs, non-ASCII bytes), whose reading needs gcloud's parser.
-std::optional<IniSections> parseGCloudProperties(std::string_view text);
+std::optional<IniSections> ParseGCloudProperties(std::string_view text);
 // A project identifier gcloud accepts.
-bool isValidGCloudProject(std::string_view project);
+bool IsValidGCloudProject(std::string_view project);
 }  // namespace detail
 
 }  // namespace dozurazi::tool_context

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
@@ -48,7 +49,7 @@ std::string extractYAMLField(std::string_view text, std::string_view key) {
   return "";
 }
 
-std::string gcloudValue(std::string_view output) {
+std::string GCloudValue(std::string_view output) {
   std::string kept;
   size_t start = 0;
   while (start <= output.size()) {
@@ -64,7 +65,7 @@ std::string gcloudValue(std::string_view output) {
   return value == "(unset)" ? "" : value;
 }
 
-std::string terraformVersion(std::string_view output) {
+std::string TerraformVersion(std::string_view output) {
   size_t start = 0;
   while (start < output.size()) {
     size_t end = output.find('\n', start);
@@ -332,10 +333,10 @@ std::optional<GCloudContext> gatherGCloud(const Prober& p) {
   std::optional<std::string> settings_stamp;
   auto version = [&] { g.Version = p.Version(*gcloud, {"--version"}, firstLine).value; };
   auto project = [&] {
-    g.Project = p.Field(*gcloud, kGCloudProject, detail::gcloudValue, settings_stamp).value;
+    g.Project = p.Field(*gcloud, kGCloudProject, detail::GCloudValue, settings_stamp).value;
   };
   auto account = [&] {
-    g.Account = p.Field(*gcloud, kGCloudAccount, detail::gcloudValue, settings_stamp).value;
+    g.Account = p.Field(*gcloud, kGCloudAccount, detail::GCloudValue, settings_stamp).value;
   };
   if (p.EveryCommand()) {
     version();
@@ -368,7 +369,7 @@ std::optional<HelmContext> gatherHelm(const Prober& p) {
 std::optional<TerraformContext> gatherTerraform(const Prober& p) {
   auto terraform = p.Find("terraform");
   if (!terraform) return std::nullopt;
-  ProbeValue v = p.Version(*terraform, {"version"}, detail::terraformVersion);
+  ProbeValue v = p.Version(*terraform, {"version"}, detail::TerraformVersion);
   if (!v.ok) return std::nullopt;
   return TerraformContext{v.value};
 }

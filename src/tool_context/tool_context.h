@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <functional>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,10 +119,10 @@ std::string firstWord(std::string_view text);
 std::string extractYAMLField(std::string_view text, std::string_view key);
 // gcloud's answer to `config get-value`: without its "Your active
 // configuration is" notice, and empty for "(unset)".
-std::string gcloudValue(std::string_view output);
+std::string GCloudValue(std::string_view output);
 // The line that starts with "Terraform v" (warnings about the CLI
 // configuration can come first), else the first line.
-std::string terraformVersion(std::string_view output);
+std::string TerraformVersion(std::string_view output);
 }  // namespace detail
 
 }  // namespace dozurazi::tool_context

@@ -131,7 +131,7 @@ TEST(RunRootTest, ChoosesBetweenHelpAndAsk) {
     inv.options.thread = "kept out";
     bool asked = false;
     Invocation seen;
-    core::Status status = runRootWith(inv, [&](const Invocation& ask) -> core::Status {
+    core::Status status = RunRootWith(inv, [&](const Invocation& ask) -> core::Status {
       asked = true;
       seen = ask;
       return core::Fail("from ask");

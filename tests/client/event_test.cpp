@@ -1,6 +1,7 @@
 #include "client/event.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "client/json_scan.h"
 

@@ -124,7 +124,7 @@ TEST(GCloudProjectTest, IdentifiersGCloudAccepts) {
       {":p", false},          {"a.b:c", true},   {"a.b.:c", false},
   };
   for (auto [project, valid] : cases) {
-    EXPECT_EQ(detail::isValidGCloudProject(project), valid) << project;
+    EXPECT_EQ(detail::IsValidGCloudProject(project), valid) << project;
   }
 }
 

@@ -145,7 +145,7 @@ TEST(ToolContextTextTest, PlainlyWrongValuesAreMended) {
       {"Your active configuration is: [work]\nmy-project\n", "my-project"},
       {" me@example.com \n", "me@example.com"},
   };
-  for (auto [output, value] : gcloud) EXPECT_EQ(detail::gcloudValue(output), value) << output;
+  for (auto [output, value] : gcloud) EXPECT_EQ(detail::GCloudValue(output), value) << output;
 
   const std::pair<const char*, const char*> terraform[] = {
       {"There are some problems with the CLI configuration:\n\u2502 Warning: x\n\n"
@@ -155,7 +155,7 @@ TEST(ToolContextTextTest, PlainlyWrongValuesAreMended) {
       {"  something else\nsecond\n", "something else"},
   };
   for (auto [output, value] : terraform) {
-    EXPECT_EQ(detail::terraformVersion(output), value) << output;
+    EXPECT_EQ(detail::TerraformVersion(output), value) << output;
   }
 }
 

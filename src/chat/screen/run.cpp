@@ -16,11 +16,11 @@ core::Status RequireTerminal(int input_fd, int output_fd) {
       "(for scripts and pipes, use 'dozurazi chat ask')");
 }
 
-core::Status Run(client::Client client, std::string accountName, std::string endpoint,
-                 std::vector<std::string> enabledCLITools,
-                 tool_context::LocalToolContext localToolCtx, RunOptions options) {
-  ChatProgram chat(NewModel(std::move(client), std::move(accountName), std::move(endpoint),
-                            std::move(enabledCLITools), std::move(localToolCtx)));
+core::Status Run(client::Client client, std::string account_name, std::string endpoint,
+                 std::vector<std::string> enabled_cli_tools,
+                 tool_context::LocalToolContext local_tool_ctx, RunOptions options) {
+  ChatProgram chat(NewModel(std::move(client), std::move(account_name), std::move(endpoint),
+                            std::move(enabled_cli_tools), std::move(local_tool_ctx)));
   Model& model = chat.model();
   model.thread.threadID = options.thread_id;
   model.session.entityName = options.entity_name;

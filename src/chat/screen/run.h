@@ -57,8 +57,8 @@ core::Status RequireTerminal(int input_fd, int output_fd);
 // A failure of the terminal runtime is returned as it is; otherwise the exit
 // banner goes to standard error when that is a terminal. Local commands still
 // running are ended, and waited for, before it returns.
-core::Status Run(client::Client client, std::string accountName, std::string endpoint,
-                 std::vector<std::string> enabledCLITools,
-                 tool_context::LocalToolContext localToolCtx, RunOptions options = {});
+core::Status Run(client::Client client, std::string account_name, std::string endpoint,
+                 std::vector<std::string> enabled_cli_tools,
+                 tool_context::LocalToolContext local_tool_ctx, RunOptions options = {});
 
 }  // namespace dozurazi::chat

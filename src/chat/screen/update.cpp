@@ -66,7 +66,7 @@ void ReturnTo(Model& m, const ReadingPlace& place) {
   m.view.viewport.SetYOffset(static_cast<int>(start + place.within * (end - start)));
 }
 
-void resize(Model& m, const tui::WindowSizeMsg& size) {
+void Resize(Model& m, const tui::WindowSizeMsg& size) {
   const ReadingPlace place = PlaceOf(m);
   const int64_t previousWidth = m.view.width;
   m.view.width = size.width;
@@ -97,7 +97,7 @@ void OnAnimationTick(Model& m) {
 // What every message that no handler ended goes through: the input
 // component, the transcript view with the auto-follow bookkeeping, then
 // one batch of all commands.
-tui::Cmd tail(Model& m, const tui::Msg& msg, std::vector<tui::Cmd> cmds) {
+tui::Cmd Tail(Model& m, const tui::Msg& msg, std::vector<tui::Cmd> cmds) {
   // The input takes its keys during a turn too: only Enter waits for the end.
   if (!m.view.focusViewport && !m.view.output.open) cmds.push_back(m.view.textarea.Update(msg));
   if (!msg.Is<tui::KeyMsg>()) {
@@ -110,9 +110,9 @@ tui::Cmd tail(Model& m, const tui::Msg& msg, std::vector<tui::Cmd> cmds) {
 
 }  // namespace
 
-Model NewModel(client::Client client, std::string accountName, std::string endpoint,
-               std::vector<std::string> enabledCLITools,
-               tool_context::LocalToolContext localToolCtx) {
+Model NewModel(client::Client client, std::string account_name, std::string endpoint,
+               std::vector<std::string> enabled_cli_tools,
+               tool_context::LocalToolContext local_tool_ctx) {
   Model m;
   m.view.textarea.placeholder = "Ask VEXlar AI... (Enter to send, Alt+Enter for newline)";
   // A backstop in characters; a paste is held to kInputLimitBytes, and says
@@ -131,10 +131,10 @@ Model NewModel(client::Client client, std::string accountName, std::string endpo
           .WithSecret(client.APIToken())
           .WithSandboxRequired(config::SandboxRequired()));
   m.session.client = std::make_shared<const client::Client>(std::move(client));
-  m.session.accountName = std::move(accountName);
+  m.session.accountName = std::move(account_name);
   m.session.endpoint = std::move(endpoint);
-  m.session.enabledCLITools = std::move(enabledCLITools);
-  m.session.localToolCtx = std::move(localToolCtx);
+  m.session.enabledCLITools = std::move(enabled_cli_tools);
+  m.session.localToolCtx = std::move(local_tool_ctx);
   return m;
 }
 
@@ -171,7 +171,7 @@ tui::Cmd Dispatch(Model& m, const tui::Msg& msg) {
     OnAnimationTick(m);
     cmds.push_back(AnimationTick());
   } else if (const auto* size = msg.As<tui::WindowSizeMsg>()) {
-    resize(m, *size);
+    Resize(m, *size);
   } else if (msg.Is<tui::SpinnerTickMsg>()) {
     cmds.push_back(m.view.spinner.Update(msg));
   } else if (const auto* key = msg.As<tui::KeyMsg>()) {
@@ -182,7 +182,7 @@ tui::Cmd Dispatch(Model& m, const tui::Msg& msg) {
     InsertPaste(m, paste->text);
     return tui::Batch(std::move(cmds));
   }
-  return tail(m, msg, std::move(cmds));
+  return Tail(m, msg, std::move(cmds));
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ namespace dozurazi::chat {
 // The model of a new chat: focused input, spinner, empty transcript, the
 // 60 second executor and the five values it was given. Nothing is loaded
 // or sent.
-Model NewModel(client::Client client, std::string accountName, std::string endpoint,
-               std::vector<std::string> enabledCLITools,
-               tool_context::LocalToolContext localToolCtx);
+Model NewModel(client::Client client, std::string account_name, std::string endpoint,
+               std::vector<std::string> enabled_cli_tools,
+               tool_context::LocalToolContext local_tool_ctx);
 
 // The cursor blink, the spinner's tick and the first animation tick.
 tui::Cmd Init(Model& m);

@@ -28,7 +28,7 @@ constexpr auto kStatusValidateTimeout = std::chrono::seconds(10);
 
 // The stored login only: VEXLAR_API_TOKEN is never stored, so it is never
 // logged out either.
-bool isLoggedIn() {
+bool IsLoggedIn() {
   core::Result<config::Credentials> credentials = config::DefaultCredentialsStore().Load();
   return credentials && !credentials->APIToken.empty();
 }
@@ -36,7 +36,7 @@ bool isLoggedIn() {
 // The token as given: the option, else one line of piped input, else a
 // hidden prompt on the terminal. A terminal whose echo cannot be switched off
 // here (a Cygwin or MSYS one on Windows) is read like a pipe.
-core::Result<std::string> obtainToken(const Invocation& inv) {
+core::Result<std::string> ObtainToken(const Invocation& inv) {
   // `--token -` reads it as if no token were given (a pipe, else a hidden
   // prompt), so it never shows in the process list.
   if (!inv.options.token.empty() && inv.options.token != "-") return inv.options.token;
@@ -53,7 +53,7 @@ core::Result<std::string> obtainToken(const Invocation& inv) {
 // settings resolve to now, not the --endpoint override, and never one from a
 // project file: a cloned repository must not decide where later runs from
 // any folder send the token.
-void recordDefaultAccount(const Invocation& inv, const config::EndpointChoice& used,
+void RecordDefaultAccount(const Invocation& inv, const config::EndpointChoice& used,
                           const std::string& account_uuid) {
   core::Result<config::Config> loaded = config::LoadToSave();
   std::string fallback = used.source == config::EndpointSource::kProjectFile
@@ -68,7 +68,7 @@ void recordDefaultAccount(const Invocation& inv, const config::EndpointChoice& u
 
 // With no usable login, a credentials file that cannot be read or decoded
 // would stay forever: every later command takes it for no login at all.
-core::Status removeUnusableLogin(const Invocation& inv) {
+core::Status RemoveUnusableLogin(const Invocation& inv) {
   if (std::optional<std::string> link = config::GetDanglingCredentialsLink()) {
     Write(inv.io.out, "No login was stored: " + *link + " links to a file that does not exist\n");
     return {};
@@ -85,7 +85,7 @@ core::Status removeUnusableLogin(const Invocation& inv) {
 // A settings file the lookups skip may name the endpoint, the trust list or
 // `history: false`; logging in past it would send the token to the default
 // endpoint and then rewrite the file without them.
-core::Status refuseUnusableSettings() {
+core::Status RefuseUnusableSettings() {
   std::optional<std::string> problem = config::GlobalSettingsProblem();
   if (!problem) return {};
   return core::Fail("the settings file cannot be used: " + NeutralizeControls(*problem) +
@@ -114,8 +114,8 @@ core::Status StoredStatusJson(const Invocation& inv, const config::Credentials& 
 }  // namespace
 
 core::Status runLogin(const Invocation& inv) {
-  if (core::Status usable = refuseUnusableSettings(); !usable) return usable;
-  core::Result<std::string> given = obtainToken(inv);
+  if (core::Status usable = RefuseUnusableSettings(); !usable) return usable;
+  core::Result<std::string> given = ObtainToken(inv);
   if (!given) return core::Fail(given.error());
   std::string token(core::TrimSpace(*given));
   if (token.empty()) return core::Fail("API token is required");
@@ -142,7 +142,7 @@ core::Status runLogin(const Invocation& inv) {
     if (core::Status saved = config::SaveCredentials(credentials); !saved) {
       return core::Fail(core::Wrap("saving credentials", saved.error()));
     }
-    recordDefaultAccount(inv, chosen, account->AccountUUID);
+    RecordDefaultAccount(inv, chosen, account->AccountUUID);
   }
 
   Write(inv.io.out, "\n✓ Logged in as " + account->UserEmail + "\n" +
@@ -155,9 +155,9 @@ core::Status runLogin(const Invocation& inv) {
 
 core::Status runLogout(const Invocation& inv) {
   Write(inv.io.err, TokenOverrideNotice());
-  if (!isLoggedIn()) {
+  if (!IsLoggedIn()) {
     Write(inv.io.out, "Not currently logged in.\n");
-    return removeUnusableLogin(inv);
+    return RemoveUnusableLogin(inv);
   }
   auto lock = config::LoginLock::Acquire();
   if (!lock) return core::Fail(core::Wrap("deleting credentials", lock.error()));
@@ -175,9 +175,9 @@ core::Status runLogout(const Invocation& inv) {
 
 core::Status runStatus(const Invocation& inv) {
   if (std::optional<std::string> token = config::TokenOverride()) {
-    return runStatusWithTokenOverride(inv, *token);
+    return RunStatusWithTokenOverride(inv, *token);
   }
-  if (!isLoggedIn()) {
+  if (!IsLoggedIn()) {
     Write(inv.io.out, inv.options.json
                           ? AuthStatusJson({})
                           : "Not logged in.\n\nRun 'vexlarai auth login' to authenticate.\n");

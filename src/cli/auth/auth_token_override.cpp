@@ -24,7 +24,7 @@ std::string TokenOverrideNotice() {
          " is set; it overrides the stored login while it is set.\n";
 }
 
-core::Status runStatusWithTokenOverride(const Invocation& inv, const std::string& token) {
+core::Status RunStatusWithTokenOverride(const Invocation& inv, const std::string& token) {
   HideTokenInOutput(token);
   std::string endpoint = config::GetEffectiveEndpoint(inv.options.endpoint);
   if (inv.options.json) {

@@ -16,6 +16,6 @@ std::string TokenOverrideNotice();
 
 // `auth status` for a token from the environment: the masked token, where
 // it comes from, the endpoint, and what the service says of it.
-core::Status runStatusWithTokenOverride(const Invocation& inv, const std::string& token);
+core::Status RunStatusWithTokenOverride(const Invocation& inv, const std::string& token);
 
 }  // namespace dozurazi::cli

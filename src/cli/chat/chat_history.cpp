@@ -37,7 +37,7 @@ core::Status ListCommands(const Invocation& inv) {
 }  // namespace
 
 // `chat history`: the local history of threads, or with --clear none.
-core::Status runChatHistory(const Invocation& inv) {
+core::Status RunChatHistory(const Invocation& inv) {
   if (inv.options.commands) {
     if (inv.options.clear) return core::Fail("--clear forgets threads only; leave out --commands");
     return ListCommands(inv);

@@ -12,7 +12,7 @@
 #include "policy/programs/generated/aws_model.h"
 #include "policy/programs/s3_copy.h"
 
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 namespace {
 
 struct AwsOption {
@@ -284,4 +284,4 @@ Refusal Aws(const Words& w) {
   return std::nullopt;
 }
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

@@ -4,7 +4,7 @@
 
 #include "core/unicode_text.h"
 
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 
 std::string WordAt(const Words& w, size_t i) {
   return i < w.size() ? core::ToLowerASCII(w[i].text) : "";
@@ -24,4 +24,4 @@ Refusal RefusedOption(std::string_view tool, std::string_view command, std::stri
                  "'; only the options that read are allowed.");
 }
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

@@ -8,7 +8,7 @@
 #include "policy/reader/read_words.h"
 
 // Helpers shared by the per-program rules.
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 
 using Words = std::vector<ReadWord>;
 using Refusal = std::optional<std::string>;
@@ -35,4 +35,4 @@ Refusal Terraform(const Words& w);
 Refusal GCloud(const Words& w);
 Refusal Aws(const Words& w);
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

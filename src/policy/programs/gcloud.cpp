@@ -10,7 +10,7 @@
 #include "policy/programs/common.h"
 #include "policy/programs/generated/gcloud_commands.h"
 
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 namespace {
 
 // Flags gcloud accepts but its tree hides; all of them are refused, as are
@@ -168,4 +168,4 @@ Refusal GCloud(const Words& w) {
   return std::nullopt;
 }
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

@@ -8,7 +8,7 @@
 #include "policy/programs/common.h"
 #include "policy/programs/option_table.h"
 
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 namespace {
 
 constexpr auto R = OptionValue::kRequired;
@@ -586,4 +586,4 @@ Refusal Git(const Words& w) {
   return ListingOnly(sub, w, *found);
 }
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

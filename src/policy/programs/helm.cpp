@@ -6,7 +6,7 @@
 #include "policy/programs/common.h"
 #include "policy/programs/option_table.h"
 
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 namespace {
 
 constexpr auto R = OptionValue::kRequired;
@@ -183,4 +183,4 @@ Refusal Helm(const Words& w) {
   return std::nullopt;
 }
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

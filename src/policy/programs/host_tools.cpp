@@ -7,7 +7,7 @@
 #include "core/unicode_text.h"
 #include "policy/programs/option_table.h"
 
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 namespace {
 
 constexpr auto R = OptionValue::kRequired;
@@ -571,4 +571,4 @@ Refusal Crictl(const Words& w) {
   return found ? std::nullopt : found.error();
 }
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

@@ -6,7 +6,7 @@
 // names, block devices and files, certificates, containers; each with an
 // exact option table and none of the forms that change anything, follow or
 // never end.
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 
 Refusal Journalctl(const Words& w);
 Refusal Systemctl(const Words& w);
@@ -27,4 +27,4 @@ Refusal Crictl(const Words& w);
 Refusal Jq(const Words& w);
 Refusal Yq(const Words& w);
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

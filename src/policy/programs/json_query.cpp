@@ -8,7 +8,7 @@
 #include "policy/programs/host_tools.h"
 #include "policy/programs/option_table.h"
 
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 namespace {
 
 constexpr auto R = OptionValue::kRequired;
@@ -143,4 +143,4 @@ Refusal Yq(const Words& w) {
   return JsonQuery(w, "yq", true);
 }
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

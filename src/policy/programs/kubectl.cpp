@@ -7,7 +7,7 @@
 #include "policy/programs/common.h"
 #include "policy/programs/generated/kubectl_options.h"
 
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 namespace {
 
 // Where the command path ends, reading the global options in front of it as
@@ -239,4 +239,4 @@ Refusal Kubectl(const Words& w) {
   return SecretData(w, path, *found);
 }
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

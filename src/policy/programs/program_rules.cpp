@@ -10,9 +10,6 @@
 namespace dozurazi::policy {
 namespace {
 
-using rules::Refusal;
-using rules::Words;
-
 Refusal NoRules(const Words&) {
   return std::nullopt;
 }
@@ -26,58 +23,58 @@ struct Program {
 };
 
 constexpr auto kPrograms = std::to_array<Program>({
-    {"kubectl", rules::Kubectl, true},
-    {"aws", rules::Aws, true},
-    {"gcloud", rules::GCloud, true},
-    {"helm", rules::Helm, true},
-    {"terraform", rules::Terraform, true},
-    {"git", rules::Git, true},
+    {"kubectl", Kubectl, true},
+    {"aws", Aws, true},
+    {"gcloud", GCloud, true},
+    {"helm", Helm, true},
+    {"terraform", Terraform, true},
+    {"git", Git, true},
     {"cat", NoRules},
     {"head", NoRules},
-    {"tail", rules::Tail},
-    {"less", rules::Less},
-    {"more", rules::More},
-    {"grep", rules::Grep},
-    {"awk", rules::Awk},
-    {"sed", rules::Sed},
-    {"find", rules::FindFiles},
+    {"tail", Tail},
+    {"less", Less},
+    {"more", More},
+    {"grep", Grep},
+    {"awk", Awk},
+    {"sed", Sed},
+    {"find", FindFiles},
     {"ls", NoRules},
     {"pwd", NoRules},
     {"whoami", NoRules},
-    {"hostname", rules::Hostname},
-    {"date", rules::Date},
-    {"env", rules::Env},
+    {"hostname", Hostname},
+    {"date", Date},
+    {"env", Env},
     {"echo", NoRules},
-    {"wc", rules::Wc},
-    {"sort", rules::Sort},
-    {"uniq", rules::Uniq},
+    {"wc", Wc},
+    {"sort", Sort},
+    {"uniq", Uniq},
     {"cut", NoRules},
     {"tr", NoRules},
-    {"tee", rules::Tee},
-    {"xargs", rules::Xargs},
-    {"ps", rules::Ps},
-    {"top", rules::Top},
+    {"tee", Tee},
+    {"xargs", Xargs},
+    {"ps", Ps},
+    {"top", Top},
     {"df", NoRules},
-    {"du", rules::Du},
-    {"free", rules::Free},
+    {"du", Du},
+    {"free", Free},
     {"uptime", NoRules},
     {"uname", NoRules},
-    {"journalctl", rules::Journalctl},
-    {"systemctl", rules::Systemctl},
-    {"ss", rules::Ss},
-    {"netstat", rules::Netstat},
-    {"ip", rules::Ip},
-    {"dig", rules::Dig},
-    {"nslookup", rules::Nslookup},
-    {"host", rules::Host},
-    {"lsblk", rules::Lsblk},
-    {"stat", rules::Stat},
-    {"getent", rules::Getent},
-    {"openssl", rules::Openssl},
-    {"docker", rules::Docker},
-    {"crictl", rules::Crictl},
-    {"jq", rules::Jq},
-    {"yq", rules::Yq},
+    {"journalctl", Journalctl},
+    {"systemctl", Systemctl},
+    {"ss", Ss},
+    {"netstat", Netstat},
+    {"ip", Ip},
+    {"dig", Dig},
+    {"nslookup", Nslookup},
+    {"host", Host},
+    {"lsblk", Lsblk},
+    {"stat", Stat},
+    {"getent", Getent},
+    {"openssl", Openssl},
+    {"docker", Docker},
+    {"crictl", Crictl},
+    {"jq", Jq},
+    {"yq", Yq},
 });
 
 const Program* Lookup(std::string_view name) {
@@ -106,7 +103,7 @@ std::vector<std::string_view> ReadProgramNames() {
 
 std::optional<std::string> ProgramRefusal(std::string_view program, const Words& words) {
   const Program* p = Lookup(program);
-  if (p == nullptr) return rules::Blocked("the command must start with an allowed read program.");
+  if (p == nullptr) return Blocked("the command must start with an allowed read program.");
   return p->rule(words);
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 
 Refusal S3CopyRefusal() {
   return Blocked("'aws s3 cp' may only copy one S3 object to standard output (-).");
@@ -21,4 +21,4 @@ Refusal S3CopyDestinationRefusal(std::string_view source, std::string_view desti
                  " -'.");
 }
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

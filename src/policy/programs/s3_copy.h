@@ -4,7 +4,7 @@
 
 #include "policy/programs/common.h"
 
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 
 // The refusal for an 'aws s3 cp' that is not one object to standard output.
 Refusal S3CopyRefusal();
@@ -17,4 +17,4 @@ Refusal S3CopyRefusal();
 // is complete.
 Refusal S3CopyDestinationRefusal(std::string_view source, std::string_view destination);
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

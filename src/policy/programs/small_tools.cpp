@@ -10,7 +10,7 @@
 #include "policy/programs/option_table.h"
 #include "policy/programs/script_rules.h"
 
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 namespace {
 
 constexpr auto R = OptionValue::kRequired;
@@ -35,7 +35,7 @@ Refusal NamesFromFile(std::string_view tool, std::string_view options) {
                  std::string(options) + ") are not allowed; name them in the command.");
 }
 
-Refusal ReadError(std::string_view tool, const std::string& phrase) {
+Refusal OptionsRefusal(std::string_view tool, const std::string& phrase) {
   return Blocked(std::string(phrase) + " for '" + std::string(tool) + "'.");
 }
 
@@ -70,7 +70,7 @@ Refusal Pager(const Words& w, std::string_view name) {
       {"", '#', R},
   };
   auto found = ReadSmallTool(w, kPager);
-  if (!found) return ReadError(name, found.error());
+  if (!found) return OptionsRefusal(name, found.error());
   bool refused = HasAny(*found, {"log-file", "LOG-FILE", "lesskey-file", "lesskey-src",
                                  "lesskey-content", "tag-file"});
   for (size_t op : found->operands) refused = refused || w[op].text.starts_with("+");
@@ -86,7 +86,7 @@ Refusal Pager(const Words& w, std::string_view name) {
 
 Refusal Tail(const Words& w) {
   auto found = ReadSmallTool(w, kTail);
-  if (!found) return ReadError("tail", found.error());
+  if (!found) return OptionsRefusal("tail", found.error());
   bool follow = HasAny(*found, {"follow", "retry", "pid"}) || HasLetter(*found, 'F');
   for (size_t op : found->operands) {
     const auto& t = w[op].text;
@@ -116,7 +116,7 @@ Refusal Sed(const Words& w) {
       {"binary", 'b', N},
   };
   auto found = ReadSmallTool(w, kSed);
-  if (!found) return ReadError("sed", found.error());
+  if (!found) return OptionsRefusal("sed", found.error());
   if (HasAny(*found, {"in-place", "file"})) {
     return Blocked("'sed' may not edit files in place or read its script from a file.");
   }
@@ -146,7 +146,7 @@ Refusal Awk(const Words& w) {
       {"lint", 'L', O},
   };
   auto found = ReadSmallTool(w, kAwk);
-  if (!found) return ReadError("awk", found.error());
+  if (!found) return OptionsRefusal("awk", found.error());
   if (HasAny(*found, {"file", "source", "include", "load", "exec", "W", "dump-variables",
                       "pretty-print", "profile", "debug"})) {
     return Blocked(
@@ -201,7 +201,7 @@ Refusal Date(const Words& w) {
       {"set", 's', R},  {"rfc-3339", '\0', R}, {"iso-8601", 'I', O},
   };
   auto found = ReadSmallTool(w, kDate);
-  if (!found) return ReadError("date", found.error());
+  if (!found) return OptionsRefusal("date", found.error());
   if (Has(*found, "file")) return NamesFromFile("date", "-f, --file");
   bool sets = Has(*found, "set");
   for (size_t op : found->operands) sets = sets || !w[op].text.starts_with("+");
@@ -239,7 +239,7 @@ Refusal Xargs(const Words& w) {
       {"max-procs", 'P', R}, {"max-chars", 's', R}, {"process-slot-var", '\0', R},
   };
   auto found = ReadSmallTool(w, kXargs);
-  if (!found) return ReadError("xargs", found.error());
+  if (!found) return OptionsRefusal("xargs", found.error());
   if (Has(*found, "arg-file")) return NamesFromFile("xargs", "-a, --arg-file");
   if (!found->operands.empty()) return Blocked("'xargs' may not run a command.");
   return std::nullopt;
@@ -260,7 +260,7 @@ Refusal Sort(const Words& w) {
       {"random-source", '\0', R},
   };
   auto found = ReadSmallTool(w, kSort);
-  if (!found) return ReadError("sort", found.error());
+  if (!found) return OptionsRefusal("sort", found.error());
   if (Has(*found, "files0-from")) return NamesFromFile("sort", "--files0-from");
   // A temporary folder outlives a killed sort with its spill files in it.
   if (HasAny(*found, {"output", "compress-program", "temporary-directory"})) {
@@ -277,7 +277,7 @@ Refusal Uniq(const Words& w) {
       {"all-repeated", '\0', O}, {"group", '\0', O},
   };
   auto found = ReadSmallTool(w, kUniq);
-  if (!found) return ReadError("uniq", found.error());
+  if (!found) return OptionsRefusal("uniq", found.error());
   if (found->operands.size() > 1) {
     return Blocked("'uniq' may read one file but not write an output file.");
   }
@@ -299,7 +299,7 @@ Refusal Grep(const Words& w) {
       {"group-separator", '\0', R},
   };
   auto found = ReadSmallTool(w, kGrep);
-  if (!found) return ReadError("grep", found.error());
+  if (!found) return OptionsRefusal("grep", found.error());
   if (HasAny(*found, {"file", "exclude-from"})) return NamesFromFile("grep", "-f, --exclude-from");
   if (Has(*found, "devices")) {
     return Blocked("'grep' may not read devices, FIFOs or sockets (-D, --devices).");
@@ -309,7 +309,7 @@ Refusal Grep(const Words& w) {
 
 Refusal Tee(const Words& w) {
   auto found = ReadSmallTool(w, {});
-  if (!found) return ReadError("tee", found.error());
+  if (!found) return OptionsRefusal("tee", found.error());
   if (!found->operands.empty()) return Blocked("'tee' may not write to files.");
   return std::nullopt;
 }
@@ -357,7 +357,7 @@ Refusal Top(const Words& w) {
       {"", 'U', R}, {"", 'E', R}, {"", 'w', O}, {"", 'e', O},
   };
   auto found = ReadSmallTool(w, kTop, OptionSyntax::kPosix);
-  if (!found) return ReadError("top", found.error());
+  if (!found) return OptionsRefusal("top", found.error());
   // top's ENVIRON field shows other processes' variables.
   for (const auto& word : w) {
     if (core::ToLowerASCII(word.text).find("environ") != std::string::npos) {
@@ -374,7 +374,7 @@ Refusal Top(const Words& w) {
 Refusal Free(const Words& w) {
   static const OptionSpec kFree[] = {{"seconds", 's', R}, {"count", 'c', R}};
   auto found = ReadSmallTool(w, kFree);
-  if (!found) return ReadError("free", found.error());
+  if (!found) return OptionsRefusal("free", found.error());
   if (HasAny(*found, {"seconds", "count"})) {
     return Blocked("'free' may not repeat; run it once without -s or -c.");
   }
@@ -390,7 +390,7 @@ Refusal Counter(const Words& w, std::string_view tool) {
       {"time", '\0', O},        {"time-style", '\0', R},
   };
   auto found = ReadSmallTool(w, kCounter);
-  if (!found) return ReadError(tool, found.error());
+  if (!found) return OptionsRefusal(tool, found.error());
   if (Has(*found, "files0-from") || (tool == "du" && Has(*found, "exclude-from"))) {
     return NamesFromFile(tool, tool == "du" ? "--files0-from, -X" : "--files0-from");
   }
@@ -405,4 +405,4 @@ Refusal Wc(const Words& w) {
   return Counter(w, "wc");
 }
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

@@ -4,7 +4,7 @@
 
 // The rules of the small file and system tools: the forms that only read and
 // end on their own.
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 
 Refusal Tail(const Words& w);
 Refusal Less(const Words& w);
@@ -26,4 +26,4 @@ Refusal Free(const Words& w);
 Refusal Du(const Words& w);
 Refusal Wc(const Words& w);
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

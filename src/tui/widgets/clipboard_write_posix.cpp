@@ -25,7 +25,7 @@ struct CopyTool {
   bool wayland_only;
 };
 
-bool writeAll(int fd, std::string_view bytes) {
+bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
@@ -39,7 +39,7 @@ bool writeAll(int fd, std::string_view bytes) {
 
 // Waits for the tool's own process (a selection-serving child it forks
 // lives on); one that neither finishes nor forks in time is ended.
-bool reap(pid_t pid, std::chrono::milliseconds timeout) {
+bool Reap(pid_t pid, std::chrono::milliseconds timeout) {
   const auto until = std::chrono::steady_clock::now() + timeout;
   int status = 0;
   while (true) {
@@ -56,7 +56,7 @@ bool reap(pid_t pid, std::chrono::milliseconds timeout) {
 
 // Runs the tool with `text` on its standard input and its output discarded,
 // in a process group of its own so that keys meant for the chat never reach it.
-bool runCopyTool(const std::string& path, const std::vector<std::string>& args,
+bool RunCopyTool(const std::string& path, const std::vector<std::string>& args,
                  std::string_view text, std::chrono::milliseconds timeout) {
   int in[2];
   if (::pipe2(in, O_CLOEXEC) != 0) return false;
@@ -90,14 +90,14 @@ bool runCopyTool(const std::string& path, const std::vector<std::string>& args,
   sigemptyset(&pipe_signal);
   sigaddset(&pipe_signal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
-  const bool written = writeAll(write_end.get(), text);
+  const bool written = WriteAll(write_end.get(), text);
   if (!written) {
     const timespec none = {0, 0};
     (void)sigtimedwait(&pipe_signal, nullptr, &none);
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   write_end.reset();  // the tool reads to the end
-  return reap(pid, timeout) && written;
+  return Reap(pid, timeout) && written;
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ core::Status CopyWithTool(std::string_view text, std::chrono::milliseconds timeo
     if (tool.wayland_only && !wayland) continue;
     auto path = core::LookPath(tool.program);
     if (!path) continue;
-    if (runCopyTool(*path, tool.args, text, timeout)) return {};
+    if (RunCopyTool(*path, tool.args, text, timeout)) return {};
     return core::Fail(std::string("copying to the clipboard: ") + tool.program + " failed");
   }
   return core::Fail("no clipboard tool found", core::ErrorKind::kNotFound);

@@ -29,7 +29,7 @@ void Viewport::SetContent(std::vector<std::shared_ptr<const std::string>> blocks
   std::deque<std::string> joined;
   // The pieces of the line not yet ended, from this block and earlier ones.
   std::vector<std::string_view> open;
-  auto endLine = [&](std::string_view last) {
+  auto end_line = [&](std::string_view last) {
     if (open.empty() || (open.size() == 1 && last.empty())) {
       lines.push_back(open.empty() ? last : open.front());
       open.clear();
@@ -45,12 +45,12 @@ void Viewport::SetContent(std::vector<std::shared_ptr<const std::string>> blocks
     size_t start = 0;
     for (size_t end = text.find('\n'); end != std::string_view::npos;
          end = text.find('\n', start)) {
-      endLine(text.substr(start, end - start));
+      end_line(text.substr(start, end - start));
       start = end + 1;
     }
     if (start < text.size()) open.push_back(text.substr(start));
   }
-  endLine({});
+  end_line({});
   // The old blocks go only now: a block may be held by both.
   blocks_ = std::move(blocks);
   joined_ = std::move(joined);

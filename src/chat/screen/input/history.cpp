@@ -4,10 +4,10 @@ namespace dozurazi::chat {
 
 void CommandHistory::Add(std::string_view entry) {
   if (entry.empty()) return;
-  if (history.empty() || history.back() != entry) {
-    history.emplace_back(entry);
-    if (size() > maxSize) {
-      history.erase(history.begin(), history.begin() + (size() - maxSize));
+  if (history_.empty() || history_.back() != entry) {
+    history_.emplace_back(entry);
+    if (size() > max_size_) {
+      history_.erase(history_.begin(), history_.begin() + (size() - max_size_));
     }
   }
   // A repeat of the newest entry is not stored again but still ends a walk.
@@ -15,33 +15,33 @@ void CommandHistory::Add(std::string_view entry) {
 }
 
 void CommandHistory::Reset() {
-  index = size();
-  current.clear();
+  index_ = size();
+  current_.clear();
 }
 
 void CommandHistory::SetCurrent(std::string_view text) {
-  if (index == size()) current = text;
+  if (index_ == size()) current_ = text;
 }
 
 std::pair<std::string, bool> CommandHistory::Previous() {
-  if (history.empty() || index < 0) return {"", false};
-  if (index > 0) --index;
-  return {history[static_cast<size_t>(index)], true};
+  if (history_.empty() || index_ < 0) return {"", false};
+  if (index_ > 0) --index_;
+  return {history_[static_cast<size_t>(index_)], true};
 }
 
 std::pair<std::string, bool> CommandHistory::Next() {
-  if (history.empty()) return {current, true};
-  if (index < size() - 1) {
+  if (history_.empty()) return {current_, true};
+  if (index_ < size() - 1) {
     // index may stand at -1 only with an empty list, handled above.
-    ++index;
-    return {history[static_cast<size_t>(index)], true};
+    ++index_;
+    return {history_[static_cast<size_t>(index_)], true};
   }
-  if (index == size() - 1) index = size();
-  return {current, true};
+  if (index_ == size() - 1) index_ = size();
+  return {current_, true};
 }
 
 bool CommandHistory::IsNavigating() const {
-  return index < size();
+  return index_ < size();
 }
 
 }  // namespace dozurazi::chat

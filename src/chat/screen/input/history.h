@@ -21,15 +21,15 @@ class CommandHistory {
   std::pair<std::string, bool> Next();
   bool IsNavigating() const;
 
-  const std::vector<std::string>& Entries() const { return history; }
+  const std::vector<std::string>& Entries() const { return history_; }
 
  private:
-  int64_t size() const { return static_cast<int64_t>(history.size()); }
+  int64_t size() const { return static_cast<int64_t>(history_.size()); }
 
-  std::vector<std::string> history;
-  int64_t index = -1;  // not 0: nothing was added yet
-  int64_t maxSize = 50;
-  std::string current;
+  std::vector<std::string> history_;
+  int64_t index_ = -1;  // not 0: nothing was added yet
+  int64_t max_size_ = 50;
+  std::string current_;
 };
 
 }  // namespace dozurazi::chat

@@ -50,7 +50,7 @@ tui::Cmd sendMessage(Model& m);
 tui::Cmd readNextEvent(const Model& m);
 
 tui::Cmd handleStreamEvent(Model& m, const client::Event& event);
-tui::Cmd handleToolResult(Model& m, const std::string& toolCallID,
+tui::Cmd handleToolResult(Model& m, const std::string& tool_call_id,
                           const executor::CommandResult& result);
 
 // Update's handling of a tagged message: results of the current turn are

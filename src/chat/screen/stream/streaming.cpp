@@ -27,8 +27,8 @@ void StreamingState::Reset() {
   LastUpdate = Clock::now();
   IsActive = false;
   CursorVisible = true;
-  lastRenderedLen = 0;
-  std::string().swap(renderedCache);
+  last_rendered_len_ = 0;
+  std::string().swap(rendered_cache_);
 }
 
 void StreamingState::Start() {
@@ -71,15 +71,15 @@ std::string StreamingState::RenderStreamingContent(int64_t width, render::ColorP
 std::string StreamingState::renderPartialMarkdown(std::string_view text, int64_t width,
                                                   render::ColorProfile profile) {
   const auto n = static_cast<int64_t>(text.size());
-  if (n == lastRenderedLen && !renderedCache.empty()) return renderedCache;
+  if (n == last_rendered_len_ && !rendered_cache_.empty()) return rendered_cache_;
   if (text.size() < kMarkdownMinBytes) {
     return render::Style().Foreground(render::textColor).Render(ScreenText(text), profile);
   }
   // The renderer draws a code block that is still open as code, so the
   // partial reply needs no special case for an unclosed fence.
   std::string r = render::RenderMarkdown(text, width, profile);
-  lastRenderedLen = n;
-  renderedCache = r;
+  last_rendered_len_ = n;
+  rendered_cache_ = r;
   return r;
 }
 
@@ -93,36 +93,36 @@ std::string StreamingState::renderCursor(render::ColorProfile profile) const {
 }
 
 TypingIndicator::TypingIndicator()
-    : frames{"\u25CF\u25CB\u25CB", "\u25CB\u25CF\u25CB", "\u25CB\u25CB\u25CF",
-             "\u25CB\u25CF\u25CB"},
-      lastTick(Clock::now()),
-      style(render::Style().Foreground(render::accentColor)) {}
+    : frames_{"\u25CF\u25CB\u25CB", "\u25CB\u25CF\u25CB", "\u25CB\u25CB\u25CF",
+              "\u25CB\u25CF\u25CB"},
+      last_tick_(Clock::now()),
+      style_(render::Style().Foreground(render::accentColor)) {}
 
 TypingIndicator NewTypingIndicator() {
   return TypingIndicator();
 }
 
 void TypingIndicator::Start() {
-  isActive = true;
-  lastTick = Clock::now();
-  current = 0;
+  is_active_ = true;
+  last_tick_ = Clock::now();
+  current_ = 0;
 }
 
 void TypingIndicator::Stop() {
-  isActive = false;
+  is_active_ = false;
 }
 
 void TypingIndicator::Tick() {
-  if (!isActive) return;
+  if (!is_active_) return;
   auto now = Clock::now();
-  if (now - lastTick < interval) return;
-  current = (current + 1) % static_cast<int64_t>(frames.size());
-  lastTick = now;
+  if (now - last_tick_ < interval_) return;
+  current_ = (current_ + 1) % static_cast<int64_t>(frames_.size());
+  last_tick_ = now;
 }
 
 std::string TypingIndicator::View(render::ColorProfile profile) const {
-  if (!isActive) return "";
-  return style.Render(frames[static_cast<size_t>(current)], profile);
+  if (!is_active_) return "";
+  return style_.Render(frames_[static_cast<size_t>(current_)], profile);
 }
 
 }  // namespace dozurazi::chat

@@ -44,8 +44,8 @@ class StreamingState {
                                     render::ColorProfile profile);
   std::string renderCursor(render::ColorProfile profile) const;
 
-  int64_t lastRenderedLen = 0;
-  std::string renderedCache;
+  int64_t last_rendered_len_ = 0;
+  std::string rendered_cache_;
 };
 
 // The four-frame dot animation beside the assistant label during a turn.
@@ -58,18 +58,18 @@ class TypingIndicator {
   void Tick();  // advances one frame once the interval has passed
   std::string View(render::ColorProfile profile) const;
 
-  bool IsActive() const { return isActive; }
-  size_t Current() const { return static_cast<size_t>(current); }
+  bool IsActive() const { return is_active_; }
+  size_t Current() const { return static_cast<size_t>(current_); }
   // Tests move the last advance back instead of sleeping.
-  void SetLastTickForTest(Clock::time_point t) { lastTick = t; }
+  void SetLastTickForTest(Clock::time_point t) { last_tick_ = t; }
 
  private:
-  std::vector<std::string> frames;
-  int64_t current = 0;
-  Clock::time_point lastTick;
-  Clock::duration interval = std::chrono::milliseconds(200);
-  bool isActive = false;
-  render::Style style;
+  std::vector<std::string> frames_;
+  int64_t current_ = 0;
+  Clock::time_point last_tick_;
+  Clock::duration interval_ = std::chrono::milliseconds(200);
+  bool is_active_ = false;
+  render::Style style_;
 };
 
 TypingIndicator NewTypingIndicator();

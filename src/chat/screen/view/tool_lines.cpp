@@ -31,7 +31,7 @@ std::string CutBytes(std::string_view s, size_t max_bytes) {
   return std::string(core::TruncateUTF8(s, max_bytes));
 }
 
-std::string shorten(std::string_view s, int64_t limit, std::string_view ellipsis) {
+std::string Shorten(std::string_view s, int64_t limit, std::string_view ellipsis) {
   auto lim = static_cast<size_t>(limit);
   if (s.size() <= lim) return std::string(s);
   return CutBytes(s, lim - 3) + std::string(ellipsis);
@@ -49,7 +49,7 @@ std::vector<std::string_view> SplitOn(std::string_view s, char sep) {
   return parts;
 }
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+std::string Join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) out += sep;
@@ -58,7 +58,7 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   return out;
 }
 
-std::string fg(std::string_view color, std::string_view text, ColorProfile profile) {
+std::string Fg(std::string_view color, std::string_view text, ColorProfile profile) {
   return Style().Foreground(color).Render(text, profile);
 }
 
@@ -84,7 +84,7 @@ std::string firstLine(const ToolStatus& tool, const std::string& text, bool loca
     case ToolState::kUnknown:
       break;
   }
-  std::string line = fg(color, icon, profile) + " ";
+  std::string line = Fg(color, icon, profile) + " ";
   if (local && !tool.Tool.empty()) {
     line += Style()
                 .Foreground(kLocalBadgeText)
@@ -92,17 +92,17 @@ std::string firstLine(const ToolStatus& tool, const std::string& text, bool loca
                 .Bold()
                 .Padding(0, 1)
                 .Render("local", profile);
-    line += " " + fg(kLocalAccent, ScreenText(tool.Tool), profile) + "  " + text;
+    line += " " + Fg(kLocalAccent, ScreenText(tool.Tool), profile) + "  " + text;
   } else {
     line += text;
   }
   std::string elapsed = formatDuration(tool, now);
-  if (!elapsed.empty()) line += " " + fg(render::mutedColor, "(" + elapsed + ")", profile);
+  if (!elapsed.empty()) line += " " + Fg(render::mutedColor, "(" + elapsed + ")", profile);
   return line + "\n";
 }
 
 // A result line is shown only for a finished activity.
-bool finished(const ToolStatus& tool) {
+bool Finished(const ToolStatus& tool) {
   return tool.Status == ToolState::kDone || tool.Status == ToolState::kError;
 }
 
@@ -116,23 +116,23 @@ std::string FormatToolLine(const ToolStatus* tool, int64_t width, ColorProfile p
   std::string out = firstLine(*tool, text, local, profile, now);
   if (local && !tool->Command.empty()) {
     std::string command =
-        shorten(ScreenText(tool->Command), std::max<int64_t>(width - 4, 40), "...");
+        Shorten(ScreenText(tool->Command), std::max<int64_t>(width - 4, 40), "...");
     out += "  " + Style().Foreground(kLocalAccent).Italic().Render("$ " + command, profile) + "\n";
   }
-  if (local && finished(*tool) && !tool->Output.empty()) {
+  if (local && Finished(*tool) && !tool->Output.empty()) {
     // Styled line by line: as one block the styling layer would pad the
     // unindented first line to the width of the indented others.
     std::string preview = localOutputPreview(ScreenText(tool->Output), width - 4, 6);
     std::vector<std::string> styled;
     for (std::string_view line : SplitOn(preview, '\n'))
-      styled.push_back(fg(kPreviewColor, line, profile));
-    out += "  " + join(styled, "\n") + "\n";
+      styled.push_back(Fg(kPreviewColor, line, profile));
+    out += "  " + Join(styled, "\n") + "\n";
   }
-  if (!local && finished(*tool)) {
+  if (!local && Finished(*tool)) {
     std::string query = tool->Query;
     if (!query.empty()) {
-      query = shorten(ScreenText(query), std::max<int64_t>(width - 6, 40), "...");
-      out += "  " + fg(kLocalAccent, "{" + query + "}", profile) + "\n";
+      query = Shorten(ScreenText(query), std::max<int64_t>(width - 6, 40), "...");
+      out += "  " + Fg(kLocalAccent, "{" + query + "}", profile) + "\n";
     }
   }
   return out;
@@ -172,7 +172,7 @@ std::string localOutputPreview(std::string_view output, int64_t width, int64_t m
     }
     lines.push_back(line.size() > limit ? CutBytes(line, limit - 1) + "\u2026" : std::string(line));
   }
-  return join(lines, "\n  ");
+  return Join(lines, "\n  ");
 }
 
 const ToolProbe& SystemToolProbe() {
@@ -227,7 +227,7 @@ std::string formatToolsFromContext(const tool_context::LocalToolContext& context
                                    ColorProfile profile) {
   std::vector<std::string> entries;
   auto add = [&](std::string_view label, std::string_view value, std::string_view extra = {}) {
-    std::string entry = fg(render::mutedColor, std::string(label) + ": ", profile) +
+    std::string entry = Fg(render::mutedColor, std::string(label) + ": ", profile) +
                         render::toolAvailableStyle.Render(ScreenText(value), profile);
     if (!extra.empty()) entry += " " + render::toolContextStyle.Render(ScreenText(extra), profile);
     entries.push_back(std::move(entry));
@@ -258,7 +258,7 @@ std::string formatToolsFromContext(const tool_context::LocalToolContext& context
   }
   if (context.Git && !context.Git->Branch.empty()) add("git", context.Git->Branch);
   if (!context.OS.Shell.empty()) add("shell", context.OS.Shell);
-  return join(entries, "  \u2022  ");
+  return Join(entries, "  \u2022  ");
 }
 
 namespace {
@@ -272,7 +272,7 @@ std::string WithKubeContext(std::string entry, std::string_view program, const T
 }
 
 std::string ToolsLabel(ColorProfile profile) {
-  return fg(render::mutedColor, "Tools: ", profile);
+  return Fg(render::mutedColor, "Tools: ", profile);
 }
 
 }  // namespace
@@ -290,7 +290,7 @@ std::string formatToolsFromList(const std::vector<std::string>& enabled_tools,
     entries.push_back(WithKubeContext(render::toolAvailableStyle.Render(shown, profile), program,
                                       probe, profile));
   }
-  return ToolsLabel(profile) + join(entries, " \u2022 ");
+  return ToolsLabel(profile) + Join(entries, " \u2022 ");
 }
 
 std::string formatCLIToolLine(const std::vector<std::string>& enabled_tools,
@@ -308,7 +308,7 @@ std::string formatCLIToolLine(const std::vector<std::string>& enabled_tools,
                                       probe, profile));
   }
   if (entries.empty()) return "";
-  return ToolsLabel(profile) + join(entries, " \u2022 ");
+  return ToolsLabel(profile) + Join(entries, " \u2022 ");
 }
 
 }  // namespace dozurazi::chat
