@@ -15,7 +15,7 @@ core::Result<std::optional<std::chrono::seconds>> StreamIdleTimeoutSetting(
   std::string_view text = it->second.text;
   if (text.ends_with('s')) text.remove_suffix(1);
   // A day is far more than any reply needs; past it the number is a mistake.
-  constexpr long long kMostSeconds = 24 * 60 * 60;
+  constexpr long long kMostSeconds = 24LL * 60 * 60;
   long long seconds = -1;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
   if (it->second.kind != FileValue::Kind::kText || text.empty() || ec != std::errc() ||

@@ -81,12 +81,12 @@ bool LooksLikeHTML(std::string_view body) {
 // The text of an HTML page without its tags, blanks folded.
 std::string TextOfHTML(std::string_view html) {
   std::string out;
-  bool inTag = false;
+  bool in_tag = false;
   for (char c : html) {
-    if (c == '<') inTag = true;
-    if (!inTag) out += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    if (c == '<') in_tag = true;
+    if (!in_tag) out += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
     if (c == '>') {
-      inTag = false;
+      in_tag = false;
       out += ' ';
     }
   }

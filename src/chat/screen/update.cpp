@@ -68,11 +68,11 @@ void ReturnTo(Model& m, const ReadingPlace& place) {
 
 void Resize(Model& m, const tui::WindowSizeMsg& size) {
   const ReadingPlace place = PlaceOf(m);
-  const int64_t previousWidth = m.view.width;
+  const int64_t previous_width = m.view.width;
   m.view.width = size.width;
   m.view.height = size.height;
   RebuildHeader(m);
-  if (m.view.width != previousWidth) invalidateMessageCache(m);
+  if (m.view.width != previous_width) invalidateMessageCache(m);
   m.view.textarea.SetWidth(std::max(size.width - kInputFrameColumns, 1));
   if (m.view.ready) {
     m.view.viewport.SetWidth(size.width);

@@ -29,6 +29,7 @@ void StartContextRefresh() {
   for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
   env_text.push_back(std::string(kRefreshVariable) + "=1");
   std::vector<char*> envp;
+  envp.reserve(env_text.size() + 1);
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
   char name[] = "dozurazi";

@@ -46,7 +46,7 @@ core::Status runChatStart(const Invocation& inv) {
   // leaves the header without enabled tools. A value of the tool context not
   // yet remembered (a version, anything on an empty cache) is probed beside
   // the chat, not before its screen, and is there from the next start on.
-  std::vector<std::string> enabledTools;
+  std::vector<std::string> enabled_tools;
   tool_context::ToolContextOptions gather;
   gather.unremembered_wait = std::chrono::nanoseconds::zero();
   gather.tools = config::GetEffectiveLocalContext();
@@ -71,7 +71,7 @@ core::Status runChatStart(const Invocation& inv) {
   options.local_commands = *mode;
   options.command_recorder = chat::CommandRecorder::ForProcess();
   return chat::Run(std::move(client), std::move(label), std::move(endpoint),
-                   std::move(enabledTools), std::move(local), std::move(options));
+                   std::move(enabled_tools), std::move(local), std::move(options));
 }
 
 }  // namespace dozurazi::cli

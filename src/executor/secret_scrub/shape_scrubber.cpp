@@ -11,7 +11,7 @@
 namespace dozurazi::executor {
 namespace {
 
-constexpr size_t npos = std::string_view::npos;
+constexpr size_t kNpos = std::string_view::npos;
 // Shorter values after a token-like key are words, not credentials.
 constexpr size_t kMinTokenValue = 8;
 constexpr size_t kMaxPemHeader = 100;
@@ -43,7 +43,7 @@ bool IsNumber(std::string_view value) {
 bool IsBlockIndicator(std::string_view value) {
   if (value.empty() || (value[0] != '|' && value[0] != '>')) return false;
   size_t comment = value.find(" #");
-  value = value.substr(1, comment == npos ? npos : comment - 1);
+  value = value.substr(1, comment == kNpos ? kNpos : comment - 1);
   while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
   return value.size() <= 2 && std::all_of(value.begin(), value.end(), [](char c) {
            return c == '+' || c == '-' || (c >= '1' && c <= '9');
@@ -129,19 +129,19 @@ class Scrubber {
     std::string_view header = text_.substr(pos_, kMaxPemHeader);
     header = header.substr(0, header.find('\n'));
     size_t close = header.find("-----", kBegin.size());
-    if (close == npos || !IsPemLabel(header.substr(kBegin.size(), close - kBegin.size()))) {
+    if (close == kNpos || !IsPemLabel(header.substr(kBegin.size(), close - kBegin.size()))) {
       return false;
     }
-    if (header.substr(0, close).find("PRIVATE KEY") == npos) return false;
+    if (header.substr(0, close).find("PRIVATE KEY") == kNpos) return false;
     size_t body = pos_ + close + 5;
     size_t end = text_.find("-----END ", body);
-    if (end == npos) {
+    if (end == kNpos) {
       Redact(body, text_.size());  // the rest could be the key itself
       return true;
     }
     Redact(body, end);
     size_t footer_close = text_.find("-----", end + 9);
-    size_t resume = footer_close == npos ? text_.size() : footer_close + 5;
+    size_t resume = footer_close == kNpos ? text_.size() : footer_close + 5;
     out_.append(text_.substr(pos_, resume - pos_));
     pos_ = resume;
     return true;
@@ -155,21 +155,21 @@ class Scrubber {
     if (text_.substr(pos_, kEnd.size()) != kEnd) return;
     std::string_view footer = text_.substr(pos_, kMaxPemHeader);
     size_t close = footer.find("-----", kEnd.size());
-    if (close == npos || !IsPemLabel(footer.substr(kEnd.size(), close - kEnd.size())) ||
-        footer.substr(0, close).find("PRIVATE KEY") == npos) {
+    if (close == kNpos || !IsPemLabel(footer.substr(kEnd.size(), close - kEnd.size())) ||
+        footer.substr(0, close).find("PRIVATE KEY") == kNpos) {
       return;
     }
     size_t separator = SeparatorBefore(out_, out_.size());
     if (separator == 0) return;
     size_t body_end = out_.size() - separator;
-    size_t body_start = npos;
+    size_t body_start = kNpos;
     for (size_t line_end = body_end;;) {
       size_t start = line_end;
       while (start > 0 && IsBase64Char(out_[start - 1])) --start;
       // A run that begins with the "n" of a JSON "\n" escape.
       if (start < line_end && start > 0 && out_[start - 1] == '\\') ++start;
       size_t length = line_end - start;
-      if (length == 0 || (body_start != npos && length < kMinKeyLine)) break;
+      if (length == 0 || (body_start != kNpos && length < kMinKeyLine)) break;
       size_t indent = start;
       while (indent > 0 && IsBlank(out_[indent - 1])) --indent;
       size_t before = SeparatorBefore(out_, indent);
@@ -178,7 +178,7 @@ class Scrubber {
       if (before == 0) break;
       line_end = indent - before;
     }
-    if (body_start != npos) out_.replace(body_start, body_end - body_start, kRedacted);
+    if (body_start != kNpos) out_.replace(body_start, body_end - body_start, kRedacted);
   }
 
   // "scheme://user:password@host": the password goes.
@@ -192,9 +192,9 @@ class Scrubber {
     }
     std::string_view authority = text_.substr(start, end - start);
     size_t at = authority.rfind('@');
-    if (at == npos) return false;
+    if (at == kNpos) return false;
     size_t colon = authority.find(':');
-    if (colon == npos || colon > at || colon + 1 == at) return false;
+    if (colon == kNpos || colon > at || colon + 1 == at) return false;
     if (IsPlaceholder(authority.substr(colon + 1, at - colon - 1))) return false;
     Redact(start + colon + 1, start + at);
     return true;
@@ -256,7 +256,7 @@ class Scrubber {
     if (at < text_.size() && text_[at] == '\\') ++at;
     if (at < text_.size() && (text_[at] == '"' || text_[at] == '\'')) ++at;
     size_t value_at = PastSeparator(at);
-    if (value_at == npos) {
+    if (value_at == kNpos) {
       if (netrc_ && (word == "password" || word == "passwd")) return NetrcValue(word_end);
       return false;
     }
@@ -317,22 +317,22 @@ class Scrubber {
     }
     if (quote.size() != 3 && !closed && may_open) {
       size_t string_end = MultiLineStringEnd(start, end);
-      if (string_end != npos) {
+      if (string_end != kNpos) {
         end = string_end;
         quote = {};
       }
     }
     // A key block inside is left to the block rule, which takes it whole.
-    size_t block = may_hold_block ? FindBefore("-----BEGIN ", start, end) : npos;
-    if (block != npos) end = block;
+    size_t block = may_hold_block ? FindBefore("-----BEGIN ", start, end) : kNpos;
+    if (block != kNpos) end = block;
     return {start, end, quote.size()};
   }
 
   // `what` in [from, to) of the text, or npos: never a search past `to`.
   size_t FindBefore(std::string_view what, size_t from, size_t to) const {
-    if (from >= to) return npos;
+    if (from >= to) return kNpos;
     size_t at = text_.substr(from, to - from).find(what);
-    return at == npos ? npos : from + at;
+    return at == kNpos ? kNpos : from + at;
   }
 
   // Whether the triple quote at `at` ends its line after "=" or ":".
@@ -355,8 +355,8 @@ class Scrubber {
       bool extended = false;
       for (;;) {
         size_t count = 0;
-        size_t last = npos;
-        for (size_t at = FindBefore(triple, from, to); at != npos;
+        size_t last = kNpos;
+        for (size_t at = FindBefore(triple, from, to); at != kNpos;
              at = FindBefore(triple, at + 3, to)) {
           ++count;
           last = at;
@@ -364,8 +364,8 @@ class Scrubber {
         if (count % 2 == 0) break;
         size_t close = text_.find(triple, last + 3);
         // `key = """` ending its line opens a string rather than closing one.
-        while (close != npos && OpensString(close)) close = text_.find(triple, close + 3);
-        if (close == npos) return text_.size();
+        while (close != kNpos && OpensString(close)) close = text_.find(triple, close + 3);
+        if (close == kNpos) return text_.size();
         extended = true;
         from = close + 3;
         to = from;
@@ -374,13 +374,13 @@ class Scrubber {
       }
       if (extended) return end;
     }
-    return npos;
+    return kNpos;
   }
 
   // Blanks, then ":" or "=", then blanks; npos when there is no separator.
   size_t PastSeparator(size_t at) const {
     while (at < text_.size() && IsBlank(text_[at])) ++at;
-    if (at >= text_.size() || (text_[at] != ':' && text_[at] != '=')) return npos;
+    if (at >= text_.size() || (text_[at] != ':' && text_[at] != '=')) return kNpos;
     ++at;
     while (at < text_.size() && IsBlank(text_[at])) ++at;
     return at;
@@ -407,7 +407,7 @@ class Scrubber {
       // lines go too.
       bool to_line_end = span.end == text_.size() || IsLineEnd(text_[span.end]);
       size_t last_word = value.find_last_of(" \t:");
-      if (to_line_end && last_word != npos && IsBlockIndicator(value.substr(last_word + 1))) {
+      if (to_line_end && last_word != kNpos && IsBlockIndicator(value.substr(last_word + 1))) {
         BlockScalar(pos_);
         return true;
       }
@@ -416,11 +416,11 @@ class Scrubber {
       // `'key: '…'`: the quotes closed over a key; its value follows.
       std::string_view trimmed = value.substr(0, value.find_last_not_of(" \t") + 1);
       bool closed = span.end + span.quote_size <= text_.size();
-      if (next == npos && closed && (trimmed.ends_with(':') || trimmed.ends_with('='))) {
+      if (next == kNpos && closed && (trimmed.ends_with(':') || trimmed.ends_with('='))) {
         bool triple = text_.substr(span.end, 3) == "\"\"\"" || text_.substr(span.end, 3) == "'''";
         next = triple ? span.end : span.end + span.quote_size;
       }
-      if (next == npos) return true;
+      if (next == kNpos) return true;
       out_.append(text_.substr(pos_, next - pos_));
       pos_ = next;
       at = next;
@@ -447,8 +447,8 @@ class Scrubber {
     }
     size_t line_end = at;
     while (line_end < text_.size() && !IsLineEnd(text_[line_end])) ++line_end;
-    size_t first = npos;
-    size_t last = npos;
+    size_t first = kNpos;
+    size_t last = kNpos;
     while (line_end < text_.size()) {
       size_t next = line_end + (text_.substr(line_end, 2) == "\r\n" ? 2 : 1);
       size_t content = next;
@@ -460,21 +460,21 @@ class Scrubber {
         continue;
       }
       if (content - next <= key_indent) break;
-      if (first == npos) first = content;
+      if (first == kNpos) first = content;
       last = end;
       line_end = end;
     }
-    if (first == npos) return false;
+    if (first == kNpos) return false;
     // A multi-line string opened inside the block runs on to its close.
     for (std::string_view triple : {"\"\"\"", "'''"}) {
       size_t opened = 0;
-      for (size_t at = FindBefore(triple, first, last); at != npos;
+      for (size_t at = FindBefore(triple, first, last); at != kNpos;
            at = FindBefore(triple, at + 3, last)) {
         ++opened;
       }
       if (opened % 2 == 1) {
         size_t close = text_.find(triple, last);
-        last = close == npos ? text_.size() : close + 3;
+        last = close == kNpos ? text_.size() : close + 3;
       }
     }
     Redact(first, last);
@@ -523,7 +523,7 @@ class Scrubber {
     // "Bearer client-secret: …": the credential, or a key after a stray
     // word? Both go.
     std::string_view word = text_.substr(start, end - start);
-    if (size_t value_at = PastSeparator(end); value_at != npos) {
+    if (size_t value_at = PastSeparator(end); value_at != kNpos) {
       SecretKeyKind kind = KindOfSecretKey(word, false);
       if (kind == SecretKeyKind::kAuthorization) AuthorizationValue(value_at);
       if (kind == SecretKeyKind::kToken || kind == SecretKeyKind::kPassword) {

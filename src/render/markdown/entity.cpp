@@ -61,10 +61,10 @@ bool AppendNamed(std::string& out, std::string_view entity) {
   std::string html;
   if (md_html(entity.data(), static_cast<MD_SIZE>(entity.size()), Collect, &html, 0, 0) != 0)
     return false;
-  constexpr std::string_view open = "<p>", close = "</p>\n";
-  if (!html.starts_with(open) || !html.ends_with(close)) return false;
+  constexpr std::string_view kOpen = "<p>", kClose = "</p>\n";
+  if (!html.starts_with(kOpen) || !html.ends_with(kClose)) return false;
   std::string_view body(html);
-  body = body.substr(open.size(), body.size() - open.size() - close.size());
+  body = body.substr(kOpen.size(), body.size() - kOpen.size() - kClose.size());
   if (body.starts_with('&')) {  // not decoded, or one of the four it escapes again
     if (body == "&amp;")
       out += '&';

@@ -83,8 +83,8 @@ bool OneLineInput(const Model& m) {
 tui::Cmd EscToLeave(Model& m) {
   const auto now = Clock::now();
   const bool second = m.view.escPressedAt && now - *m.view.escPressedAt < kSecondEscWindow;
-  const bool lateCancel = !m.view.keySinceTurnEnd && now - m.turn.endedAt < kSecondEscWindow;
-  const bool careful = !m.view.textarea.Value().empty() || lateCancel;
+  const bool late_cancel = !m.view.keySinceTurnEnd && now - m.turn.endedAt < kSecondEscWindow;
+  const bool careful = !m.view.textarea.Value().empty() || late_cancel;
   if (second || !careful) return Quit(m);
   m.view.escPressedAt = now;
   m.view.statusNotice = "Press Esc again to leave";

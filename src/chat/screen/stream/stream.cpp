@@ -179,17 +179,17 @@ tui::Cmd OnDone(Model& m) {
 
 // The outcome of a local command goes back to the service in its own task;
 // nothing waits for it and a failed post is not shown.
-tui::Cmd PostToolResult(const Model& m, const std::string& toolCallID,
+tui::Cmd PostToolResult(const Model& m, const std::string& tool_call_id,
                         const executor::CommandResult& result) {
-  return [client = m.session.client, toolCallID, result]() -> tui::Msg {
-    (void)PostLocalCommandResult(*client, core::Context::Background(), toolCallID, result);
+  return [client = m.session.client, tool_call_id, result]() -> tui::Msg {
+    (void)PostLocalCommandResult(*client, core::Context::Background(), tool_call_id, result);
     return {};
   };
 }
 
-void RecordToolResult(Model& m, const std::string& toolCallID,
+void RecordToolResult(Model& m, const std::string& tool_call_id,
                       const executor::CommandResult& result) {
-  if (!m.turn.currentTool || m.turn.currentTool->ToolCallID != toolCallID) return;
+  if (!m.turn.currentTool || m.turn.currentTool->ToolCallID != tool_call_id) return;
   if (result.Success()) {
     m.turn.currentTool->Status = ToolState::kDone;
   } else {
@@ -305,10 +305,10 @@ tui::Cmd handleStreamEvent(Model& m, const Event& event) {
   return {};  // the turn's subscription reads on
 }
 
-tui::Cmd handleToolResult(Model& m, const std::string& toolCallID,
+tui::Cmd handleToolResult(Model& m, const std::string& tool_call_id,
                           const executor::CommandResult& result) {
-  RecordToolResult(m, toolCallID, result);
-  return tui::Batch({PostToolResult(m, toolCallID, result), readNextEvent(m)});
+  RecordToolResult(m, tool_call_id, result);
+  return tui::Batch({PostToolResult(m, tool_call_id, result), readNextEvent(m)});
 }
 
 tui::Cmd HandleStreamError(Model& m, const core::Error& err) {
@@ -323,7 +323,7 @@ tui::Cmd HandleStreamError(Model& m, const core::Error& err) {
   return next;
 }
 
-tui::Cmd LeaveTurn(Model& m, bool replyWhole) {
+tui::Cmd LeaveTurn(Model& m, bool reply_whole) {
   m.turn.streaming = false;
   m.turn.endedAt = Clock::now();
   m.view.keySinceTurnEnd = false;
@@ -332,7 +332,7 @@ tui::Cmd LeaveTurn(Model& m, bool replyWhole) {
   // restarts it.
   tui::Cmd focus = m.view.textarea.Focus();
   if (!std::exchange(m.turn.sendQueued, false)) return focus;
-  if (!replyWhole) {
+  if (!reply_whole) {
     m.view.statusNotice = std::string(kQueuedNotSent);
     return focus;
   }
@@ -383,6 +383,7 @@ tui::Cmd HandleTurnMsg(Model& m, const TurnMsg& tagged) {
   }
   if (const auto* batch = tagged.msg.As<StreamItemsMsg>()) {
     std::vector<tui::Cmd> cmds;
+    cmds.reserve(batch->items.size());
     for (const tui::Msg& item : batch->items) cmds.push_back(HandleStreamItem(m, item));
     return tui::Batch(std::move(cmds));
   }

@@ -69,7 +69,7 @@ inline constexpr std::string_view kQueuedNotSent =
 // Every end of a turn (done, failure, cancel): back to typing, and the time
 // noted for Esc. A message queued during the turn is sent when the reply
 // came whole; otherwise it stays in the input and the status bar says so.
-tui::Cmd LeaveTurn(Model& m, bool replyWhole);
+tui::Cmd LeaveTurn(Model& m, bool reply_whole);
 
 // Update's handling of a stream failure: the turn ends and the error shows.
 // Returns the input's cursor blink, which stops while a turn runs.

@@ -48,15 +48,15 @@ std::string TranscriptArea(const Model& m, ColorProfile profile) {
   std::string bar = RenderScrollbar(m.view.viewport.height(), m.view.viewport.TotalLineCount(),
                                     m.view.viewport.YOffset(), profile);
   if (bar.empty()) return visible + "\n";
-  const int textWidth = std::max(m.view.viewport.width() - 2, 1);
+  const int text_width = std::max(m.view.viewport.width() - 2, 1);
   std::vector<std::string_view> bars = render::SplitLines(bar);
   std::vector<std::string_view> rows = render::SplitLines(visible);
   std::string out;
   out.reserve(visible.size() + bar.size() + rows.size() * 4);
   for (size_t i = 0; i < rows.size(); ++i) {
-    std::string row = tui::CutToWidth(rows[i], textWidth);
+    std::string row = tui::CutToWidth(rows[i], text_width);
     out += row;
-    out.append(static_cast<size_t>(std::max(textWidth - render::DisplayWidth(row), 0)), ' ');
+    out.append(static_cast<size_t>(std::max(text_width - render::DisplayWidth(row), 0)), ' ');
     out += ' ';
     if (i < bars.size()) out += bars[i];
     out += '\n';
@@ -225,9 +225,9 @@ void FitTranscript(Model& m) {
   const int rows = static_cast<int>(TranscriptRows(m));
   if (rows == m.view.viewport.height()) return;
   // A view that showed its last line keeps showing it.
-  const bool atBottom = m.view.viewport.AtBottom();
+  const bool at_bottom = m.view.viewport.AtBottom();
   m.view.viewport.SetHeight(rows);
-  if (atBottom) m.view.viewport.GotoBottom();
+  if (at_bottom) m.view.viewport.GotoBottom();
 }
 
 std::string RenderScreen(Model& m, ColorProfile profile) {
@@ -376,12 +376,12 @@ std::string FormatFullHeader(std::string_view account_name, int64_t width,
   std::vector<std::string> lines =
       HeaderInfo(account_name, tools, version, height >= kRoomyHeight, profile);
   std::string logo = render::FormatLogoTUI(profile);
-  const int logoWidth = WidestLine({logo});
+  const int logo_width = WidestLine({logo});
   const int title = WidestLine({lines.front()});
   // The logo stays while the title fits beside it; the other lines wrap.
-  const bool withLogo = logoWidth + kPadding + title <= width;
+  const bool with_logo = logo_width + kPadding + title <= width;
   const int room =
-      static_cast<int>(std::max<int64_t>(width - (withLogo ? logoWidth + kPadding : 0), 1));
+      static_cast<int>(std::max<int64_t>(width - (with_logo ? logo_width + kPadding : 0), 1));
   std::vector<std::string> folded;
   folded.reserve(lines.size());
   for (const std::string& line : lines) {
@@ -403,7 +403,7 @@ std::string FormatFullHeader(std::string_view account_name, int64_t width,
     if (i > 0) info += "\n";
     info += folded[i];
   }
-  if (!withLogo) return info + "\n" + FormatDivider(width, profile);
+  if (!with_logo) return info + "\n" + FormatDivider(width, profile);
   std::string block = Style().Padding(0, 0, 0, kPadding).Render(info, profile);
   std::string top = render::JoinHorizontal(render::Position::kCenter, {logo, block});
   return top + "\n" + FormatDivider(width, profile);

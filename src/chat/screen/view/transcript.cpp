@@ -12,11 +12,11 @@ void ScrollToBottomUnlessAway(Model& m) {
   if (!m.view.userScrolledAway) m.view.viewport.GotoBottom();
 }
 
-void NoteScroll(Model& m, bool wasNear) {
+void NoteScroll(Model& m, bool was_near) {
   if (!m.turn.streaming) return;
-  const bool nowNear = isNearBottom(m);
-  if (wasNear && !nowNear) m.view.userScrolledAway = true;
-  if (nowNear) m.view.userScrolledAway = false;
+  const bool now_near = isNearBottom(m);
+  if (was_near && !now_near) m.view.userScrolledAway = true;
+  if (now_near) m.view.userScrolledAway = false;
 }
 
 bool isNearBottom(const Model& m) {

@@ -13,7 +13,7 @@ void ScrollToBottomUnlessAway(Model& m);
 
 // The auto-follow bookkeeping after the transcript may have moved: during a
 // turn, leaving the bottom stops the following and coming back resumes it.
-void NoteScroll(Model& m, bool wasNear);
+void NoteScroll(Model& m, bool was_near);
 
 // The transcript view shows its last lines (at most two lie below it).
 bool isNearBottom(const Model& m);
