@@ -179,6 +179,8 @@ std::unique_ptr<Command> NewRootCommand() {
   root->AddPersistentFlag({"config", 0,
                            "config file (default is $HOME/.config/dozurazi/config.yaml)",
                            &Options::config});
+  root->AddPersistentFlag(
+      {"debug", 0, "trace each request on stderr (also VEXLAR_DEBUG=1)", nullptr, &Options::debug});
   root->AddPersistentFlag({"endpoint", 0, "VEXlar AI API endpoint", &Options::endpoint});
   root->AddPersistentFlag({"account-uuid", 0, "Account UUID to use", &Options::account_uuid});
   root->AddFlag(
@@ -193,7 +195,8 @@ std::unique_ptr<Command> NewRootCommand() {
       .AddFlag(JsonFlag("Print every check as one JSON object"));
   root->Add(NewCommand("version", "Print the version number",
                        "Print the version number and build information for VEXlar AI CLI.",
-                       runVersion));
+                       runVersion))
+      .AddFlag(JsonFlag("Print the version, commit and platform as one JSON object"));
   root->Add(NewHelpCommand());
   AddCompletionCommand(*root);
   return root;

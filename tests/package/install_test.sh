@@ -117,8 +117,8 @@ if command -v fish >/dev/null; then
   }
   for name in dozurazi vexlarai; do
     for case in "ch|chat " "chat |ask history start " "auth login --to|--token " \
-      "chat ask --th|--thread " "chat history --|--account-uuid --clear --config --endpoint --help --json " \
-      "-|--account-uuid --config --continue --endpoint --help --prompt --raw --version -c -h -p -v "; do
+      "chat ask --th|--thread " "chat history --|--account-uuid --clear --config --debug --endpoint --help --json " \
+      "-|--account-uuid --config --continue --debug --endpoint --help --prompt --raw --version -c -h -p -v "; do
       got="$(fish_complete "$name ${case%%|*}")"
       [ "$got" = "${case#*|}" ] || fail "fish: '$name ${case%%|*}' completed to '$got'"
     done

@@ -28,6 +28,8 @@ struct Options {
   bool raw = false;
   // `chat history --clear`.
   bool clear = false;
+  // `--debug` on every command (or VEXLAR_DEBUG=1): the requests traced on stderr.
+  bool debug = false;
 };
 
 // The streams a handler talks to, so handlers can run against pipes or

@@ -31,6 +31,7 @@ TEST(HelpTest, RunnableLeafWithOwnAndInheritedOptions) {
             "      --account-uuid string   Account UUID to use\n"
             "      --config string         config file (default is "
             "$HOME/.config/dozurazi/config.yaml)\n"
+            "      --debug                 trace each request on stderr (also VEXLAR_DEBUG=1)\n"
             "      --endpoint string       VEXlar AI API endpoint\n");
 }
 
@@ -55,6 +56,7 @@ TEST(HelpTest, CommandWithoutHandlerListsItsSubCommands) {
             "      --account-uuid string   Account UUID to use\n"
             "      --config string         config file (default is "
             "$HOME/.config/dozurazi/config.yaml)\n"
+            "      --debug                 trace each request on stderr (also VEXLAR_DEBUG=1)\n"
             "      --endpoint string       VEXlar AI API endpoint\n"
             "\n"
             "Use \"dozurazi auth [command] --help\" for more information about a command.\n");
@@ -64,33 +66,35 @@ TEST(HelpTest, CommandWithoutHandlerListsItsSubCommands) {
 // phrase of --prompt as its value name.
 TEST(HelpTest, RootUsage) {
   auto root = NewRootCommand();
-  EXPECT_EQ(RenderUsage(*root),
-            "Usage:\n"
-            "  dozurazi [flags]\n"
-            "  dozurazi [command]\n"
-            "\n"
-            "Available Commands:\n"
-            "  auth        Manage authentication\n"
-            "  chat        Interactive chat with VEXlar AI\n"
-            "  completion  Generate the autocompletion script for the specified shell\n"
-            "  doctor      Check CLI health and configuration\n"
-            "  help        Help about any command\n"
-            "  version     Print the version number\n"
-            "\n"
-            "Flags:\n"
-            "      --account-uuid string        Account UUID to use\n"
-            "      --config string              config file (default is "
-            "$HOME/.config/dozurazi/config.yaml)\n"
-            "  -c, --continue                   Continue the most recent conversation\n"
-            "      --endpoint string            VEXlar AI API endpoint\n"
-            "  -h, --help                       help for dozurazi\n"
-            "  -p, --prompt dozurazi chat ask   Send a one-shot prompt (alias for dozurazi chat "
-            "ask)\n"
-            "      --raw                        Print the reply's Markdown as sent, without "
-            "rendering it\n"
-            "  -v, --version                    version for dozurazi\n"
-            "\n"
-            "Use \"dozurazi [command] --help\" for more information about a command.\n");
+  EXPECT_EQ(
+      RenderUsage(*root),
+      "Usage:\n"
+      "  dozurazi [flags]\n"
+      "  dozurazi [command]\n"
+      "\n"
+      "Available Commands:\n"
+      "  auth        Manage authentication\n"
+      "  chat        Interactive chat with VEXlar AI\n"
+      "  completion  Generate the autocompletion script for the specified shell\n"
+      "  doctor      Check CLI health and configuration\n"
+      "  help        Help about any command\n"
+      "  version     Print the version number\n"
+      "\n"
+      "Flags:\n"
+      "      --account-uuid string        Account UUID to use\n"
+      "      --config string              config file (default is "
+      "$HOME/.config/dozurazi/config.yaml)\n"
+      "  -c, --continue                   Continue the most recent conversation\n"
+      "      --debug                      trace each request on stderr (also VEXLAR_DEBUG=1)\n"
+      "      --endpoint string            VEXlar AI API endpoint\n"
+      "  -h, --help                       help for dozurazi\n"
+      "  -p, --prompt dozurazi chat ask   Send a one-shot prompt (alias for dozurazi chat "
+      "ask)\n"
+      "      --raw                        Print the reply's Markdown as sent, without "
+      "rendering it\n"
+      "  -v, --version                    version for dozurazi\n"
+      "\n"
+      "Use \"dozurazi [command] --help\" for more information about a command.\n");
 }
 
 TEST(HelpTest, LongTextFallsBackToShortText) {
