@@ -253,7 +253,7 @@ TEST_F(BinaryTest, BashCompletionScript) {
       {"dozurazi -p x --e", "--endpoint"},
       {"dozurazi why ch", ""},
       {"dozurazi help ch", "chat"},
-      {"dozurazi completion ''", "bash fish zsh"},
+      {"dozurazi completion ''", "bash fish powershell zsh"},
       {"dozurazi --endpoint ''", ""},
   };
   for (const Case& c : cases) {
