@@ -91,9 +91,19 @@ for page in dozurazi.1 vexlarai.1; do
     grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" <<<"$text" || fail "$page does not name $option"
   done
   for variable in VEXLAR_ENDPOINT VEXLAR_ACCOUNT_UUID VEXLAR_DEFAULT_ACCOUNT_UUID VEXLAR_API_TOKEN \
-    https_proxy no_proxy SSL_CERT_FILE SSL_CERT_DIR NO_COLOR CLICOLOR_FORCE; do
+    VEXLAR_DEBUG XDG_CACHE_HOME https_proxy no_proxy SSL_CERT_FILE SSL_CERT_DIR NO_COLOR \
+    CLICOLOR_FORCE; do
     grep -qw -- "$variable" <<<"$text" || fail "$page does not name $variable"
   done
+  # What a newcomer looks up first: where a token comes from, every exit status.
+  grep -q "API tokens page" <<<"$text" || fail "$page does not say where a token comes from"
+  for status in 0 1 130; do
+    grep -qE "^ {7}$status +[A-Z]" <<<"$text" || fail "$page does not list exit status $status"
+  done
+  # A page read in an 80-column terminal must not run over its edge.
+  wide="$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$prefix/share/man/man1/$page" 2>/dev/null |
+    awk 'length($0) > 80 { print; exit }')"
+  [ -z "$wide" ] || fail "$page has a line over 80 columns: $wide"
 done
 
 # --- completions in the real shells, for both names --------------------------------

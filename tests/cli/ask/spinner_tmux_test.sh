@@ -61,6 +61,11 @@ for ending in C-c hangup; do
     kill -HUP "$(ps -o pid= --ppid "$shell_pid" | head -1)"
   fi
   wait_for "\[prompt\]"
+  # The shell sees the signal's status: 130 for Ctrl+C, 129 for a hang-up.
+  want=130
+  [ "$ending" = hangup ] && want=129
+  t capture-pane -p -t "$pane" | grep -q "\[prompt\] status=$want" ||
+    fail "status after $ending: $(t capture-pane -p -t "$pane" | grep prompt)"
   if t capture-pane -p -t "$pane" | grep "\[prompt\]" | grep -q "Thinking"; then
     fail "the thinking line was left on the terminal after $ending"
   fi
