@@ -31,11 +31,12 @@ bin="$prefix/bin/dozurazi"
 # --- the files, and the second name as links to the first ---------------------
 for file in bin/dozurazi share/bash-completion/completions/dozurazi \
   share/zsh/vendor-completions/_dozurazi share/fish/vendor_completions.d/dozurazi.fish \
-  share/man/man1/dozurazi.1 share/doc/dozurazi/README.md; do
+  share/man/man1/dozurazi.1.gz share/doc/dozurazi/README.md share/doc/dozurazi/copyright \
+  share/doc/dozurazi/changelog.gz; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 [ -x "$bin" ] || fail "bin/dozurazi is not executable"
-for link in bin/vexlarai:dozurazi share/man/man1/vexlarai.1:dozurazi.1 \
+for link in bin/vexlarai:dozurazi share/man/man1/vexlarai.1.gz:dozurazi.1.gz \
   share/bash-completion/completions/vexlarai:dozurazi \
   share/fish/vendor_completions.d/vexlarai.fish:dozurazi.fish; do
   path="$prefix/${link%%:*}"
@@ -76,7 +77,7 @@ walk() {
 }
 walk
 [ ${#commands[@]} -ge 10 ] || fail "found only ${#commands[@]} commands in the help"
-for page in dozurazi.1 vexlarai.1; do
+for page in dozurazi.1.gz vexlarai.1.gz; do
   text="$(MANWIDTH=200 LC_ALL=C.UTF-8 man -l "$prefix/share/man/man1/$page" 2>"$work/man.err")"
   [ -s "$work/man.err" ] && fail "man -l $page: $(cat "$work/man.err")"
   version="${expected#dozurazi version }"
