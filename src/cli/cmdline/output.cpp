@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cli/cmdline/output_console.h"
 #include "core/control_text.h"
 #include "core/terminal.h"
 
@@ -41,6 +43,10 @@ bool IsTerminalStream(std::FILE* stream) {
 
 bool WriteStyled(std::FILE* stream, std::string_view text) {
   if (text.empty()) return true;
+  if (std::optional<bool> written = WriteIfConsole(stream, text)) {
+    if (!*written) RecordFailure(stream, EIO);
+    return *written;
+  }
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), stream) == text.size()) return true;
   RecordFailure(stream, errno);
@@ -56,6 +62,7 @@ bool Write(std::FILE* stream, std::string_view text) {
 }
 
 bool Flush(std::FILE* stream) {
+  FlushConsole(stream);
   errno = 0;
   if (std::fflush(stream) == 0) return true;
   RecordFailure(stream, errno);
