@@ -34,6 +34,16 @@ wineboot --init >/dev/null 2>&1 || true
 
 ctest --preset windows
 
+# What a console shows needs a console, which Wine makes for a program
+# started from a terminal: the console-output test runs again inside one
+# (`script`), and must run there, not skip.
+report="$PWD/build-windows/console-output.xml"
+rm -f "$report"
+script -qec "wine build-windows/tests/windows/windows_cli_tests.exe \
+  --gtest_filter='ConsoleOutputWindowsTest.*' --gtest_output=xml:Z:$report" /dev/null >/dev/null
+grep -q 'failures="0"' "$report" && grep -q 'skipped="0"' "$report" && grep -q 'tests="1"' "$report" ||
+  { echo "console output test failed under a Wine console:"; cat "$report"; exit 1; }
+
 # The mock service is the Linux one, from the development build.
 cmake --preset default >/dev/null
 cmake --build --preset default --target dozurazi-mock-service >/dev/null
