@@ -7,6 +7,13 @@
 namespace dozurazi::cli {
 namespace {
 
+// The default settings file as the help names it on this platform.
+#ifdef _WIN32
+#define DEFAULT_CONFIG_FILE "%USERPROFILE%\\.config\\dozurazi\\config.yaml"
+#else
+#define DEFAULT_CONFIG_FILE "$HOME/.config/dozurazi/config.yaml"
+#endif
+
 const Command& Find(const Command& root, std::initializer_list<const char*> path) {
   const Command* command = &root;
   for (const char* name : path) command = command->FindChild(name);
@@ -29,8 +36,8 @@ TEST(HelpTest, RunnableLeafWithOwnAndInheritedOptions) {
             "\n"
             "Global Flags:\n"
             "      --account-uuid string   Account UUID to use\n"
-            "      --config string         config file (default is "
-            "$HOME/.config/dozurazi/config.yaml)\n"
+            "      --config string         config file (default is " DEFAULT_CONFIG_FILE
+            ")\n"
             "      --debug                 trace each request on stderr (also VEXLAR_DEBUG=1)\n"
             "      --endpoint string       VEXlar AI API endpoint\n");
 }
@@ -54,8 +61,8 @@ TEST(HelpTest, CommandWithoutHandlerListsItsSubCommands) {
             "\n"
             "Global Flags:\n"
             "      --account-uuid string   Account UUID to use\n"
-            "      --config string         config file (default is "
-            "$HOME/.config/dozurazi/config.yaml)\n"
+            "      --config string         config file (default is " DEFAULT_CONFIG_FILE
+            ")\n"
             "      --debug                 trace each request on stderr (also VEXLAR_DEBUG=1)\n"
             "      --endpoint string       VEXlar AI API endpoint\n"
             "\n"
@@ -82,8 +89,8 @@ TEST(HelpTest, RootUsage) {
       "\n"
       "Flags:\n"
       "      --account-uuid string        Account UUID to use\n"
-      "      --config string              config file (default is "
-      "$HOME/.config/dozurazi/config.yaml)\n"
+      "      --config string              config file (default is " DEFAULT_CONFIG_FILE
+      ")\n"
       "  -c, --continue                   Continue the most recent conversation\n"
       "      --debug                      trace each request on stderr (also VEXLAR_DEBUG=1)\n"
       "      --endpoint string            VEXlar AI API endpoint\n"
