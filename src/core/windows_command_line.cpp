@@ -43,20 +43,22 @@ std::string Describe(unsigned char c) {
   return std::string("the '") + static_cast<char>(c) + "'";
 }
 
-// Characters cmd.exe reads as its own in an argument even inside quotes:
-// `%` is expanded there, a `"` would end the quotes, `^` escapes in the
-// delayed-expansion pass a batch file may switch on, and a control character
-// ends or garbles the command.
+// Characters that are refused in an argument: `%` is expanded even inside
+// quotes, a `"` would end the quotes, `^` escapes in the delayed-expansion
+// pass a batch file may switch on, a control character ends or garbles the
+// command, and `& | < >` chain or redirect commands wherever a batch file
+// uses an argument without its quotes (`%~1`).
 bool SpecialToCmdInArgument(unsigned char c) {
-  return IsControl(c) || c == '%' || c == '"' || c == '^';
+  return IsControl(c) ||
+         std::string_view("%\"^&|<>").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-// Characters cmd.exe reads as its own only outside quotes: an argument that
-// holds one is always quoted (and holds no `"` to end the quotes early), so
-// they reach the batch file, and the program its `%*` forwards them to, as
-// written.
+// Parentheses group commands only outside quotes: an argument that holds one
+// is always quoted (and holds no `"` to end the quotes early), so it reaches
+// the batch file, and the program its `%*` forwards it to, as written; used
+// unquoted, it can at worst end a block early, never start a command.
 bool SpecialToCmdOutsideQuotes(unsigned char c) {
-  return std::string_view("&|<>()").find(static_cast<char>(c)) != std::string_view::npos;
+  return c == '(' || c == ')';
 }
 
 // In the always-quoted batch path only these keep a meaning.

@@ -146,8 +146,9 @@ TEST(CommandLineDifferentialTest, BatchFileForwardsWhatTheRuleAccepts) {
   }
   const std::vector<std::vector<std::string>> everyday = {
       {"compute", "instances", "list", "--filter=status!=TERMINATED", "--format=value(name)"},
-      {"logging", "read", "severity>=ERROR AND resource.type=k8s_container", "--limit=5"},
-      {"--filter=a<b|c>d&e", "(x)", "a,b;c", "two words", ""},
+      {"container", "clusters", "list", "--filter=name:(prod OR stage)",
+       "--format=table(name,location)"},
+      {"(x)", "a,b;c", "two words", "", "x=y"},
   };
   const std::vector<std::string> pieces = {"a", " ", "!", "(",  ")",        "&", "|", "<", ">",
                                            "=", ",", ";", "\\", "\xc3\xa9", "-", "%", "^", "\""};
