@@ -47,4 +47,7 @@ grep -q 'failures="0"' "$report" && grep -q 'skipped="0"' "$report" && grep -q '
 # The mock service is the Linux one, from the development build.
 cmake --preset default >/dev/null
 cmake --build --preset default --target dozurazi-mock-service >/dev/null
-tests/windows/e2e_wine.sh build-windows build/tools/mock-service/dozurazi-mock-service
+# The download: the zip, SHA256SUMS and the winget and scoop manifests, in
+# build-windows/dist; the end-to-end test runs the program unpacked from it.
+zip="$(packaging/windows/make_zip.sh build-windows build-windows/dist | tail -n 1)"
+tests/windows/e2e_wine.sh build-windows build/tools/mock-service/dozurazi-mock-service "$zip"
