@@ -9,7 +9,7 @@ file(MAKE_DIRECTORY ${_generated})
 # name, so the second name is only a link.
 configure_file(${PROJECT_SOURCE_DIR}/docs/dozurazi.1.in ${_generated}/dozurazi.1 @ONLY)
 file(CREATE_LINK dozurazi ${_generated}/vexlarai SYMBOLIC)
-file(CREATE_LINK dozurazi.1 ${_generated}/vexlarai.1 SYMBOLIC)
+file(CREATE_LINK dozurazi.1.gz ${_generated}/vexlarai.1.gz SYMBOLIC)
 file(CREATE_LINK dozurazi ${_generated}/vexlarai.bash-link SYMBOLIC)
 file(CREATE_LINK dozurazi.fish ${_generated}/vexlarai.fish SYMBOLIC)
 
@@ -29,6 +29,27 @@ foreach(_shell bash zsh fish)
 endforeach()
 add_custom_target(dozurazi_completions ALL DEPENDS ${_completions})
 
+# Debian's layout: manual pages and the changelog compressed (without a time
+# stamp, so a rebuild is byte for byte the same), and the copyright file
+# beside the guide. The changelog carries the package's version.
+set(DOZURAZI_DEB_VERSION ${PROJECT_VERSION})
+if(DOZURAZI_PRERELEASE)
+  string(APPEND DOZURAZI_DEB_VERSION "~${DOZURAZI_PRERELEASE}")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/deb/changelog.in ${_generated}/changelog @ONLY)
+set(_compressed)
+foreach(_file dozurazi.1 changelog)
+  add_custom_command(
+    OUTPUT ${_generated}/${_file}.gz
+    COMMAND ${CMAKE_COMMAND} "-DCOMMAND=gzip;-9nc;${_generated}/${_file}"
+            -DOUTPUT=${_generated}/${_file}.gz -P ${PROJECT_SOURCE_DIR}/cmake/WriteCommandOutput.cmake
+    DEPENDS ${_generated}/${_file} ${PROJECT_SOURCE_DIR}/cmake/WriteCommandOutput.cmake
+    COMMENT "Compressing ${_file}"
+    VERBATIM)
+  list(APPEND _compressed ${_generated}/${_file}.gz)
+endforeach()
+add_custom_target(dozurazi_compressed_docs ALL DEPENDS ${_compressed})
+
 install(TARGETS dozurazi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${_generated}/vexlarai DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -43,8 +64,10 @@ install(FILES ${_generated}/dozurazi.zsh
 install(FILES ${_generated}/dozurazi.fish ${_generated}/vexlarai.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
-install(FILES ${_generated}/dozurazi.1 ${_generated}/vexlarai.1
+install(FILES ${_generated}/dozurazi.1.gz ${_generated}/vexlarai.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_generated}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/deb/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}

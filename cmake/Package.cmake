@@ -25,7 +25,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps finds what the program links; libcurl and libsecret are
 # opened at run time, so no tool can see them: libcurl is needed for every
 # request, the keyring is optional (the login falls back to a private file).
+# A keyring daemon is only suggested: on a server it would pull in a desktop.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0, gnome-keyring")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-keyring")
+# CPack counts a symbolic link as the size of its target; the package is
+# rebuilt with the size dpkg itself would give.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/deb/installed_size.cmake)
 include(CPack)

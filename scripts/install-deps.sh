@@ -21,9 +21,9 @@ declare -A sets=(
   # install and package tests.
   [test]="libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev openssl ca-certificates
     libre2-dev gnome-keyring dbus dbus-x11 libsecret-tools tmux procps zsh fish
-    man-db groff-base dpkg-dev file"
+    man-db groff-base dpkg-dev file lintian"
   # dpkg-shlibdeps works out the package's Depends; CPack needs `file` for it.
-  [package]="dpkg-dev file"
+  [package]="dpkg-dev file lintian"
   [lint]="clang-format clang-tidy clang-tidy-16"
   [fuzz]="clang-16 libclang-rt-16-dev"
   [bench]="libbenchmark-dev hyperfine"

@@ -34,6 +34,16 @@ wineboot --init >/dev/null 2>&1 || true
 
 ctest --preset windows
 
+# What a console shows needs a console, which Wine makes for a program
+# started from a terminal: the console-output test runs again inside one
+# (`script`), and must run there, not skip.
+report="$PWD/build-windows/console-output.xml"
+rm -f "$report"
+script -qec "wine build-windows/tests/windows/windows_cli_tests.exe \
+  --gtest_filter='ConsoleOutputWindowsTest.*' --gtest_output=xml:Z:$report" /dev/null >/dev/null
+grep -q 'failures="0"' "$report" && grep -q 'skipped="0"' "$report" && grep -q 'tests="1"' "$report" ||
+  { echo "console output test failed under a Wine console:"; cat "$report"; exit 1; }
+
 # The mock service is the Linux one, from the ci build when it is configured
 # (in CI it is already built), else from the development build.
 mock_preset=default
@@ -42,4 +52,7 @@ cmake --preset "$mock_preset" >/dev/null
 cmake --build --preset "$mock_preset" --target dozurazi-mock-service >/dev/null
 mock_build=build
 if [ "$mock_preset" = ci ]; then mock_build=build-ci; fi
-tests/windows/e2e_wine.sh build-windows "$mock_build/tools/mock-service/dozurazi-mock-service"
+# The download: the zip, SHA256SUMS and the winget and scoop manifests, in
+# build-windows/dist; the end-to-end test runs the program unpacked from it.
+zip="$(packaging/windows/make_zip.sh build-windows build-windows/dist | tail -n 1)"
+tests/windows/e2e_wine.sh build-windows "$mock_build/tools/mock-service/dozurazi-mock-service" "$zip"

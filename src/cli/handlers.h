@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "cli/cmdline/command.h"
 #include "cli/cmdline/invocation.h"
 #include "core/error.h"
@@ -23,6 +25,8 @@ core::Status runStatus(const Invocation& inv);
 core::Status runDoctor(const Invocation& inv);
 // Cannot fail; returns a status only to share the handler signature.
 core::Status RunVersion(const Invocation& inv);
+// `version --json`: {"version":...,"commit":...,"platform":...} and a line end.
+std::string VersionJson();
 // `help [command]`: help of the named command, or of the root command.
 core::Status RunHelp(const Invocation& inv);
 

@@ -11,7 +11,9 @@
 #include "cli/init_config.h"
 #include "cli/start_up.h"
 #include "cli/tree.h"
+#include "client/debug_trace.h"
 #include "config/settings.h"
+#include "core/environment.h"
 #include "core/terminal.h"
 
 namespace dozurazi::cli {
@@ -24,10 +26,16 @@ int ReportError(const Command& command, const std::string& message, const Io& io
   return 1;
 }
 
+// --debug, or VEXLAR_DEBUG=1 for a run whose command line cannot be changed.
+bool DebugAsked(const Options& options) {
+  return options.debug || core::LookupEnv("VEXLAR_DEBUG").value_or("") == "1";
+}
+
 int RunCommand(const Command& root, const std::vector<std::string>& args, const Io& io) {
   ParsedCommandLine parsed = ParseCommandLine(root, args);
   const Command& command = *parsed.command;
   if (parsed.error) return ReportError(command, parsed.error->message(), io);
+  client::SetDebugTrace(DebugAsked(parsed.options) ? io.err : nullptr);
   if (parsed.help || !command.Runnable()) {
     Write(io.out, RenderHelp(command));
     return 0;

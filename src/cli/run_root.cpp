@@ -1,6 +1,7 @@
 #include "cli/cmdline/command.h"
 #include "cli/cmdline/help.h"
 #include "cli/cmdline/output.h"
+#include "cli/command_typo.h"
 #include "cli/handlers.h"
 
 namespace dozurazi::cli {
@@ -10,6 +11,13 @@ core::Status RunRootWith(const Invocation& inv, const Handler& ask) {
   if (inv.options.prompt.empty() && inv.words.empty() && inv.io.stdin_tty) {
     Write(inv.io.out, RenderHelp(*inv.command));
     return {};
+  }
+  // A lone word close to a command name is far likelier a typo than a
+  // question; sending it would cost a turn and show a puzzling answer.
+  if (inv.options.prompt.empty() && inv.words.size() == 1) {
+    if (std::optional<std::string> command = MisspelledCommand(*inv.command, inv.words[0])) {
+      return core::Fail(MisspelledCommandMessage(inv.words[0], *command));
+    }
   }
   Invocation ask_inv = inv;
   if (!inv.options.prompt.empty()) {

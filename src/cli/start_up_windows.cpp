@@ -1,8 +1,9 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-// Needs windows.h first.
+// Need windows.h first.
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -24,18 +25,54 @@ bool RunsUnderWine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-// A console that lists no process but ours was made for us: the program was
-// started from Explorer (or the Start menu, or a shortcut), and the window
-// closes as soon as we end. A program that starts us with a console of our
-// own but reads what we write (standard error not that console), or with no
-// window to show, drives us itself and gets no notice.
+// The process that started ours, or 0.
+DWORD ParentProcessId() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  const DWORD self = GetCurrentProcessId();
+  DWORD parent = 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (bool more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == self) {
+      parent = entry.th32ParentProcessID;
+      break;
+    }
+  }
+  CloseHandle(snapshot);
+  return parent;
+}
+
+// Whether the desktop's shell (Explorer, which owns the shell window)
+// started us directly: a double-click on the program or the Run box, not a
+// shortcut someone made for it.
+bool StartedByDesktopShell() {
+  // A shortcut was made to run us this way, with its own window settings.
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoW(&startup);
+  if ((startup.dwFlags & STARTF_TITLEISLINKNAME) != 0) return false;
+  HWND shell = GetShellWindow();
+  if (shell == nullptr) return false;
+  DWORD shell_process = 0;
+  GetWindowThreadProcessId(shell, &shell_process);
+  return shell_process != 0 && shell_process == ParentProcessId();
+}
+
+// A console that lists no process but ours, when the desktop's shell started
+// us, was made for us: the window closes as soon as we end. A terminal
+// profile or a shortcut that runs us through a terminal has a parent of its
+// own (the terminal, cmd.exe), and a program that starts us with a console of
+// our own but reads what we write (standard error not that console), or with
+// no window to show, drives us itself; none of them gets the notice.
 bool StartedFromGraphicalShell() {
   DWORD processes[2];
   if (GetConsoleProcessList(processes, 2) != 1) return false;
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
   if (err == nullptr || err == INVALID_HANDLE_VALUE || !GetConsoleMode(err, &mode)) return false;
-  return GetConsoleWindow() != nullptr && !RunsUnderWine();
+  return GetConsoleWindow() != nullptr && !RunsUnderWine() && StartedByDesktopShell();
 }
 
 // The console as we found it, put back when the process ends: the code page

@@ -80,7 +80,11 @@ constexpr const char* kChatHistoryLong =
     "List the conversations of the local history, newest first: the time of the\n"
     "last turn, the title or first question, and the thread ID to continue.\n"
     "\n"
+#ifdef _WIN32
+    "The history is kept in %LOCALAPPDATA%\\dozurazi\\threads.jsonl; the setting\n"
+#else
     "The history is kept in ~/.local/state/dozurazi/threads.jsonl; the setting\n"
+#endif
     "'history: false' in the global settings turns it off.\n"
     "\n"
     "With --commands it lists the local commands the service asked this machine\n"
@@ -191,9 +195,15 @@ std::unique_ptr<Command> NewHelpCommand() {
 std::unique_ptr<Command> NewRootCommand() {
   auto root = NewCommand("dozurazi", "VEXlar AI CLI - AI-Powered Observability Assistant",
                          kRootLong, runRoot);
-  root->AddPersistentFlag({"config", 0,
-                           "config file (default is $HOME/.config/dozurazi/config.yaml)",
-                           &Options::config});
+#ifdef _WIN32
+  constexpr const char* kConfigHelp =
+      "config file (default is %USERPROFILE%\\.config\\dozurazi\\config.yaml)";
+#else
+  constexpr const char* kConfigHelp = "config file (default is $HOME/.config/dozurazi/config.yaml)";
+#endif
+  root->AddPersistentFlag({"config", 0, kConfigHelp, &Options::config});
+  root->AddPersistentFlag(
+      {"debug", 0, "trace each request on stderr (also VEXLAR_DEBUG=1)", nullptr, &Options::debug});
   root->AddPersistentFlag({"endpoint", 0, "VEXlar AI API endpoint", &Options::endpoint});
   root->AddPersistentFlag({"account-uuid", 0, "Account UUID to use", &Options::account_uuid});
   root->AddFlag(
@@ -209,7 +219,8 @@ std::unique_ptr<Command> NewRootCommand() {
       .AddFlag(JsonFlag("Print every check as one JSON object"));
   root->Add(NewCommand("version", "Print the version number",
                        "Print the version number and build information for VEXlar AI CLI.",
-                       RunVersion));
+                       RunVersion))
+      .AddFlag(JsonFlag("Print the version, commit and platform as one JSON object"));
   root->Add(NewHelpCommand());
   AddCompletionCommand(*root);
   return root;

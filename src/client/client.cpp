@@ -1,8 +1,10 @@
 #include "client/client.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
+#include "client/debug_trace.h"
 #include "client/endpoint_check.h"
 #include "client/http_transfer.h"
 #include "config/stream_idle_setting.h"
@@ -42,6 +44,30 @@ core::Error UnexpectedStatus(long status, HttpTransfer& transfer, const core::Co
   auto cut = ReadBounded(transfer, ctx, body, kMaxErrorBodyBytes);
   if (cut && *cut) body += "... [cut at " + std::to_string(kMaxErrorBodyBytes) + " bytes]";
   return core::Error("unexpected status " + std::to_string(status) + ": " + body);
+}
+
+// What the --debug line names of a request; taken before the request moves
+// into its transfer.
+struct ExchangeName {
+  std::string method;
+  std::string url;
+};
+
+ExchangeName NameOf(const HttpRequest& request) {
+  return {request.method, request.url};
+}
+
+// AwaitStatus, and with --debug one line about the exchange.
+core::Result<long> AwaitStatusTraced(HttpTransfer& transfer, const core::Context& ctx,
+                                     const ExchangeName& name, const TransportOptions& options) {
+  if (!DebugTraceOn()) return transfer.AwaitStatus(ctx);
+  const auto start = std::chrono::steady_clock::now();
+  core::Result<long> status = transfer.AwaitStatus(ctx);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  DebugTrace(DescribeExchange(name.method, name.url, status, elapsed,
+                              DescribeTransport(name.url, options, core::ProcessEnvironment())));
+  return status;
 }
 
 }  // namespace
@@ -102,11 +128,13 @@ TokenCheck Client::CheckToken(const core::Context& ctx) const {
   auto failed = [](core::Error error, TokenFailure kind) {
     return TokenCheck{.answer = core::Fail(std::move(error)), .failure = kind, .reason = {}};
   };
-  auto transfer = Open(Request("GET", "/cli/auth/validate", true), ordinary_);
+  HttpRequest http = Request("GET", "/cli/auth/validate", true);
+  const ExchangeName name = NameOf(http);
+  auto transfer = Open(std::move(http), ordinary_);
   if (!transfer) {
     return failed(core::Wrap("creating request", transfer.error()), TokenFailure::kOther);
   }
-  auto status = (*transfer)->AwaitStatus(ctx);
+  auto status = AwaitStatusTraced(**transfer, ctx, name, ordinary_);
   if (!status) {
     // No answer at all: the token was never judged.
     TokenCheck check =
@@ -137,18 +165,21 @@ core::Status Client::SubmitToolResult(const core::Context& ctx,
   HttpRequest http = Request("POST", "/cli/tool-result", true);
   http.headers.emplace_back("Content-Type", "application/json");
   http.body = EncodeToolResultRequest(request);
+  const ExchangeName name = NameOf(http);
   auto transfer = Open(std::move(http), ordinary_);
   if (!transfer) return core::Fail(core::Wrap("creating request", transfer.error()));
-  auto status = (*transfer)->AwaitStatus(ctx);
+  auto status = AwaitStatusTraced(**transfer, ctx, name, ordinary_);
   if (!status) return core::Fail(core::Wrap("sending request", status.error()));
   if (*status == 200) return {};
   return core::Fail(UnexpectedStatus(*status, **transfer, ctx));
 }
 
 core::Status Client::HealthCheck(const core::Context& ctx) const {
-  auto transfer = Open(Request("GET", "/health", false), ordinary_);
+  HttpRequest http = Request("GET", "/health", false);
+  const ExchangeName name = NameOf(http);
+  auto transfer = Open(std::move(http), ordinary_);
   if (!transfer) return core::Fail(core::Wrap("creating request", transfer.error()));
-  auto status = (*transfer)->AwaitStatus(ctx);
+  auto status = AwaitStatusTraced(**transfer, ctx, name, ordinary_);
   if (!status) return core::Fail(core::Wrap("API unreachable", status.error()));
   if (*status != 200) return core::Fail("API returned status " + std::to_string(*status));
   return {};
@@ -163,10 +194,11 @@ core::Result<std::unique_ptr<EventStream>> Client::StreamChat(const core::Contex
   http.headers.emplace_back("Accept", "text/event-stream");
   http.headers.emplace_back("Cache-Control", "no-cache");
   http.body = std::move(*body);
+  const ExchangeName name = NameOf(http);
   auto opened = Open(std::move(http), streaming_);
   if (!opened) return core::Fail(core::Wrap("creating request", opened.error()));
   std::shared_ptr<HttpTransfer> transfer = std::move(*opened);
-  auto status = transfer->AwaitStatus(ctx);
+  auto status = AwaitStatusTraced(*transfer, ctx, name, streaming_);
   if (!status) return core::Fail(core::Wrap("sending request", status.error()));
   if (*status != 200) return core::Fail(UnexpectedStatus(*status, *transfer, ctx));
 

@@ -43,10 +43,22 @@ std::string Describe(unsigned char c) {
   return std::string("the '") + static_cast<char>(c) + "'";
 }
 
-// Characters cmd.exe reads as its own in an argument, quoted or not.
+// Characters that are refused in an argument: `%` is expanded even inside
+// quotes, a `"` would end the quotes, `^` escapes in the delayed-expansion
+// pass a batch file may switch on, a control character ends or garbles the
+// command, and `& | < >` chain or redirect commands wherever a batch file
+// uses an argument without its quotes (`%~1`).
 bool SpecialToCmdInArgument(unsigned char c) {
   return IsControl(c) ||
-         std::string_view("%!^&|<>()\"").find(static_cast<char>(c)) != std::string_view::npos;
+         std::string_view("%\"^&|<>").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// Parentheses group commands only outside quotes: an argument that holds one
+// is always quoted (and holds no `"` to end the quotes early), so it reaches
+// the batch file, and the program its `%*` forwards it to, as written; used
+// unquoted, it can at worst end a block early, never start a command.
+bool SpecialToCmdOutsideQuotes(unsigned char c) {
+  return c == '(' || c == ')';
 }
 
 // In the always-quoted batch path only these keep a meaning.
@@ -58,7 +70,8 @@ bool SpecialToCmdInQuotedPath(unsigned char c) {
 // signs and non-breaking spaces too, so such an argument is quoted to stay
 // one parameter.
 bool NeedsQuotesForBatch(std::string_view arg) {
-  return arg.empty() || arg.find_first_of(" ,;=") != std::string_view::npos ||
+  return arg.empty() || arg.find_first_of(" ,;=!") != std::string_view::npos ||
+         std::ranges::any_of(arg, [](char c) { return SpecialToCmdOutsideQuotes(c); }) ||
          arg.find("\xc2\xa0") != std::string_view::npos;
 }
 
@@ -132,9 +145,13 @@ Status CheckBatchArguments(const std::vector<std::string>& argv) {
                   " in its path as its own syntax)");
     }
   }
+  // `!` is literal under /v:off, but a batch file that switches delayed
+  // expansion on reads `!NAME!` in its `%*` as a variable: one `!` on the
+  // whole line (status!=TERMINATED) can name none.
+  size_t bangs = 0;
   for (size_t i = 1; i < argv.size(); ++i) {
     for (unsigned char c : argv[i]) {
-      if (SpecialToCmdInArgument(c)) {
+      if (SpecialToCmdInArgument(c) || (c == '!' && ++bangs > 1)) {
         return Fail("refusing to pass these arguments to a batch file (cmd.exe would read " +
                     Describe(c) + " in argument " + std::to_string(i) + " as its own syntax)");
       }

@@ -58,13 +58,18 @@ Result<std::string> WindowsCommandLine(const std::vector<std::string>& argv);
 bool IsBatchFile(std::string_view path);
 
 // Whether `argv` (argv[0] is the batch file) may be handed to cmd.exe. An
-// argument may not hold `%` `!` `^` `&` `|` `<` `>` `(` `)` `"` or any control
-// character (CR and LF end a command; the others have no business in a read
-// command's words). `@` is allowed: it is special only as the first
-// character of a command, and the command line we build always starts with
-// the quoted batch path (an address such as user@host stays usable). The
-// batch file's own path is always quoted, where `&`, `^` and parentheses are
-// literal (C:\Program Files (x86)\... is where many tools live), so only
+// argument may not hold `%` (expanded even in quotes), `"`, `^`, `&` `|` `<`
+// `>` (which chain commands where a batch file drops an argument's quotes) or
+// any control character (CR and LF end a command; the others have no
+// business in a read command's words). `(` `)` and `=` are allowed because
+// such an argument is always quoted, where cmd.exe reads them as text; and
+// one `!` on the whole line is allowed (literal under /v:off, and alone it
+// names no variable when a batch file turns delayed expansion on), a second
+// is not. `@` is allowed: it is
+// special only as the first character of a command, and the command line we build always starts
+// with the quoted batch path (an address such as user@host stays usable). The batch file's own path
+// is always quoted, where `&`, `^` and parentheses are literal (C:\Program Files (x86)\... is where
+// many tools live), so only
 // `"`, `%`, `!` and control characters are refused there.
 Status CheckBatchArguments(const std::vector<std::string>& argv);
 

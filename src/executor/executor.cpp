@@ -1,5 +1,7 @@
 #include "executor/executor.h"
 
+#include "executor/bash_location.h"
+
 #include <array>
 #include <utility>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "core/environment.h"
 #include "core/paths.h"
 #include "core/process/process.h"
+#include "executor/bash_location.h"
 #include "executor/child_environment.h"
 #include "executor/command_limits.h"
 #include "executor/command_output.h"
@@ -139,8 +142,9 @@ CommandResult Executor::ExecuteCommand(const core::Context& ctx, std::string_vie
 
   // This process's PATH is read by LookPath itself, as the system gives it
   // (on Windows in UTF-16, which the C library's getenv would not keep).
-  auto resolved = options_.search_path ? core::LookPath(program, *options_.search_path)
-                                       : core::LookPath(program);
+  auto resolved = program == "bash"      ? FindBash(options_.search_path)
+                  : options_.search_path ? core::LookPath(program, *options_.search_path)
+                                         : core::LookPath(program);
   if (!resolved)
     return Failure(CommandOutcome::kCouldNotRun,
                    "Tool not found: " + program + ". Please install it first.");
@@ -247,8 +251,8 @@ std::optional<std::string_view> ProgramForToolType(std::string_view tool_type) {
 bool IsToolAvailable(std::string_view tool_type, std::optional<std::string_view> search_path) {
   auto program = ProgramForToolType(tool_type);
   if (!program) return false;
-  if (search_path) return core::LookPath(*program, *search_path).has_value();
-  return core::LookPath(*program).has_value();
+  if (*program == "bash") return FindBash(search_path).has_value();
+  return FindRouteProgram(*program, search_path).has_value();
 }
 
 }  // namespace dozurazi::executor

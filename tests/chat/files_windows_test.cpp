@@ -51,9 +51,28 @@ TEST(HistoryPathWindows, TheHomeIsTheUserProfile) {
             "C:\\Users\\ada\\.local\\state\\dozurazi\\threads.jsonl");
   EXPECT_EQ(ThreadHistoryPath({{"XDG_STATE_HOME", "D:\\state"}, {"USERPROFILE", "C:\\u"}}).value(),
             "D:\\state\\dozurazi\\threads.jsonl");
+  // Windows' own place for a program's files, when the system names it.
+  EXPECT_EQ(ThreadHistoryPath({{"USERPROFILE", "C:\\Users\\ada"},
+                               {"LOCALAPPDATA", "C:\\Users\\ada\\AppData\\Local"}})
+                .value(),
+            "C:\\Users\\ada\\AppData\\Local\\dozurazi\\threads.jsonl");
   // A relative state folder would move with the working folder.
   EXPECT_EQ(ThreadHistoryPath({{"XDG_STATE_HOME", "state"}, {"USERPROFILE", "C:\\u"}}).value(),
             "C:\\u\\.local\\state\\dozurazi\\threads.jsonl");
+}
+
+// A history kept at the earlier place is read there while only it exists.
+TEST_F(HistoryWindowsTest, TheEarlierPlaceIsReadWhileOnlyItExists) {
+  const std::string home = dir_.Text("home");
+  const std::string local = dir_.Text("local");
+  const core::EnvMap env = {{"USERPROFILE", home}, {"LOCALAPPDATA", local}};
+  const std::string earlier = home + "\\.local\\state\\dozurazi\\threads.jsonl";
+  const std::string current = local + "\\dozurazi\\threads.jsonl";
+  EXPECT_EQ(ThreadHistoryPath(env).value(), current);
+  ASSERT_TRUE(ThreadHistory(earlier).Append(Record("t-old")));
+  EXPECT_EQ(ThreadHistoryPath(env).value(), earlier);
+  ASSERT_TRUE(ThreadHistory(current).Append(Record("t-new")));
+  EXPECT_EQ(ThreadHistoryPath(env).value(), current);
 }
 
 TEST_F(HistoryWindowsTest, AppendMakesAPrivateFolderAndFileAndLoadReadsThemBack) {

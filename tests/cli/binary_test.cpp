@@ -102,6 +102,7 @@ TEST_F(BinaryTest, UndeclaredOptionTakesTheErrorPath) {
       "      --account-uuid string   Account UUID to use\n"
       "      --config string         config file (default is "
       "$HOME/.config/dozurazi/config.yaml)\n"
+      "      --debug                 trace each request on stderr (also VEXLAR_DEBUG=1)\n"
       "      --endpoint string       VEXlar AI API endpoint\n"
       "\n"
       "unknown flag: --execute\n");
@@ -140,6 +141,19 @@ TEST_F(BinaryTest, VersionOnATerminalShowsTheLogoOnStderr) {
   EXPECT_EQ(result.out, std::string("dozurazi version ") + core::kVersion +
                             " (commit: " + core::kCommit + ")\r\n");
   EXPECT_EQ(result.err, render::LogoANSI("  ") + "\n\n");
+}
+
+// The JSON form is for scripts: no logo even on a terminal, one parsable line.
+TEST_F(BinaryTest, VersionJsonIsOneObjectWithoutTheLogo) {
+  const std::string want = std::string(R"({"version":")") + core::kVersion + R"(","commit":")" +
+                           core::kCommit + R"(","platform":"linux"})";
+  ProcessResult piped = Dozurazi({"version", "--json"});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, want + "\n");
+  EXPECT_EQ(piped.err, "");
+  ProcessResult terminal = Dozurazi({"version", "--json"}, OnTerminal());
+  EXPECT_EQ(terminal.out, want + "\r\n");
+  EXPECT_EQ(terminal.err, "");
 }
 
 // Without HOME and with a user the password database does not know, there is
@@ -242,7 +256,7 @@ TEST_F(BinaryTest, BashCompletionScript) {
       {"dozurazi -p x --e", "--endpoint"},
       {"dozurazi why ch", ""},
       {"dozurazi help ch", "chat"},
-      {"dozurazi completion ''", "bash fish zsh"},
+      {"dozurazi completion ''", "bash fish powershell zsh"},
       {"dozurazi --endpoint ''", ""},
   };
   for (const Case& c : cases) {

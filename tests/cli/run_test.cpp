@@ -107,6 +107,26 @@ TEST(RunTest, ParseErrorShowsTheFailingCommandsUsage) {
             "Error: unknown flag: --execute\n" + RenderUsage(ask) + "\nunknown flag: --execute\n");
 }
 
+TEST(RunRootTest, OneWordNearACommandIsRefusedNotSent) {
+  auto root = NewRootCommand();
+  const struct {
+    const char* word;
+    const char* command;
+  } cases[] = {
+      {"doctr", "doctor"}, {"docter", "doctor"}, {"versoin", "version"}, {"chta", "chat"},
+      {"aut", "auth"},     {"hlep", "help"},     {"Doctor", "doctor"},
+  };
+  for (const auto& c : cases) {
+    const std::string message = std::string("unknown command \"") + c.word + "\"; did you mean \"" +
+                                c.command + "\"? To ask it as a question: vexlarai -p " + c.word;
+    RunOutcome outcome = RunTree(*root, {"--config", "/dev/null", c.word});
+    EXPECT_EQ(outcome.status, 1) << c.word;
+    EXPECT_EQ(outcome.out, "") << c.word;
+    EXPECT_EQ(outcome.err, "Error: " + message + "\n" + RenderUsage(*root) + "\n" + message + "\n")
+        << c.word;
+  }
+}
+
 struct RootCase {
   const char* name;
   std::string prompt;
@@ -123,6 +143,10 @@ TEST(RunRootTest, ChoosesBetweenHelpAndAsk) {
       {"NothingFromPipe", "", {}, false, true, {}},
       {"WordsOnTerminal", "", {"why", "slow"}, true, true, {"why", "slow"}},
       {"PromptFirst", "why", {"is", "slow"}, true, true, {"why", "is", "slow"}},
+      // Only a lone word is checked for a typo of a command name.
+      {"TwoWordsNearACommand", "", {"doctr", "now"}, true, true, {"doctr", "now"}},
+      {"PromptNearACommand", "doctr", {}, true, true, {"doctr"}},
+      {"OneWordFarFromEveryCommand", "", {"latency"}, true, true, {"latency"}},
   };
   for (const RootCase& c : cases) {
     Capture out, err;

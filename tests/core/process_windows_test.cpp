@@ -301,7 +301,11 @@ TEST(RunProcessWindowsTest, RunsABatchFileWithSafeArgumentsOnly) {
   for (const auto& arg : args) expected += std::to_string(arg.size()) + ":" + arg;
   EXPECT_EQ(r->out.data, expected);
 
-  for (std::string bad : {"a&echo injected", "%PATH%", "x|y", "(", "a\"b", "line\nbreak"}) {
+  // Parentheses are quoted, so they arrive as text.
+  auto grouped = RunProcess(Context::Background(), Program({batch, "(x)", "a)"}));
+  ASSERT_TRUE(grouped) << grouped.error().message();
+  EXPECT_EQ(grouped->out.data, "[\"(x)\"] [a)] [] []\r\n");
+  for (std::string bad : {"a&echo injected", "%PATH%", "x|y", "a>b", "a\"b", "line\nbreak"}) {
     auto refused = RunProcess(Context::Background(), Program({batch, "ok", bad}));
     ASSERT_FALSE(refused) << bad;
     EXPECT_TRUE(refused.error().message().starts_with(

@@ -99,7 +99,7 @@ TEST(WindowsCommandLineTest, RefusesWhatCmdWouldRead) {
   const std::string args = "refusing to pass these arguments to a batch file (cmd.exe would read ";
   const std::string path = "refusing to run this batch file (cmd.exe would read ";
   std::vector<Case> cases;
-  for (char c : std::string("%!^&|<>()\"")) {
+  for (char c : std::string("%^&|<>\"")) {
     cases.push_back({{batch, "ok", std::string("a") + c + "b"},
                      args + "the '" + c + "' in argument 2 as its own syntax)"});
   }
@@ -110,6 +110,9 @@ TEST(WindowsCommandLineTest, RefusesWhatCmdWouldRead) {
         {{batch, std::string("a") + c},
          args + "the control character U+" + code + " in argument 1 as its own syntax)"});
   }
+  // Two `!` could name a variable when the batch file expands them late.
+  cases.push_back(
+      {{batch, "--filter=a!=b", "x!"}, args + "the '!' in argument 2 as its own syntax)"});
   cases.push_back({{R"(C:\100%\a.bat)"}, path + "the '%' in its path as its own syntax)"});
   cases.push_back({{R"(C:\wow!\a.bat)"}, path + "the '!' in its path as its own syntax)"});
   cases.push_back(
@@ -122,6 +125,14 @@ TEST(WindowsCommandLineTest, RefusesWhatCmdWouldRead) {
   }
 
   EXPECT_TRUE(CheckBatchArguments({batch, "plain", "two words", "user@host", "*.txt", "a=b"}));
+  // Everyday gcloud arguments: inside quotes cmd.exe reads these as text.
+  auto gcloud =
+      BatchCommandLine(kCmd, {batch, "compute", "instances", "list", "--filter=status!=TERMINATED",
+                              "--format=value(name)", "(x)"});
+  ASSERT_TRUE(gcloud) << gcloud.error().message();
+  EXPECT_EQ(*gcloud,
+            R"x(C:\Windows\System32\cmd.exe /d /s /v:off /c ""C:\t\a.cmd" compute instances)x"
+            R"x( list "--filter=status!=TERMINATED" "--format=value(name)" "(x)"")x");
   auto longest = BatchCommandLine(kCmd, {batch, std::string(9000, 'x')});
   ASSERT_FALSE(longest);
   EXPECT_EQ(longest.error().message(),

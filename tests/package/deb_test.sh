@@ -3,6 +3,7 @@
 #   deb_test.sh make BUILD_DIR OUT_DIR   builds the package into OUT_DIR
 #   deb_test.sh runs OUT_DIR             unpacks it; the program runs from there
 #   deb_test.sh depends OUT_DIR          its control fields and dependencies
+#   deb_test.sh lint OUT_DIR             lintian at its default level: any error fails
 set -u
 failed=0
 fail() {
@@ -33,7 +34,7 @@ runs)
   trap 'rm -rf "$work"' EXIT
   dpkg-deb -x "$deb" "$work/root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
   usr="$work/root/usr"
-  for file in bin/dozurazi bin/vexlarai share/man/man1/dozurazi.1 share/man/man1/vexlarai.1 \
+  for file in bin/dozurazi bin/vexlarai share/man/man1/dozurazi.1.gz share/man/man1/vexlarai.1.gz \
     share/bash-completion/completions/dozurazi share/bash-completion/completions/vexlarai \
     share/zsh/vendor-completions/_dozurazi share/fish/vendor_completions.d/dozurazi.fish \
     share/fish/vendor_completions.d/vexlarai.fish share/doc/dozurazi/README.md; do
@@ -75,7 +76,9 @@ depends)
   [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
   [[ "$(field Maintainer)" =~ ^.+\ \<.+@.+\>$ ]] || fail "Maintainer: $(field Maintainer)"
   [ -n "$(field Description)" ] || fail "no Description"
-  [ "$(field Recommends)" = "libsecret-1-0, gnome-keyring" ] || fail "Recommends: $(field Recommends)"
+  # A keyring daemon would pull a desktop onto a server: only suggested.
+  [ "$(field Recommends)" = "libsecret-1-0" ] || fail "Recommends: $(field Recommends)"
+  [ "$(field Suggests)" = "gnome-keyring" ] || fail "Suggests: $(field Suggests)"
   depends="$(field Depends)"
   names=" $(tr ',' '\n' <<<"$depends" | sed -E 's/^ *//; s/ .*//' | tr '\n' ' ')"
   # Loaded at run time, so no tool finds it: it must be there by hand.
@@ -93,11 +96,23 @@ depends)
     [ -n "$package" ] || package="$(dpkg -S "$path" 2>/dev/null | head -1 | cut -d: -f1)"
     [[ "$names" == *" $package "* ]] || fail "$library (from $package) is not in Depends: $depends"
   done
+  # Installed-Size as dpkg counts it: files in KiB rounded up, other entries 1.
+  counted="$(cd "$work/root" && find . ! -path . -printf '%y %s\n' |
+    awk '$1 == "f" { kib += int(($2 + 1023) / 1024); next } { kib += 1 } END { print kib + 0 }')"
+  [ "$(field Installed-Size)" = "$counted" ] ||
+    fail "Installed-Size: $(field Installed-Size), the files take $counted KiB"
   # What the program opens at run time stays out of the link.
   grep -qE 'libcurl|libsecret' <<<"$needed" && fail "the program links libcurl or libsecret: $needed"
   ;;
+lint)
+  deb="$(the_deb "$2")"
+  command -v lintian >/dev/null || { echo "FAIL: lintian is not installed"; exit 1; }
+  # Warnings are shown for the reader; only errors fail the run.
+  report="$(lintian --allow-root --fail-on error "$deb" 2>&1)" || fail "lintian: $report"
+  [ -n "$report" ] && echo "$report"
+  ;;
 *)
-  echo "usage: deb_test.sh make|runs|depends ..." >&2
+  echo "usage: deb_test.sh make|runs|depends|lint ..." >&2
   exit 2
   ;;
 esac

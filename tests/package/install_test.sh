@@ -31,11 +31,12 @@ bin="$prefix/bin/dozurazi"
 # --- the files, and the second name as links to the first ---------------------
 for file in bin/dozurazi share/bash-completion/completions/dozurazi \
   share/zsh/vendor-completions/_dozurazi share/fish/vendor_completions.d/dozurazi.fish \
-  share/man/man1/dozurazi.1 share/doc/dozurazi/README.md; do
+  share/man/man1/dozurazi.1.gz share/doc/dozurazi/README.md share/doc/dozurazi/copyright \
+  share/doc/dozurazi/changelog.gz; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 [ -x "$bin" ] || fail "bin/dozurazi is not executable"
-for link in bin/vexlarai:dozurazi share/man/man1/vexlarai.1:dozurazi.1 \
+for link in bin/vexlarai:dozurazi share/man/man1/vexlarai.1.gz:dozurazi.1.gz \
   share/bash-completion/completions/vexlarai:dozurazi \
   share/fish/vendor_completions.d/vexlarai.fish:dozurazi.fish; do
   path="$prefix/${link%%:*}"
@@ -76,7 +77,7 @@ walk() {
 }
 walk
 [ ${#commands[@]} -ge 10 ] || fail "found only ${#commands[@]} commands in the help"
-for page in dozurazi.1 vexlarai.1; do
+for page in dozurazi.1.gz vexlarai.1.gz; do
   text="$(MANWIDTH=200 LC_ALL=C.UTF-8 man -l "$prefix/share/man/man1/$page" 2>"$work/man.err")"
   [ -s "$work/man.err" ] && fail "man -l $page: $(cat "$work/man.err")"
   version="${expected#dozurazi version }"
@@ -91,9 +92,19 @@ for page in dozurazi.1 vexlarai.1; do
     grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" <<<"$text" || fail "$page does not name $option"
   done
   for variable in VEXLAR_ENDPOINT VEXLAR_ACCOUNT_UUID VEXLAR_DEFAULT_ACCOUNT_UUID VEXLAR_API_TOKEN \
-    https_proxy no_proxy SSL_CERT_FILE SSL_CERT_DIR NO_COLOR CLICOLOR_FORCE; do
+    VEXLAR_DEBUG XDG_CACHE_HOME https_proxy no_proxy SSL_CERT_FILE SSL_CERT_DIR NO_COLOR \
+    CLICOLOR_FORCE; do
     grep -qw -- "$variable" <<<"$text" || fail "$page does not name $variable"
   done
+  # What a newcomer looks up first: where a token comes from, every exit status.
+  grep -q "API tokens page" <<<"$text" || fail "$page does not say where a token comes from"
+  for status in 0 1 130; do
+    grep -qE "^ {7}$status +[A-Z]" <<<"$text" || fail "$page does not list exit status $status"
+  done
+  # A page read in an 80-column terminal must not run over its edge.
+  wide="$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$prefix/share/man/man1/$page" 2>/dev/null |
+    awk 'length($0) > 80 { print; exit }')"
+  [ -z "$wide" ] || fail "$page has a line over 80 columns: $wide"
 done
 
 # --- completions in the real shells, for both names --------------------------------
@@ -117,8 +128,8 @@ if command -v fish >/dev/null; then
   }
   for name in dozurazi vexlarai; do
     for case in "ch|chat " "chat |ask history start " "auth login --to|--token " \
-      "chat ask --th|--thread " "chat history --|--account-uuid --clear --commands --config --endpoint --help --json --thread " \
-      "-|--account-uuid --config --continue --endpoint --help --local-commands --prompt --raw --version -c -h -p -v "; do
+      "chat ask --th|--thread " "chat history --|--account-uuid --clear --commands --config --debug --endpoint --help --json --thread " \
+      "-|--account-uuid --config --continue --debug --endpoint --help --local-commands --prompt --raw --version -c -h -p -v "; do
       got="$(fish_complete "$name ${case%%|*}")"
       [ "$got" = "${case#*|}" ] || fail "fish: '$name ${case%%|*}' completed to '$got'"
     done

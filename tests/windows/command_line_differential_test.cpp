@@ -129,5 +129,59 @@ TEST(CommandLineDifferentialTest, ChildsCRuntimeGetsTheVector) {
   std::printf("%d runs\n", runs);
 }
 
+// A batch file that forwards %* to echo_args, as gcloud.cmd forwards its
+// arguments: what cmd.exe lets through must arrive as sent, and whatever the
+// batch rule accepts must come back unchanged.
+TEST(CommandLineDifferentialTest, BatchFileForwardsWhatTheRuleAccepts) {
+  wchar_t self[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const auto folder = std::filesystem::path(std::wstring(self, n)).parent_path();
+  const auto batch = folder / L"forward_args.cmd";
+  {
+    std::FILE* file = _wfopen(batch.c_str(), L"wb");
+    ASSERT_NE(file, nullptr);
+    const std::string text = "@\"" + Narrow((folder / L"echo_args.exe").wstring()) + "\" %*\r\n";
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+  const std::vector<std::vector<std::string>> everyday = {
+      {"compute", "instances", "list", "--filter=status!=TERMINATED", "--format=value(name)"},
+      {"container", "clusters", "list", "--filter=name:(prod OR stage)",
+       "--format=table(name,location)"},
+      {"(x)", "a,b;c", "two words", "", "x=y"},
+  };
+  const std::vector<std::string> pieces = {"a", " ", "!", "(",  ")",        "&", "|", "<", ">",
+                                           "=", ",", ";", "\\", "\xc3\xa9", "-", "%", "^", "\""};
+  std::mt19937 random(20270104);
+  std::uniform_int_distribution<int> count(0, 5), length(0, 6);
+  std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
+  auto until = std::chrono::steady_clock::now() + Budget();
+  int runs = 0, accepted = 0;
+  for (; runs < static_cast<int>(everyday.size()) || std::chrono::steady_clock::now() < until;
+       ++runs) {
+    std::vector<std::string> args;
+    if (runs < static_cast<int>(everyday.size())) {
+      args = everyday[static_cast<size_t>(runs)];
+    } else {
+      args.resize(static_cast<size_t>(count(random)));
+      for (auto& arg : args) {
+        for (int k = length(random); k > 0; --k) arg += pieces[piece(random)];
+      }
+    }
+    ProcessOptions options;
+    options.argv = args;
+    options.argv.insert(options.argv.begin(), Narrow(batch.wstring()));
+    if (!CheckBatchArguments(options.argv)) {
+      ASSERT_GE(runs, static_cast<int>(everyday.size())) << "refused: " << Show(args);
+      continue;
+    }
+    ++accepted;
+    auto r = RunProcess(Context::Background(), options);
+    ASSERT_TRUE(r) << r.error().message();
+    ASSERT_EQ(ParseEcho(r->out.data), args) << "run " << runs << ": " << Show(args);
+  }
+  std::printf("%d vectors, %d accepted\n", runs, accepted);
+}
+
 }  // namespace
 }  // namespace dozurazi::core

@@ -3,8 +3,10 @@
 # running natively on loopback: version, help, login (stored in the Credential
 # Manager and read back), a one-shot ask with a streamed reply and a local
 # command round trip, doctor, logout.
-#   tests/windows/e2e_wine.sh BUILD_DIR MOCK_SERVICE
-# Uses the WINEPREFIX and wineserver of the caller (scripts/windows.sh).
+#   tests/windows/e2e_wine.sh BUILD_DIR MOCK_SERVICE [ZIP]
+# With ZIP (the download), the program is the dozurazi.exe unpacked from it,
+# as a user gets it. Uses the WINEPREFIX and wineserver of the caller
+# (scripts/windows.sh).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 mock=$2
@@ -19,6 +21,16 @@ cleanup() {
   if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
+if [ -n "${3:-}" ]; then
+  mkdir -p "$work/unpacked"
+  zip_file="$(cd "$(dirname "$3")" && pwd)/$(basename "$3")"
+  (cd "$work/unpacked" && cmake -E tar xf "$zip_file")
+  exe="$(find "$work/unpacked" -name dozurazi.exe | head -n 1)"
+  [ -n "$exe" ] || { echo "FAIL: no dozurazi.exe in $3" >&2; exit 1; }
+  for file in vexlarai.exe README.md dozurazi-completion.ps1 licenses/dozurazi.txt; do
+    [ -e "$(dirname "$exe")/$file" ] || { echo "FAIL: $3 lacks $file" >&2; exit 1; }
+  done
+fi
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }

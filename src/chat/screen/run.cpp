@@ -5,12 +5,18 @@
 #include "chat/screen/stream/resume.h"
 #include "chat/screen/update.h"
 #include "chat/screen/view/screen_text.h"
+#include "core/cursor_control.h"
 #include "render/logo.h"
 
 namespace dozurazi::chat {
 
 core::Status RequireTerminal(int input_fd, int output_fd) {
-  if (core::IsConsole(input_fd) && core::IsTerminal(output_fd)) return {};
+  if (core::IsConsole(input_fd) && core::IsTerminal(output_fd)) {
+    if (core::TerminalHasCursorControl()) return {};
+    return core::Fail(
+        "chat start needs a terminal with cursor control, and TERM is \"dumb\" "
+        "(for scripts and pipes, use 'dozurazi chat ask')");
+  }
   return core::Fail(
       "chat start needs a terminal: standard input and standard output must both be one "
       "(for scripts and pipes, use 'dozurazi chat ask')");

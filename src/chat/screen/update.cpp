@@ -114,7 +114,12 @@ Model NewModel(client::Client client, std::string account_name, std::string endp
                std::vector<std::string> enabled_cli_tools,
                tool_context::LocalToolContext local_tool_ctx) {
   Model m;
+  // The Windows console and Windows Terminal take Alt+Enter themselves.
+#ifdef _WIN32
+  m.view.textarea.placeholder = "Ask VEXlar AI... (Enter to send, Ctrl+J for newline)";
+#else
   m.view.textarea.placeholder = "Ask VEXlar AI... (Enter to send, Alt+Enter for newline)";
+#endif
   // A backstop in characters; a paste is held to kInputLimitBytes, and says
   // what it cut.
   m.view.textarea.char_limit = kInputLimitBytes;

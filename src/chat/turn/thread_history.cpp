@@ -1,11 +1,16 @@
 #include "chat/turn/thread_history.h"
 
+#include <filesystem>
+
 #include <utility>
 
 #include "chat/turn/history_file.h"
 #include "config/endpoint_trust.h"
 #include "config/file_io.h"
 #include "core/paths.h"
+#ifdef _WIN32
+#include "core/wide_text.h"
+#endif
 
 namespace dozurazi::chat {
 namespace {
@@ -36,8 +41,30 @@ core::Result<std::string> ReadTail(const LockedFile& file) {
 
 core::Result<std::string> ThreadHistoryPath(const core::EnvMap& env) {
   std::string state;
-  if (auto it = env.find("XDG_STATE_HOME"); it != env.end() && core::IsAbsolutePath(it->second)) {
-    state = it->second;
+  const auto xdg = env.find("XDG_STATE_HOME");
+  const bool xdg_set = xdg != env.end() && core::IsAbsolutePath(xdg->second);
+#ifdef _WIN32
+  // Windows users look for a program's own files under %LOCALAPPDATA%; a
+  // history only at the earlier place is read there until a new one exists.
+  if (auto local = env.find("LOCALAPPDATA");
+      !xdg_set && local != env.end() && core::IsAbsolutePath(local->second)) {
+    std::string path = core::JoinPath(core::JoinPath(local->second, "dozurazi"), "threads.jsonl");
+    if (auto home = env.find(core::kHomeVariable); home != env.end() && !home->second.empty()) {
+      std::string earlier = core::JoinPath(
+          core::JoinPath(core::JoinPath(core::JoinPath(home->second, ".local"), "state"),
+                         "dozurazi"),
+          "threads.jsonl");
+      std::error_code ignored;
+      if (!std::filesystem::exists(core::Widen(path), ignored) &&
+          std::filesystem::exists(core::Widen(earlier), ignored)) {
+        return earlier;
+      }
+    }
+    return path;
+  }
+#endif
+  if (xdg_set) {
+    state = xdg->second;
   } else {
     std::string home;
     if (auto it = env.find(core::kHomeVariable); it != env.end() && !it->second.empty()) {

@@ -20,6 +20,7 @@
 #include "config/local_commands_setting.h"
 #include "config/sandbox_setting.h"
 #include "config/settings.h"
+#include "core/cursor_control.h"
 #include "core/environment.h"
 #include "executor/executor.h"
 #include "render/color_profile.h"
@@ -80,7 +81,8 @@ core::Status AskOnce(const Invocation& inv) {
   if (!login) return core::Fail(login.error());
   // Erased by the turn before its first output, or here on the way out,
   // before the command tree reports an error.
-  ThinkingSpinner spinner(inv.io.err, inv.io.stderr_tty);
+  // A dumb terminal would show every frame and erase as text.
+  ThinkingSpinner spinner(inv.io.err, inv.io.stderr_tty && core::TerminalHasCursorControl());
 
   std::string endpoint = EffectiveEndpoint(inv).endpoint;
   core::Result<std::string> thread = ChooseThread(inv, endpoint);

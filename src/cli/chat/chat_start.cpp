@@ -8,6 +8,7 @@
 #include "cli/endpoint_choice.h"
 #include "cli/handlers.h"
 #include "client/client.h"
+#include "client/debug_trace.h"
 #include "config/credentials.h"
 #include "config/local_commands_setting.h"
 #include "config/settings.h"
@@ -39,6 +40,12 @@ core::Status runChatStart(const Invocation& inv) {
     return terminal;
   }
 
+  // Trace lines on the terminal the chat draws on would tear its screen.
+  if (client::DebugTraceOn() && inv.io.stderr_tty) {
+    client::SetDebugTrace(nullptr);
+    std::fputs("Warning: --debug needs stderr sent to a file in the chat (2>debug.log)\n",
+               inv.io.err);
+  }
   client::Client client = client::NewClient(endpoint, creds->APIToken);
 
   // The token is checked once the chat is open, so a slow service never

@@ -327,6 +327,104 @@ complete -c dozurazi -f
   return out;
 }
 
+namespace {
+
+// A PowerShell single-quoted string: a quote is doubled.
+std::string PowerShellQuote(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+// @('a', 'b', ...): a list of one item stays a list inside @().
+std::string PowerShellList(const std::vector<std::string>& items) {
+  std::vector<std::string> quoted;
+  for (const std::string& item : items) quoted.push_back(PowerShellQuote(item));
+  return "@(" + Join(quoted, ", ") + ")";
+}
+
+}  // namespace
+
+std::string PowerShellCompletion(const Command& root) {
+  std::vector<Node> nodes = CollectNodes(root);
+  std::string children, next, flags, takes_value, help;
+  auto describe = [&help](const std::string& key, std::string_view text) {
+    help += "  " + PowerShellQuote(key) + " = " + PowerShellQuote(text) + "\n";
+  };
+  for (const Node& node : nodes) {
+    std::vector<std::string> child_names, flag_spellings, value_spellings;
+    for (const Command* child : node.children) {
+      const std::string name(child->Name());
+      child_names.push_back(name);
+      describe(node.path + " " + name, child->ShortText());
+      next += "  " + PowerShellQuote(node.path + " " + name) + " = " +
+              PowerShellQuote(child->Path()) + "\n";
+    }
+    for (const Flag& flag : node.flags) {
+      std::vector<std::string> spellings = {"--" + flag.name};
+      if (flag.shorthand != 0) spellings.push_back(std::string("-") + flag.shorthand);
+      for (const std::string& spelling : spellings) {
+        flag_spellings.push_back(spelling);
+        describe(node.path + " " + spelling, PlainHelp(flag));
+        if (flag.TakesValue()) value_spellings.push_back(spelling);
+      }
+    }
+    const std::string key = "  " + PowerShellQuote(node.path) + " = ";
+    children += key + PowerShellList(child_names) + "\n";
+    flags += key + PowerShellList(flag_spellings) + "\n";
+    takes_value += key + PowerShellList(value_spellings) + "\n";
+  }
+  std::string out = "# PowerShell completion for dozurazi and vexlarai\n\n";
+  out += "$__dozuraziChildren = @{\n" + children + "}\n";
+  out += "$__dozuraziNext = @{\n" + next + "}\n";
+  out += "$__dozuraziFlags = @{\n" + flags + "}\n";
+  out += "$__dozuraziTakesValue = @{\n" + takes_value + "}\n";
+  out += "$__dozuraziHelp = @{\n" + help + "}\n";
+  out += R"(
+Register-ArgumentCompleter -Native -CommandName dozurazi, vexlarai, dozurazi.exe, vexlarai.exe -ScriptBlock {
+    param($wordToComplete, $commandAst, $cursorPosition)
+    # The whole words before the cursor, without the program's name.
+    $words = @($commandAst.CommandElements |
+        Where-Object { $_.Extent.EndOffset -lt $cursorPosition } |
+        ForEach-Object { $_.ToString() } | Select-Object -Skip 1)
+    $path = 'dozurazi'
+    $positional = $false
+    $skip = $false
+    foreach ($word in $words) {
+        if ($skip) { $skip = $false; continue }
+        if ($word -eq '--') { $positional = $true; break }
+        if ($word.StartsWith('-')) {
+            if (-not $word.Contains('=') -and $__dozuraziTakesValue[$path] -contains $word) { $skip = $true }
+            continue
+        }
+        $key = "$path $word"
+        if ($__dozuraziNext.ContainsKey($key)) { $path = $__dozuraziNext[$key] } else { $positional = $true; break }
+    }
+    # An option's value, or a word after the options: nothing to offer.
+    if ($skip) { return }
+    if ($wordToComplete.StartsWith('-')) {
+        $candidates = $__dozuraziFlags[$path]
+        $kind = 'ParameterName'
+    } elseif (-not $positional) {
+        $candidates = $__dozuraziChildren[$path]
+        $kind = 'ParameterValue'
+    } else {
+        return
+    }
+    foreach ($candidate in $candidates) {
+        if ($candidate.StartsWith($wordToComplete)) {
+            $tip = $__dozuraziHelp["$path $candidate"]
+            [System.Management.Automation.CompletionResult]::new($candidate, $candidate, $kind, $tip)
+        }
+    }
+}
+)";
+  return out;
+}
+
 void AddCompletionCommand(Command& root) {
   auto completion = std::make_unique<Command>(
       "completion", "Generate the autocompletion script for the specified shell",
@@ -361,6 +459,13 @@ void AddCompletionCommand(Command& root) {
        "To load completions for every new session:\n\n"
        "  dozurazi completion fish > ~/.config/fish/completions/dozurazi.fish",
        FishCompletion},
+      {"powershell",
+       "Generate the autocompletion script for PowerShell.\n\n"
+       "To load completions in your current shell session:\n\n"
+       "  dozurazi completion powershell | Out-String | Invoke-Expression\n\n"
+       "To load completions for every new session, add the output of the above command\n"
+       "to your PowerShell profile.",
+       PowerShellCompletion},
   };
   for (const Shell& shell : shells) {
     auto command = std::make_unique<Command>(

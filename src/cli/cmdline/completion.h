@@ -11,8 +11,10 @@ namespace dozurazi::cli {
 std::string BashCompletion(const Command& root);
 std::string ZshCompletion(const Command& root);
 std::string FishCompletion(const Command& root);
+// Registered for both names, with and without ".exe".
+std::string PowerShellCompletion(const Command& root);
 
-// Adds `completion` with its `bash`, `zsh` and `fish` sub-commands to `root`.
+// Adds `completion` with its `bash`, `zsh`, `fish` and `powershell` sub-commands to `root`.
 void AddCompletionCommand(Command& root);
 
 }  // namespace dozurazi::cli

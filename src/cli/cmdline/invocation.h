@@ -32,6 +32,8 @@ struct Options {
   bool clear = false;
   // `chat history --commands`.
   bool commands = false;
+  // `--debug` on every command (or VEXLAR_DEBUG=1): the requests traced on stderr.
+  bool debug = false;
 };
 
 // The streams a handler talks to, so handlers can run against pipes or

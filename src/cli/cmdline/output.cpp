@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cli/cmdline/output_console.h"
 #include "core/control_text.h"
 #include "core/terminal.h"
 
@@ -69,6 +71,10 @@ bool WriteStyled(std::FILE* stream, std::string_view text) {
     filtered = (*filter)(text);
     text = filtered;
   }
+  if (std::optional<bool> written = WriteIfConsole(stream, text)) {
+    if (!*written) RecordFailure(stream, EIO);
+    return *written;
+  }
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), stream) == text.size()) return true;
   RecordFailure(stream, errno);
@@ -84,6 +90,7 @@ bool Write(std::FILE* stream, std::string_view text) {
 }
 
 bool Flush(std::FILE* stream) {
+  FlushConsole(stream);
   errno = 0;
   if (std::fflush(stream) == 0) return true;
   RecordFailure(stream, errno);

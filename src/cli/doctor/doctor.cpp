@@ -1,4 +1,5 @@
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "config/token_override.h"
 #include "core/build_info.h"
 #include "core/platform.h"
+#include "executor/bash_location.h"
 #include "executor/executor.h"
 #ifndef _WIN32
 #include "config/sandbox_setting.h"
@@ -89,6 +91,13 @@ void AddToolChecks(std::vector<checkResult>& checks) {
   // The executor's table order, so the lines come out the same on every run.
   for (std::string_view type : executor::ToolTypes()) {
     std::string name = "Tool: " + std::string(type);
+    if (type == "bash") {
+      // Which bash runs matters: on Windows it may be Git's, found off the Path.
+      if (std::optional<std::string> bash = executor::FindBash()) {
+        checks.push_back({name, "ok", "Available (" + *bash + ")"});
+        continue;
+      }
+    }
     if (executor::IsToolAvailable(type)) {
       checks.push_back({name, "ok", "Available"});
     } else {

@@ -26,11 +26,30 @@ endpoint="http://127.0.0.1:$(head -1 "$work/port")"
 # A shell runs the ask as a prompt would, then prints a marker where the
 # prompt would go; its trap lets it live on after the Ctrl+C (a trap, unlike
 # an ignored signal, is not passed on to the program).
+# ask [TERM [command...]]
 ask() {
+  local term="${1:-xterm-256color}"
+  shift || true
+  local command="${*:--p question}"
   t new-session -d -s "$pane" -x 80 -y 24 "bash -c 'trap true INT; env -i HOME=$home \
-PATH=$home/bin TERM=xterm-256color LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
-VEXLAR_API_TOKEN=vxl_t_k VEXLAR_ENDPOINT=$endpoint $bin -p question; echo \"[prompt]\"; sleep 60'"
+PATH=$home/bin TERM=$term LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
+VEXLAR_API_TOKEN=vxl_t_k VEXLAR_ACCOUNT_UUID=acc-1 VEXLAR_ENDPOINT=$endpoint $bin $command; \
+echo \"[prompt] status=\$?\"; sleep 60'"
 }
+
+# A dumb terminal prints escape sequences as text: no spinner is drawn, and
+# the full-screen chat says why it cannot start.
+ask dumb
+sleep 1
+t capture-pane -p -t "$pane" | grep -q "Thinking" && fail "a spinner was drawn on TERM=dumb"
+t send-keys -t "$pane" C-c
+wait_for "\[prompt\]"
+t kill-session -t "$pane"
+ask dumb chat start
+wait_for "\[prompt\] status=1"
+t capture-pane -p -t "$pane" | grep -q "needs a terminal with cursor control" ||
+  fail "chat start on TERM=dumb: $(t capture-pane -p -t "$pane")"
+t kill-session -t "$pane"
 
 for ending in C-c hangup; do
   ask
@@ -42,6 +61,11 @@ for ending in C-c hangup; do
     kill -HUP "$(ps -o pid= --ppid "$shell_pid" | head -1)"
   fi
   wait_for "\[prompt\]"
+  # The shell sees the signal's status: 130 for Ctrl+C, 129 for a hang-up.
+  want=130
+  [ "$ending" = hangup ] && want=129
+  t capture-pane -p -t "$pane" | grep -q "\[prompt\] status=$want" ||
+    fail "status after $ending: $(t capture-pane -p -t "$pane" | grep prompt)"
   if t capture-pane -p -t "$pane" | grep "\[prompt\]" | grep -q "Thinking"; then
     fail "the thinking line was left on the terminal after $ending"
   fi

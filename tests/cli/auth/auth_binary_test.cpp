@@ -685,5 +685,31 @@ TEST_F(AuthBinaryTest, InterruptedPromptRestoresEcho) {
   EXPECT_FALSE(std::filesystem::exists(CredentialsFile()));
 }
 
+// --debug and VEXLAR_DEBUG=1 trace every request on stderr, never the token.
+TEST_F(AuthBinaryTest, DebugTracesRequestsWithoutTheToken) {
+  StoreCredentials(kToken);
+  const std::string line = "debug: GET " + mock_->BaseURL() + "/cli/auth/validate -> 200 in ";
+  const std::string transport = " ms (proxy: none (direct); CA: the system store)\n";
+  for (bool by_variable : {false, true}) {
+    extra_env_ = {"https_proxy=http://user:secret@proxy.example:3128"};
+    std::vector<std::string> args = {"auth", "status", "--endpoint", mock_->BaseURL()};
+    if (by_variable) {
+      extra_env_.push_back("VEXLAR_DEBUG=1");
+    } else {
+      args.push_back("--debug");
+    }
+    ProcessResult result = Dozurazi(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(transport), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(kToken), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("secret"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("debug:"), std::string::npos) << result.out;
+  }
+  extra_env_ = {"VEXLAR_DEBUG=0"};
+  EXPECT_EQ(Dozurazi({"auth", "status", "--endpoint", mock_->BaseURL()}).err.find("debug:"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace dozurazi::cli

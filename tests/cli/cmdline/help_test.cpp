@@ -7,6 +7,13 @@
 namespace dozurazi::cli {
 namespace {
 
+// The default settings file as the help names it on this platform.
+#ifdef _WIN32
+#define DEFAULT_CONFIG_FILE "%USERPROFILE%\\.config\\dozurazi\\config.yaml"
+#else
+#define DEFAULT_CONFIG_FILE "$HOME/.config/dozurazi/config.yaml"
+#endif
+
 const Command& Find(const Command& root, std::initializer_list<const char*> path) {
   const Command* command = &root;
   for (const char* name : path) command = command->FindChild(name);
@@ -34,6 +41,7 @@ TEST(HelpTest, RunnableLeafWithOwnAndInheritedOptions) {
       "      --account-uuid string   Account UUID to use\n"
       "      --config string         config file (default is "
       "$HOME/.config/dozurazi/config.yaml)\n"
+      "      --debug                 trace each request on stderr (also VEXLAR_DEBUG=1)\n"
       "      --endpoint string       VEXlar AI API endpoint\n");
 }
 
@@ -56,8 +64,9 @@ TEST(HelpTest, CommandWithoutHandlerListsItsSubCommands) {
             "\n"
             "Global Flags:\n"
             "      --account-uuid string   Account UUID to use\n"
-            "      --config string         config file (default is "
-            "$HOME/.config/dozurazi/config.yaml)\n"
+            "      --config string         config file (default is " DEFAULT_CONFIG_FILE
+            ")\n"
+            "      --debug                 trace each request on stderr (also VEXLAR_DEBUG=1)\n"
             "      --endpoint string       VEXlar AI API endpoint\n"
             "\n"
             "Use \"dozurazi auth [command] --help\" for more information about a command.\n");
@@ -84,6 +93,7 @@ TEST(HelpTest, RootUsage) {
             "      --account-uuid string        Account UUID to use\n"
             "      --config string              config file (default is "
             "$HOME/.config/dozurazi/config.yaml)\n"
+            "      --debug                 trace each request on stderr (also VEXLAR_DEBUG=1)\n"
             "  -c, --continue                   Continue the most recent conversation\n"
             "      --endpoint string            VEXlar AI API endpoint\n"
             "  -h, --help                       help for dozurazi\n"

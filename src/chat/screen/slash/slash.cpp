@@ -95,7 +95,12 @@ std::string DrawLoginUsage(render::ColorProfile profile) {
 const std::vector<std::pair<std::string, std::string>>& HelpKeys() {
   static const std::vector<std::pair<std::string, std::string>> keys = {
       {"Enter", "Send (during a reply: send when it ends)"},
+#ifdef _WIN32
+      // The Windows console and Windows Terminal take Alt+Enter themselves.
+      {"Ctrl+J", "New line"},
+#else
       {"Alt+Enter", "New line"},
+#endif
       {"Esc", "Cancel the reply; Esc twice leaves the chat"},
       {"Ctrl+D", "Leave the chat (on an empty input)"},
       {"\u2191\u2193", "Walk the input history"},
