@@ -143,6 +143,24 @@ int main(int argc, char** argv) {
         " time=" + std::to_string(basic.PerProcessUserTimeLimit.QuadPart));
     return 0;
   }
+  // Makes a file at the path given, or in TEMP when it is "-temp": "wrote"
+  // or "refused" and the error number.
+  if (mode == "write" && argc > 2) {
+    std::string path = argv[2];
+    if (path == "-temp") {
+      const char* temp = std::getenv("TEMP");
+      path = std::string(temp ? temp : "") + "\\probe.txt";
+    }
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      Out("refused " + std::to_string(GetLastError()));
+      return 0;
+    }
+    CloseHandle(file);
+    DeleteFileA(path.c_str());
+    Out("wrote");
+    return 0;
+  }
   // Its own token as the system gives it: the integrity level's relative id
   // and how many privileges it holds.
   if (mode == "token") {
