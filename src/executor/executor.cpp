@@ -203,6 +203,10 @@ CommandResult RunContained(const core::Context& ctx, std::vector<std::string> ar
                    "Execution error: " + confinement.error().message());
   }
   process.confinement = std::move(*confinement);
+#else
+  // A restricted token at low integrity: it writes only to the private
+  // temporary folder, which is labelled for it.
+  process.confinement = core::Confinement{};
 #endif
   SetCommandLimits(process);
   auto run = core::RunProcess(run_ctx, process);

@@ -143,5 +143,47 @@ int main(int argc, char** argv) {
         " time=" + std::to_string(basic.PerProcessUserTimeLimit.QuadPart));
     return 0;
   }
+  // Makes a file at the path given, or in TEMP when it is "-temp": "wrote"
+  // or "refused" and the error number.
+  if (mode == "write" && argc > 2) {
+    std::string path = argv[2];
+    if (path == "-temp") {
+      const char* temp = std::getenv("TEMP");
+      path = std::string(temp ? temp : "") + "\\probe.txt";
+    }
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      Out("refused " + std::to_string(GetLastError()));
+      return 0;
+    }
+    CloseHandle(file);
+    DeleteFileA(path.c_str());
+    Out("wrote");
+    return 0;
+  }
+  // Its own token as the system gives it: the integrity level's relative id
+  // and how many privileges it holds.
+  if (mode == "token") {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return 103;
+    unsigned char buffer[1024];
+    DWORD size = 0;
+    std::string text = "integrity=";
+    if (GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &size)) {
+      PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid;
+      text += std::to_string(*GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1u));
+    } else {
+      text += "unknown";
+    }
+    text += " privileges=";
+    if (GetTokenInformation(token, TokenPrivileges, buffer, sizeof buffer, &size)) {
+      text += std::to_string(reinterpret_cast<TOKEN_PRIVILEGES*>(buffer)->PrivilegeCount);
+    } else {
+      text += "unknown";
+    }
+    CloseHandle(token);
+    Out(text);
+    return 0;
+  }
   return 100;
 }

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
+#include "core/process/low_integrity_token_windows.h"
 #include "core/process/process.h"
 #include "core/wide_text.h"
 
@@ -244,6 +246,66 @@ TEST(RunProcessWindowsTest, JobCarriesTheLimits) {
   // POSIX resource limits have no meaning here: refused, not dropped.
   opts.limits = {{4, 0, 0}};
   EXPECT_FALSE(RunProcess(Context::Background(), opts));
+}
+
+// The privileges a token holds, and whether it holds the administrators
+// group as anything but deny-only.
+struct TokenTraits {
+  DWORD privileges = 0;
+  bool administrators_grant = false;
+};
+
+TokenTraits TraitsOf(HANDLE token) {
+  TokenTraits traits;
+  std::vector<unsigned char> buffer(64 * 1024);
+  DWORD size = 0;
+  if (GetTokenInformation(token, TokenPrivileges, buffer.data(), buffer.size(), &size)) {
+    traits.privileges = reinterpret_cast<TOKEN_PRIVILEGES*>(buffer.data())->PrivilegeCount;
+  }
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID administrators = nullptr;
+  AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
+                           0, 0, &administrators);
+  if (GetTokenInformation(token, TokenGroups, buffer.data(), buffer.size(), &size)) {
+    auto* groups = reinterpret_cast<TOKEN_GROUPS*>(buffer.data());
+    for (DWORD i = 0; i < groups->GroupCount; ++i) {
+      if (EqualSid(groups->Groups[i].Sid, administrators) &&
+          !(groups->Groups[i].Attributes & SE_GROUP_USE_FOR_DENY_ONLY)) {
+        traits.administrators_grant = true;
+      }
+    }
+  }
+  FreeSid(administrators);
+  return traits;
+}
+
+TEST(RunProcessWindowsTest, ConfinedChildStartsRestrictedAtLowIntegrity) {
+  // The token itself: no privilege but walking folders, no administrators
+  // group that grants.
+  auto token = MakeLowIntegrityToken();
+  ASSERT_TRUE(token) << token.error().message();
+  TokenTraits traits = TraitsOf(token->get());
+  EXPECT_LE(traits.privileges, 1u);
+  EXPECT_FALSE(traits.administrators_grant);
+
+  // The child's own view of the token it started with.
+  auto confined = Child({"token"});
+  confined.confinement = Confinement{};
+  auto r = RunProcess(Context::Background(), confined);
+  ASSERT_TRUE(r) << r.error().message();
+  const auto& seen = r->out.data;
+  ASSERT_TRUE(seen.starts_with("integrity=")) << seen;
+  EXPECT_LE(std::stoul(seen.substr(seen.rfind('=') + 1)), 1u) << seen;
+  auto plain = RunProcess(Context::Background(), Child({"token"}));
+  ASSERT_TRUE(plain) << plain.error().message();
+  EXPECT_NE(plain->out.data, seen);
+
+  if (UnderWine() && IntegrityLevelOf(token->get()) != DWORD{SECURITY_MANDATORY_LOW_RID}) {
+    GTEST_SKIP() << "Wine keeps no integrity level in a token; the privileges were checked";
+  }
+  EXPECT_EQ(IntegrityLevelOf(token->get()), DWORD{SECURITY_MANDATORY_LOW_RID});
+  EXPECT_TRUE(seen.starts_with("integrity=" + std::to_string(SECURITY_MANDATORY_LOW_RID) + " "))
+      << seen;
 }
 
 TEST(RunProcessWindowsTest, FailsToStartOrAfterTheContextEnded) {

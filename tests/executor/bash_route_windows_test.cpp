@@ -31,7 +31,7 @@ TEST(ChildEnvironmentWindows, MatchesNamesInAnyCaseAndTurnsOffGlobbing) {
   EXPECT_TRUE(Has(env, "msys=winsymlinks:native noglob"));
   EXPECT_TRUE(Has(env, "CYGWIN=noglob"));
   EXPECT_FALSE(Has(env, "Git_Config_Count=2"));
-  EXPECT_TRUE(Has(env, "GIT_CONFIG_COUNT=3"));
+  EXPECT_TRUE(Has(env, "GIT_CONFIG_COUNT=4"));
   // The base, matched in any case; nothing outside the table.
   EXPECT_TRUE(Has(env, "SystemRoot=C:\\Windows"));
   EXPECT_FALSE(Has(env, "DROP=me"));

@@ -94,6 +94,48 @@ TEST(PrivateTempDirWindowsTest, OnlyTheUserMayEnter) {
   LocalFree(descriptor);
 }
 
+// A command's program runs at low integrity: this folder, and what is made
+// in it, must carry a low label for it to write there.
+TEST(PrivateTempDirWindowsTest, LabelledLowIntegrityForWhatIsMadeInside) {
+  auto dir = PrivateTempDir::Create();
+  ASSERT_TRUE(dir) << dir.error().message();
+  std::wstring path = core::Widen(dir->path());
+  PACL sacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  // Read through a handle: reading a label needs READ_CONTROL only.
+  HANDLE folder = CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+  DWORD read = GetSecurityInfo(folder, SE_FILE_OBJECT, LABEL_SECURITY_INFORMATION, nullptr, nullptr,
+                               nullptr, &sacl, &descriptor);
+  CloseHandle(folder);
+  ASSERT_EQ(read, DWORD{ERROR_SUCCESS});
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (!sacl && ntdll && GetProcAddress(ntdll, "wine_get_version")) {
+    LocalFree(descriptor);
+    GTEST_SKIP() << "Wine takes a label on a file and keeps none";
+  }
+  ASSERT_NE(sacl, nullptr);
+  SID_IDENTIFIER_AUTHORITY mandatory = SECURITY_MANDATORY_LABEL_AUTHORITY;
+  PSID low = nullptr;
+  AllocateAndInitializeSid(&mandatory, 1, SECURITY_MANDATORY_LOW_RID, 0, 0, 0, 0, 0, 0, 0, &low);
+  int labels = 0;
+  for (DWORD i = 0; i < sacl->AceCount; ++i) {
+    ACE_HEADER* ace = nullptr;
+    ASSERT_TRUE(GetAce(sacl, i, reinterpret_cast<void**>(&ace)));
+    if (ace->AceType != SYSTEM_MANDATORY_LABEL_ACE_TYPE) continue;
+    ++labels;
+    auto* label = reinterpret_cast<SYSTEM_MANDATORY_LABEL_ACE*>(ace);
+    EXPECT_TRUE(EqualSid(&label->SidStart, low));
+    EXPECT_EQ(label->Mask, DWORD{SYSTEM_MANDATORY_LABEL_NO_WRITE_UP});
+    EXPECT_EQ(ace->AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE),
+              OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+  }
+  EXPECT_EQ(labels, 1);
+  FreeSid(low);
+  LocalFree(descriptor);
+}
+
 TEST(PrivateTempDirWindowsTest, EnvironmentReplacesTheTemporaryFolderInAnyCase) {
   auto dir = PrivateTempDir::Create();
   ASSERT_TRUE(dir) << dir.error().message();

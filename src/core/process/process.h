@@ -58,7 +58,8 @@ struct ProcessOptions {
   uint64_t memory_limit_bytes = 0;
   uint64_t cpu_limit_seconds = 0;
   // Linux: the kernel's wall the program starts inside (confinement.h);
-  // nullopt runs it unconfined.
+  // nullopt runs it unconfined. Windows: any value starts it with a
+  // restricted token at low integrity (low_integrity_token_windows.h).
   std::optional<Confinement> confinement;
   // A folder of the run's own (its private temporary folder) that the
   // supervisor removes, with everything in it, when the client dies while

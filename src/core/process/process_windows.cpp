@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/process/low_integrity_token_windows.h"
 #include "core/process/process.h"
 #include "core/wide_text.h"
 #include "core/windows_command_line.h"
@@ -571,10 +572,23 @@ Result<ProcessResult> RunProcess(const Context& ctx, const ProcessOptions& optio
   // runs outside it; its own group, so a Ctrl+C at our console is not its.
   const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW |
                       CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP;
+  // A confined run starts at low integrity (low_integrity_token_windows.h):
+  // it writes nowhere but its private temporary folder, labelled for it.
+  UniqueHandle token;
+  if (options.confinement) {
+    auto made = MakeLowIntegrityToken();
+    if (!made) return Fail("starting " + program + ": " + made.error().message());
+    token = std::move(*made);
+  }
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(launch->application.c_str(), launch->command_line.data(), nullptr, nullptr,
-                        TRUE, flags, options.env ? environment.data() : nullptr, nullptr,
-                        &startup.StartupInfo, &info)) {
+  void* block = options.env ? environment.data() : nullptr;
+  BOOL started =
+      token ? ::CreateProcessAsUserW(token.get(), launch->application.c_str(),
+                                     launch->command_line.data(), nullptr, nullptr, TRUE, flags,
+                                     block, nullptr, &startup.StartupInfo, &info)
+            : ::CreateProcessW(launch->application.c_str(), launch->command_line.data(), nullptr,
+                               nullptr, TRUE, flags, block, nullptr, &startup.StartupInfo, &info);
+  if (!started) {
     return Fail(LastError("starting " + program));
   }
   OwnedHandle process(info.hProcess);
