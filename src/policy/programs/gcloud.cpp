@@ -117,9 +117,8 @@ bool AbbreviatesRefused(std::string_view name, const Flags* command) {
 // prints its bare value, so the key name the scrubbing looks for is gone.
 bool NamesSecretProperty(std::string_view property) {
   std::string name = core::ToLowerASCII(property.substr(property.rfind('/') + 1));
-  return std::any_of(kSecretWords.begin(), kSecretWords.end(), [&](std::string_view word) {
-    return name.find(word) != std::string::npos;
-  });
+  return std::any_of(kSecretWords.begin(), kSecretWords.end(),
+                     [&](std::string_view word) { return name.find(word) != std::string::npos; });
 }
 
 }  // namespace

@@ -467,8 +467,7 @@ bool NameAfter(std::string_view text, size_t at, std::string_view skip, std::str
 // reads between '%' and the letter (%+GG, %-G?, '% GK'), and %(signature...)
 // in ref formats, also dereferenced or padded (%(*signature), %( signature)).
 bool FormatRunsHelper(std::string_view format) {
-  for (size_t at = format.find('%'); at != std::string_view::npos;
-       at = format.find('%', at + 1)) {
+  for (size_t at = format.find('%'); at != std::string_view::npos; at = format.find('%', at + 1)) {
     if (NameAfter(format, at + 1, "+- ", "G")) return true;
     if (at + 1 < format.size() && format[at + 1] == '(' &&
         NameAfter(format, at + 2, " *", "signature")) {
