@@ -10,6 +10,7 @@
 #include "core/unicode_text.h"
 #include "policy/programs/common.h"
 #include "policy/programs/generated/gcloud_commands.h"
+#include "policy/programs/secret_fields.h"
 
 namespace dozurazi::policy::rules {
 namespace {
@@ -149,6 +150,12 @@ Refusal GCloud(const Words& w) {
           return Blocked(
               "'gcloud --verbosity=debug' logs what the API sent back; use info or less.");
         }
+      }
+      if (name == "format") {
+        std::string_view value = t.find('=') != std::string_view::npos
+                                     ? t.substr(t.find('=') + 1)
+                                     : std::string_view(i + 1 < w.size() ? w[i + 1].text : "");
+        if (ProjectsSecretField(value)) return SecretFieldRefusal("gcloud");
       }
       if (flag->takes_value && t.find('=') == std::string_view::npos) {
         if (i + 1 >= w.size()) {
