@@ -143,7 +143,10 @@ bool HoldsStoreDirectly(const std::string& dir) {
 // one the environment names), the home folder or a folder above it, /proc, or
 // a folder of home folders (a store one level down, as in /home or /).
 bool HoldsStore(const std::string& dir, std::string_view home, NamedStores& named) {
-  if (IsSecretPath(dir + "/x", named) || IsWithin("/proc", dir) || IsWithin(dir, "/proc"))
+  // A walk of /proc or /dev reads what only naming them would be refused
+  // for (other processes' environments, shared memory under /dev/shm).
+  if (IsSecretPath(dir + "/x", named) || IsWithin("/proc", dir) || IsWithin(dir, "/proc") ||
+      IsWithin("/dev", dir) || IsWithin(dir, "/dev"))
     return true;
   if (!home.empty()) {
     std::string real_home = RealPath(LexicalPath(home, ""));
