@@ -282,9 +282,18 @@ std::vector<std::string> RecursiveReads(const std::vector<std::string>& w) {
   } else if (program == "kubectl") {
     // `-f DIR` reads every file in the folder even without -R.
     recursive = true;
+  } else if (program == "helm") {
+    // A chart folder is loaded whole.
+    recursive = w.size() > 1 && w[1] == "show";
+  }
+  std::vector<std::string> all;
+  if (program == "terraform" && w.size() > 1 && w[1] == "fmt") {
+    // fmt walks the working folder, or the folders it is given, and -diff
+    // prints what it read.
+    recursive = true;
+    all.emplace_back(".");
   }
   if (!recursive) return {};
-  std::vector<std::string> all;
   for (size_t i = 1; i < w.size(); ++i) {
     for (auto& c : PathCandidates(w[i])) all.push_back(std::move(c));
   }
