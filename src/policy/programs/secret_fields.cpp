@@ -47,6 +47,9 @@ bool IsNamePart(char c) {
 }  // namespace
 
 bool ProjectsSecretField(std::string_view expression) {
+  // `.*` prints every value of a map without its key (`{.data.*}`,
+  // `Environment.Variables.*`).
+  if (expression.find(".*") != std::string_view::npos) return true;
   size_t at = 0;
   while (at < expression.size()) {
     if (!IsNamePart(expression[at])) {
@@ -66,9 +69,9 @@ bool ProjectsSecretField(std::string_view expression) {
 
 Refusal SecretFieldRefusal(std::string_view tool) {
   return Blocked("'" + std::string(tool) +
-                 "' may not pick a password, token, key or other secret-named field by itself: "
-                 "its bare value would leave without the name the output scrubbing knows it "
-                 "by; print the whole object instead.");
+                 "' may not print a password, token, key or other secret-named field, or all "
+                 "of a map's values (.*), without their names: the output scrubbing knows a "
+                 "secret by its name; print the whole object instead.");
 }
 
 }  // namespace dozurazi::policy::rules

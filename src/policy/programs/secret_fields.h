@@ -16,7 +16,8 @@ namespace dozurazi::policy::rules {
 // Whether `expression` names a field whose name says it holds a secret
 // (password, token, secret, private or client key, ...), in any case and
 // separator. Names that only point at one (`secretName`, `AccessKeyId`,
-// `tokenExpiry`, `imagePullSecrets`) do not count.
+// `tokenExpiry`, `imagePullSecrets`) do not count. A wildcard over a map's
+// values (`.*`) counts too: it prints them all without their keys.
 bool ProjectsSecretField(std::string_view expression);
 
 // The refusal for such a projection given to `tool`.
