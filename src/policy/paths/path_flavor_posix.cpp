@@ -158,6 +158,13 @@ constexpr auto kSystemSecretFolders = std::to_array<std::string_view>({
     "/var/lib/docker/containers",
     "/var/lib/docker/swarm",
     "/var/lib/jenkins/secrets",
+    "/etc/openvpn",
+    "/etc/salt/pki",
+    "/etc/puppetlabs/puppet/ssl",
+    "/etc/consul.d",
+    "/etc/nomad.d",
+    "/var/lib/ceph",
+    "/var/lib/samba/private",
 });
 constexpr auto kSystemSecretFiles = std::to_array<std::string_view>({
     "/etc/shadow",
@@ -181,6 +188,16 @@ constexpr auto kSystemSecretFiles = std::to_array<std::string_view>({
     "/etc/containerd/config.toml",
     "/etc/gitlab-runner/config.toml",
     "/etc/datadog-agent/datadog.yaml",
+    "/run/cloud-init/instance-data-sensitive.json",
+    "/etc/ceph/ceph.client.admin.keyring",
+    "/etc/sssd/sssd.conf",
+    "/etc/ldap.secret",
+    "/etc/libnss-ldap.secret",
+    "/etc/pam_ldap.secret",
+    "/etc/samba/smbpasswd",
+    "/etc/exim4/passwd.client",
+    "/etc/msmtprc",
+    "/etc/ssmtp/ssmtp.conf",
 });
 // Variables that name a store file, with the path below their value.
 constexpr auto kEnvFiles = std::to_array<EnvStore>({
