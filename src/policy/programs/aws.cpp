@@ -127,9 +127,10 @@ bool QueriesSecretField(const Words& w) {
     std::string_view t = w[i].text;
     std::string_view name = t.substr(0, t.find('='));
     if (name.size() < 3 || !std::string_view("--query").starts_with(name)) continue;
-    std::string_view value = t.find('=') != std::string_view::npos
-                                 ? t.substr(t.find('=') + 1)
-                                 : std::string_view(i + 1 < w.size() ? w[i + 1].text : "");
+    std::string_view value =
+        t.find('=') != std::string_view::npos
+            ? t.substr(t.find('=') + 1)
+            : (i + 1 < w.size() ? std::string_view(w[i + 1].text) : std::string_view());
     if (ProjectsSecretField(value)) return true;
   }
   return false;

@@ -152,9 +152,10 @@ Refusal GCloud(const Words& w) {
         }
       }
       if (name == "format") {
-        std::string_view value = t.find('=') != std::string_view::npos
-                                     ? t.substr(t.find('=') + 1)
-                                     : std::string_view(i + 1 < w.size() ? w[i + 1].text : "");
+        std::string_view value =
+            t.find('=') != std::string_view::npos
+                ? t.substr(t.find('=') + 1)
+                : (i + 1 < w.size() ? std::string_view(w[i + 1].text) : std::string_view());
         if (ProjectsSecretField(value)) return SecretFieldRefusal("gcloud");
       }
       if (flag->takes_value && t.find('=') == std::string_view::npos) {
