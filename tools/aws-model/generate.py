@@ -85,6 +85,7 @@ LISTED = {
     ("gamelift", "get-game-session-log-url"): "credential",
     ("chime-sdk-identity", "get-app-instance-user-endpoint"): None,
     ("connect", "get-federation-token"): "credential",
+    ("snowball", "get-job-unlock-code"): "credential",
     ("mediapackage", "describe-channel"): "credential",
     ("workspaces-web", "get-portal-service-provider-metadata"): None,
     ("datazone", "get-environment-credentials"): "credential",
@@ -226,6 +227,16 @@ def shape_is_sensitive(shape, seen, member_name=""):
     return False
 
 
+# A link the documentation says stays valid for a while ("A link to the layer
+# archive in Amazon S3 that is valid for 10 minutes") is a presigned URL under
+# another name.
+def is_expiring_link(doc):
+    return ("link" in doc or "url" in doc) and EXPIRING.search(doc) is not None
+
+
+EXPIRING = re.compile(r"valid for (?:\d+|[a-z]+) (?:seconds?|minutes?|hours?)\b")
+
+
 def documents_presigned_url(shape, seen):
     if shape is None or shape.name in seen:
         return False
@@ -234,7 +245,7 @@ def documents_presigned_url(shape, seen):
     if kind == "structure":
         for member in shape.members.values():
             doc = (member.documentation or "").lower()
-            if "presigned" in doc or "pre-signed" in doc:
+            if "presigned" in doc or "pre-signed" in doc or is_expiring_link(doc):
                 return True
             if documents_presigned_url(member, seen):
                 return True

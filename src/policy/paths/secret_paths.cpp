@@ -143,7 +143,10 @@ bool HoldsStoreDirectly(const std::string& dir) {
 // one the environment names), the home folder or a folder above it, /proc, or
 // a folder of home folders (a store one level down, as in /home or /).
 bool HoldsStore(const std::string& dir, std::string_view home, NamedStores& named) {
-  if (IsSecretPath(dir + "/x", named) || IsWithin("/proc", dir) || IsWithin(dir, "/proc"))
+  // A walk of /proc or /dev reads what only naming them would be refused
+  // for (other processes' environments, shared memory under /dev/shm).
+  if (IsSecretPath(dir + "/x", named) || IsWithin("/proc", dir) || IsWithin(dir, "/proc") ||
+      IsWithin("/dev", dir) || IsWithin(dir, "/dev"))
     return true;
   if (!home.empty()) {
     std::string real_home = RealPath(LexicalPath(home, ""));
@@ -279,9 +282,18 @@ std::vector<std::string> RecursiveReads(const std::vector<std::string>& w) {
   } else if (program == "kubectl") {
     // `-f DIR` reads every file in the folder even without -R.
     recursive = true;
+  } else if (program == "helm") {
+    // A chart folder is loaded whole.
+    recursive = w.size() > 1 && w[1] == "show";
+  }
+  std::vector<std::string> all;
+  if (program == "terraform" && w.size() > 1 && w[1] == "fmt") {
+    // fmt walks the working folder, or the folders it is given, and -diff
+    // prints what it read.
+    recursive = true;
+    all.emplace_back(".");
   }
   if (!recursive) return {};
-  std::vector<std::string> all;
   for (size_t i = 1; i < w.size(); ++i) {
     for (auto& c : PathCandidates(w[i])) all.push_back(std::move(c));
   }

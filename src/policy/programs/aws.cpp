@@ -11,6 +11,7 @@
 #include "policy/programs/common.h"
 #include "policy/programs/generated/aws_model.h"
 #include "policy/programs/s3_copy.h"
+#include "policy/programs/secret_fields.h"
 
 namespace dozurazi::policy {
 namespace {
@@ -119,6 +120,22 @@ Refusal RefusedGlobal() {
 
 // The CLI's first parser sees every word and expands prefixes of its own
 // options, so "--e" anywhere is --endpoint-url.
+// The value of --query, or of any prefix of it aws would expand (--que),
+// wherever it stands, attached with '=' or as the next word.
+bool QueriesSecretField(const Words& w) {
+  for (size_t i = 1; i < w.size(); ++i) {
+    std::string_view t = w[i].text;
+    std::string_view name = t.substr(0, t.find('='));
+    if (name.size() < 3 || !std::string_view("--query").starts_with(name)) continue;
+    std::string_view value =
+        t.find('=') != std::string_view::npos
+            ? t.substr(t.find('=') + 1)
+            : (i + 1 < w.size() ? std::string_view(w[i + 1].text) : std::string_view());
+    if (ProjectsSecretField(value)) return true;
+  }
+  return false;
+}
+
 Refusal AbbreviatedGlobal(const Words& w) {
   for (size_t i = 1; i < w.size(); ++i) {
     std::string_view t = w[i].text;
@@ -244,6 +261,7 @@ Refusal OperationRefusal(const std::string& service, const std::string& op,
 
 Refusal Aws(const Words& w) {
   if (auto r = AbbreviatedGlobal(w)) return r;
+  if (QueriesSecretField(w)) return SecretFieldRefusal("aws");
   // The first pass finds the service and operation with the CLI's options only.
   Reading path;
   if (auto r = ReadOptions(w, nullptr, path); r && path.operation.empty()) return r;

@@ -3,12 +3,14 @@
 // anywhere and those that take a value take it, so a value never reads as a
 // path word; every other flag must be one the command itself knows.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 
 #include "core/unicode_text.h"
 #include "policy/programs/common.h"
 #include "policy/programs/generated/gcloud_commands.h"
+#include "policy/programs/secret_fields.h"
 
 namespace dozurazi::policy {
 namespace {
@@ -99,6 +101,9 @@ Refusal RefusedGlobal() {
       "the API endpoint or log HTTP traffic are not allowed.");
 }
 
+constexpr auto kSecretWords = std::to_array<std::string_view>(
+    {"password", "passwd", "secret", "token", "credential", "private_key", "api_key"});
+
 // gcloud's parser expands a unique prefix of a flag: a word that is a prefix
 // of a refused flag is refused unless it is exactly a flag the command knows.
 bool AbbreviatesRefused(std::string_view name, const Flags* command) {
@@ -107,6 +112,14 @@ bool AbbreviatesRefused(std::string_view name, const Flags* command) {
   if (command != nullptr && FindFlag(*command, name) != nullptr) return false;
   return std::any_of(kRefusedGlobals.begin(), kRefusedGlobals.end(),
                      [&](std::string_view r) { return r.starts_with(name); });
+}
+
+// A property such as proxy/password or auth/client_secret: `config get`
+// prints its bare value, so the key name the scrubbing looks for is gone.
+bool NamesSecretProperty(std::string_view property) {
+  std::string name = core::ToLowerASCII(property.substr(property.rfind('/') + 1));
+  return std::any_of(kSecretWords.begin(), kSecretWords.end(),
+                     [&](std::string_view word) { return name.find(word) != std::string::npos; });
 }
 
 }  // namespace
@@ -138,6 +151,13 @@ Refusal GCloud(const Words& w) {
               "'gcloud --verbosity=debug' logs what the API sent back; use info or less.");
         }
       }
+      if (name == "format") {
+        std::string_view value =
+            t.find('=') != std::string_view::npos
+                ? t.substr(t.find('=') + 1)
+                : (i + 1 < w.size() ? std::string_view(w[i + 1].text) : std::string_view());
+        if (ProjectsSecretField(value)) return SecretFieldRefusal("gcloud");
+      }
       if (flag->takes_value && t.find('=') == std::string_view::npos) {
         if (i + 1 >= w.size()) {
           return RefusedOption("gcloud", path,
@@ -152,7 +172,14 @@ Refusal GCloud(const Words& w) {
       }
       continue;
     }
-    if (command != nullptr) continue;  // an operand of the command
+    if (command != nullptr) {  // an operand of the command
+      if (In({"config get", "config get-value"}, path) && NamesSecretProperty(t)) {
+        return Blocked("'gcloud " + path +
+                       "' may not print a password, secret or token property; its value "
+                       "comes back without a name the output scrubbing could know.");
+      }
+      continue;
+    }
     std::string next = path.empty() ? std::string(t) : path + " " + std::string(t);
     if (path.empty() && (t == "alpha" || t == "beta" || t == "preview")) {
       return Blocked("gcloud alpha, beta and preview commands are not allowed.");

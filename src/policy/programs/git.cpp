@@ -455,11 +455,32 @@ bool AbbreviatesWritingOption(std::string_view word) {
                      [&](const OptionSpec& s) { return s.name.starts_with(name); });
 }
 
+// Whether `text` at `at`, after any of the characters in `skip`, starts with
+// `name`.
+bool NameAfter(std::string_view text, size_t at, std::string_view skip, std::string_view name) {
+  while (at < text.size() && skip.find(text[at]) != std::string_view::npos) ++at;
+  return text.substr(at).starts_with(name);
+}
+
 // Format placeholders that verify a signature, which starts gpg or
-// ssh-keygen: %G? %GS %GK ... in log formats, %(signature...) in ref formats.
+// ssh-keygen: %G? %GS %GK ... in log formats, also behind the modifiers git
+// reads between '%' and the letter (%+GG, %-G?, '% GK'), and %(signature...)
+// in ref formats, also dereferenced or padded (%(*signature), %( signature)).
 bool FormatRunsHelper(std::string_view format) {
-  return format.find("%G") != std::string_view::npos ||
-         format.find("%(signature") != std::string_view::npos;
+  for (size_t at = format.find('%'); at != std::string_view::npos; at = format.find('%', at + 1)) {
+    if (NameAfter(format, at + 1, "+- ", "G")) return true;
+    if (at + 1 < format.size() && format[at + 1] == '(' &&
+        NameAfter(format, at + 2, " *", "signature")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A ref sort key that names the signature atom verifies it too, whatever
+// its order or dereference marks (-signature, *signature:key).
+bool SortRunsHelper(std::string_view key) {
+  return NameAfter(key, 0, "-* ", "signature");
 }
 
 Refusal HelperProgram() {
@@ -483,8 +504,10 @@ const OptionSpec kBranch[] = {
 Refusal GitBranch(const Words& w) {
   auto found = ReadExactOptions(w, 2, {kBranch}, OptionSyntax::kPosix);
   if (found) {
-    const FoundOption* format = Find(*found, "format");
-    if (format != nullptr && FormatRunsHelper(format->value)) return HelperProgram();
+    for (const auto& o : found->options) {
+      if (o.name == "format" && FormatRunsHelper(o.value)) return HelperProgram();
+      if (o.name == "sort" && SortRunsHelper(o.value)) return HelperProgram();
+    }
   }
   bool listing = found && (Has(*found, "list") || found->operands.empty());
   if (!listing) {
@@ -581,7 +604,11 @@ Refusal Git(const Words& w) {
     bool listed = std::any_of(std::begin(kWriting), std::end(kWriting),
                               [&](const OptionSpec& s) { return &s == o.known; });
     if (listed) return WritingOption();
-    if (In({"format", "pretty"}, o.name) && FormatRunsHelper(o.value)) return HelperProgram();
+    // shortlog's --group=format:... is a log format as well.
+    if (In({"format", "pretty", "group"}, o.name) && FormatRunsHelper(o.value)) {
+      return HelperProgram();
+    }
+    if (o.name == "sort" && SortRunsHelper(o.value)) return HelperProgram();
   }
   return ListingOnly(sub, w, *found);
 }

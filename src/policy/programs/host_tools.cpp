@@ -117,8 +117,11 @@ const OptionSpec kSystemctl[] = {
 
 // The variables a unit starts its processes with can hold passwords; they
 // belong to other processes, so 'show' names its properties and leaves them out.
+// So are the credentials a unit passes in its own text (SetCredential=).
 bool NamesEnvironment(std::string_view properties) {
-  return core::ToLowerASCII(properties).find("environment") != std::string::npos;
+  std::string lower = core::ToLowerASCII(properties);
+  return lower.find("environment") != std::string::npos ||
+         lower.find("credential") != std::string::npos;
 }
 
 }  // namespace
@@ -147,8 +150,8 @@ Refusal Systemctl(const Words& w) {
   }
   if (!named) {
     return Blocked(
-        "'systemctl show' must name its properties with -p, and not the Environment ones: "
-        "they hold other processes' variables.");
+        "'systemctl show' must name its properties with -p, and not the Environment or "
+        "Credential ones: they hold other processes' variables and secrets.");
   }
   return std::nullopt;
 }
@@ -422,6 +425,13 @@ Refusal Openssl(const Words& w) {
   auto found = Exact(w, 2, command == "x509" ? std::span<const OptionSpec>(kX509) : kReq,
                      "openssl " + command, OptionSyntax::kGoFlag);
   if (!found) return found.error();
+  // openssl fetches a certificate named by an http:// address itself.
+  for (const auto& o : found->options) {
+    if (o.value.find("://") != std::string::npos) {
+      return Blocked("'openssl " + command +
+                     "' may only read local files, not fetch from an address.");
+    }
+  }
   if (!Has(*found, "noout") || !Has(*found, "in") || !found->operands.empty()) {
     return Blocked("'openssl " + command + "' may only print what a file holds, as in 'openssl " +
                    command + " -in FILE -noout -text'.");

@@ -7,6 +7,7 @@
 
 #include "policy/programs/host_tools.h"
 #include "policy/programs/option_table.h"
+#include "policy/programs/secret_fields.h"
 
 namespace dozurazi::policy {
 namespace {
@@ -130,6 +131,7 @@ Refusal JsonQuery(const Words& w, std::string_view tool, bool wrapper) {
                    "' filters may not read the environment, load modules or files, or evaluate "
                    "text (env, $ENV, import, include, load, eval).");
   }
+  if (ProjectsSecretField(plain[found->operands.front()].text)) return SecretFieldRefusal(tool);
   return std::nullopt;
 }
 

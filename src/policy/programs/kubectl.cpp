@@ -6,6 +6,7 @@
 #include "core/unicode_text.h"
 #include "policy/programs/common.h"
 #include "policy/programs/generated/kubectl_options.h"
+#include "policy/programs/secret_fields.h"
 
 namespace dozurazi::policy {
 namespace {
@@ -171,6 +172,9 @@ Refusal JudgeOptions(const CommandPath& path, const ReadOptions& found) {
       return Blocked(
           "kubectl verbosity from level 6 and --vmodule log the requests and responses (Secret "
           "data included); use -v of 5 or less.");
+    }
+    if (In({"output", "template"}, name) && ProjectsSecretField(o.value)) {
+      return SecretFieldRefusal("kubectl");
     }
     // A template read from a file is chosen by whoever wrote the file.
     if (name == "output" && core::ToLowerASCII(o.value).find("-file") != std::string::npos) {

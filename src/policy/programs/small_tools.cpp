@@ -72,12 +72,12 @@ Refusal Pager(const Words& w, std::string_view name) {
   auto found = ReadSmallTool(w, kPager);
   if (!found) return OptionsRefusal(name, found.error());
   bool refused = HasAny(*found, {"log-file", "LOG-FILE", "lesskey-file", "lesskey-src",
-                                 "lesskey-content", "tag-file"});
+                                 "lesskey-content", "tag", "tag-file"});
   for (size_t op : found->operands) refused = refused || w[op].text.starts_with("+");
   if (refused) {
     return Blocked("'" + std::string(name) +
-                   "' options that write a log file, load key bindings or run start-up "
-                   "commands are not allowed.");
+                   "' options that write a log file, load key bindings, open the file a tags "
+                   "file names or run start-up commands are not allowed.");
   }
   return std::nullopt;
 }

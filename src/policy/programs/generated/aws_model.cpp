@@ -4,7 +4,7 @@
 //
 // The read-named operations refused, by the rule that chose them:
 //
-// credential (60): listed here: mints or returns a credential, token or secret
+// credential (61): listed here: mints or returns a credential, token or secret
 //   apigateway get-api-key, apigateway get-api-keys, appsync list-api-keys
 //   codeartifact get-authorization-token, cognito-identity get-credentials-for-identity
 //   cognito-identity get-open-id-token, cognito-identity get-open-id-token-for-developer-identity
@@ -28,10 +28,10 @@
 //   redshift get-cluster-credentials, redshift get-cluster-credentials-with-iam
 //   redshift-serverless get-credentials, s3control get-data-access
 //   secretsmanager batch-get-secret-value, secretsmanager get-random-password
-//   secretsmanager get-secret-value, ssm get-parameter, ssm get-parameter-history
-//   ssm get-parameters, ssm get-parameters-by-path, sso get-role-credentials
-//   sso-oidc create-token, sts get-delegated-access-token, sts get-federation-token
-//   sts get-session-token, sts get-web-identity-token
+//   secretsmanager get-secret-value, snowball get-job-unlock-code, ssm get-parameter
+//   ssm get-parameter-history, ssm get-parameters, ssm get-parameters-by-path
+//   sso get-role-credentials, sso-oidc create-token, sts get-delegated-access-token
+//   sts get-federation-token, sts get-session-token, sts get-web-identity-token
 //
 // state (1): listed here: creates or changes something
 //   cognito-identity get-id
@@ -103,7 +103,7 @@
 //   wickr get-opentdf-config, workspaces-instances list-instance-types
 //   workspaces-instances list-regions, workspaces-instances list-workspace-instances
 //
-// presigned (50): an output member documented as a presigned URL (it grants access by itself)
+// presigned (54): an output member documented as a presigned URL (it grants access by itself)
 //   amplify get-artifact-url, artifact get-report, artifact get-term-for-report
 //   auditmanager get-evidence-file-upload-url, cognito-idp describe-user-import-job
 //   cognito-idp list-user-import-jobs, connect get-attached-file
@@ -112,16 +112,17 @@
 //   devicefarm list-uploads, ec2 describe-conversion-tasks, ecr get-download-url-for-layer
 //   gamelift describe-fleet-events, groundstation get-agent-task-response-url
 //   invoicing get-invoice-pdf, iot describe-job, iot describe-job-template, iot get-ota-update
-//   lambda get-function, lex-models get-export, lexv2-models describe-export
+//   iotsitewise describe-portal, lambda get-function, lambda get-layer-version
+//   lambda get-layer-version-by-arn, lex-models get-export, lexv2-models describe-export
 //   lexv2-models describe-test-set-discrepancy-report
 //   lexv2-models get-test-execution-artifacts-url, mailmanager get-address-list-import-job
 //   mailmanager get-archive-message, mailmanager list-address-list-import-jobs
 //   qbusiness get-document-content, qconnect get-message-template
-//   quicksight get-flow-permissions, sagemaker describe-domain, sagemaker describe-user-profile
-//   sagemaker describe-workteam, sagemaker list-workteams
-//   security-ir get-case-attachment-download-url, security-ir get-case-attachment-upload-url
-//   sesv2 get-export-job, sesv2 get-import-job, snowball describe-job
-//   snowball describe-return-shipping-label, snowball get-job-manifest
+//   quicksight describe-asset-bundle-export-job, quicksight get-flow-permissions
+//   sagemaker describe-domain, sagemaker describe-user-profile, sagemaker describe-workteam
+//   sagemaker list-workteams, security-ir get-case-attachment-download-url
+//   security-ir get-case-attachment-upload-url, sesv2 get-export-job, sesv2 get-import-job
+//   snowball describe-job, snowball describe-return-shipping-label, snowball get-job-manifest
 //   snowball get-software-updates, ssm describe-automation-executions
 //   ssm get-automation-execution, ssm get-deployable-patch-snapshot-for-instance
 //   taxsettings get-tax-registration-document, translate get-parallel-data
@@ -5659,7 +5660,6 @@ const std::string_view kReadOperationsChunks[] = {
     "iotsitewise describe-gateway gateway-id\n"
     "iotsitewise describe-gateway-capability-configuration gateway-id capability-namespace\n"
     "iotsitewise describe-logging-options \n"
-    "iotsitewise describe-portal portal-id\n"
     "iotsitewise describe-project project-id\n"
     "iotsitewise describe-storage-configuration \n"
     "iotsitewise describe-time-series alias asset-id property-id\n"
@@ -5912,9 +5912,9 @@ const std::string_view kReadOperationsChunks[] = {
     "page-size max-items\n"
     "kafkaconnect list-custom-plugins max-results next-token name-prefix starting-token page-size "
     "max-items\n"
-    "kafkaconnect list-tags-for-resource resource-arn\n",
+    "kafkaconnect list-tags-for-resource resource-arn\n"
     "kafkaconnect list-worker-configurations max-results next-token name-prefix starting-token "
-    "page-size max-items\n"
+    "page-size max-items\n",
     "kendra batch-get-document-status index-id document-info-list\n"
     "kendra describe-access-control-configuration index-id id\n"
     "kendra describe-data-source id index-id\n"
@@ -6092,8 +6092,6 @@ const std::string_view kReadOperationsChunks[] = {
     "lambda get-function-recursion-config function-name\n"
     "lambda get-function-scaling-config function-name qualifier\n"
     "lambda get-function-url-config function-name qualifier\n"
-    "lambda get-layer-version layer-name version-number\n"
-    "lambda get-layer-version-by-arn arn\n"
     "lambda get-layer-version-policy layer-name version-number\n"
     "lambda get-policy function-name qualifier\n"
     "lambda get-provisioned-concurrency-config function-name qualifier\n"
@@ -6457,11 +6455,11 @@ const std::string_view kReadOperationsChunks[] = {
     "logs get-log-group-fields log-group-name time log-group-identifier\n"
     "logs get-log-record log-record-pointer unmask! no-unmask!\n"
     "logs get-lookup-table lookup-table-arn\n"
-    "logs get-query-results query-id next-token max-items\n",
+    "logs get-query-results query-id next-token max-items\n"
     "logs get-scheduled-query identifier\n"
     "logs get-scheduled-query-history identifier start-time end-time execution-statuses "
     "max-results next-token starting-token page-size max-items\n"
-    "logs get-transformer log-group-identifier\n"
+    "logs get-transformer log-group-identifier\n",
     "logs list-aggregate-log-group-summaries account-identifiers include-linked-accounts! "
     "no-include-linked-accounts! log-group-class log-group-name-pattern data-sources group-by "
     "next-token limit starting-token page-size max-items\n"
@@ -7035,10 +7033,10 @@ const std::string_view kReadOperationsChunks[] = {
     "max-results next-token starting-token page-size max-items\n"
     "migration-hub-refactor-spaces list-tags-for-resource resource-arn\n"
     "migrationhub-config describe-home-region-controls control-id home-region target max-results "
-    "next-token\n",
+    "next-token\n"
     "migrationhub-config get-home-region \n"
     "migrationhuborchestrator get-template id\n"
-    "migrationhuborchestrator get-template-step id template-id step-group-id\n"
+    "migrationhuborchestrator get-template-step id template-id step-group-id\n",
     "migrationhuborchestrator get-template-step-group template-id id\n"
     "migrationhuborchestrator get-workflow id\n"
     "migrationhuborchestrator get-workflow-step workflow-id step-group-id id\n"
@@ -7603,10 +7601,10 @@ const std::string_view kReadOperationsChunks[] = {
     "opensearchserverless list-lifecycle-policies type resources next-token max-results\n"
     "opensearchserverless list-security-configs type next-token max-results\n"
     "opensearchserverless list-security-policies type resource next-token max-results\n"
-    "opensearchserverless list-tags-for-resource resource-arn\n",
+    "opensearchserverless list-tags-for-resource resource-arn\n"
     "opensearchserverless list-vpc-endpoints vpc-endpoint-filters next-token max-results\n"
     "organizations describe-account account-id\n"
-    "organizations describe-create-account-status create-account-request-id\n"
+    "organizations describe-create-account-status create-account-request-id\n",
     "organizations describe-effective-policy policy-type target-id\n"
     "organizations describe-handshake handshake-id\n"
     "organizations describe-organization \n"
@@ -8183,11 +8181,11 @@ const std::string_view kReadOperationsChunks[] = {
     "max-items\n"
     "qbusiness list-tags-for-resource resource-arn\n"
     "qbusiness list-web-experiences application-id next-token max-results starting-token page-size "
-    "max-items\n",
+    "max-items\n"
     "qbusiness search-relevant-content application-id query-text content-source attribute-filter "
     "max-results next-token starting-token page-size max-items\n"
     "qconnect get-ai-agent assistant-id ai-agent-id\n"
-    "qconnect get-ai-guardrail assistant-id ai-guardrail-id\n"
+    "qconnect get-ai-guardrail assistant-id ai-guardrail-id\n",
     "qconnect get-assistant assistant-id\n"
     "qconnect get-assistant-association assistant-association-id assistant-id\n"
     "qconnect get-content-association knowledge-base-id content-id content-association-id\n"
@@ -8251,7 +8249,6 @@ const std::string_view kReadOperationsChunks[] = {
     "quicksight describe-analysis aws-account-id analysis-id\n"
     "quicksight describe-analysis-definition aws-account-id analysis-id\n"
     "quicksight describe-analysis-permissions aws-account-id analysis-id\n"
-    "quicksight describe-asset-bundle-export-job aws-account-id asset-bundle-export-job-id\n"
     "quicksight describe-automation-job aws-account-id automation-group-id automation-id "
     "include-input-payload! no-include-input-payload! include-output-payload! "
     "no-include-output-payload! job-id\n"
@@ -8807,11 +8804,11 @@ const std::string_view kReadOperationsChunks[] = {
     "route53 get-account-limit type\n"
     "route53 get-change id\n"
     "route53 get-checker-ip-ranges \n"
-    "route53 get-dnssec hosted-zone-id\n",
+    "route53 get-dnssec hosted-zone-id\n"
     "route53 get-geo-location continent-code country-code subdivision-code\n"
     "route53 get-health-check health-check-id\n"
     "route53 get-health-check-count \n"
-    "route53 get-health-check-last-failure-reason health-check-id\n"
+    "route53 get-health-check-last-failure-reason health-check-id\n",
     "route53 get-health-check-status health-check-id\n"
     "route53 get-hosted-zone id\n"
     "route53 get-hosted-zone-count \n"
@@ -9385,7 +9382,7 @@ const std::string_view kReadOperationsChunks[] = {
     "next-token max-results starting-token page-size max-items\n"
     "sagemaker list-model-card-versions creation-time-after creation-time-before max-results "
     "model-card-name model-card-status next-token sort-by sort-order starting-token page-size "
-    "max-items\n",
+    "max-items\n"
     "sagemaker list-model-cards creation-time-after creation-time-before max-results name-contains "
     "model-card-status next-token sort-by sort-order starting-token page-size max-items\n"
     "sagemaker list-model-explainability-job-definitions endpoint-name sort-by sort-order "
@@ -9395,7 +9392,7 @@ const std::string_view kReadOperationsChunks[] = {
     "page-size max-items\n"
     "sagemaker list-model-package-groups creation-time-after creation-time-before max-results "
     "name-contains next-token sort-by sort-order cross-account-filter-option starting-token "
-    "page-size max-items\n"
+    "page-size max-items\n",
     "sagemaker list-model-packages creation-time-after creation-time-before max-results "
     "name-contains model-approval-status model-package-group-name model-package-type next-token "
     "sort-by sort-order starting-token page-size max-items\n"
@@ -9914,7 +9911,6 @@ const std::string_view kReadOperationsChunks[] = {
     "snowball describe-address address-id\n"
     "snowball describe-addresses max-results next-token starting-token page-size max-items\n"
     "snowball describe-cluster cluster-id\n"
-    "snowball get-job-unlock-code job-id\n"
     "snowball get-snowball-usage \n"
     "snowball list-cluster-jobs cluster-id max-results next-token starting-token page-size "
     "max-items\n"
@@ -9962,7 +9958,7 @@ const std::string_view kReadOperationsChunks[] = {
     "sqs list-queue-tags queue-url\n"
     "sqs list-queues queue-name-prefix next-token max-results starting-token page-size max-items\n"
     "ssm describe-activations filters max-results next-token starting-token page-size max-items\n"
-    "ssm describe-association name instance-id association-id association-version\n",
+    "ssm describe-association name instance-id association-id association-version\n"
     "ssm describe-association-execution-targets association-id execution-id filters max-results "
     "next-token starting-token page-size max-items\n"
     "ssm describe-association-executions association-id filters max-results next-token "
@@ -9971,7 +9967,7 @@ const std::string_view kReadOperationsChunks[] = {
     "max-results reverse-order! no-reverse-order! starting-token page-size max-items\n"
     "ssm describe-available-patches filters max-results next-token starting-token page-size "
     "max-items\n"
-    "ssm describe-document name document-version version-name\n"
+    "ssm describe-document name document-version version-name\n",
     "ssm describe-document-permission name permission-type max-results next-token\n"
     "ssm describe-effective-instance-associations instance-id max-results next-token "
     "starting-token page-size max-items\n"
@@ -10513,13 +10509,12 @@ const std::string_view kReadOperationsChunks[] = {
     "starting-token page-size max-items\n"
     "voice-id list-speakers domain-id max-results next-token starting-token page-size max-items\n"
     "voice-id list-tags-for-resource resource-arn\n"
-    "voice-id list-watchlists domain-id max-results next-token starting-token page-size "
-    "max-items\n",
+    "voice-id list-watchlists domain-id max-results next-token starting-token page-size max-items\n"
     "vpc-lattice get-access-log-subscription access-log-subscription-identifier\n"
     "vpc-lattice get-auth-policy resource-identifier\n"
     "vpc-lattice get-domain-verification domain-verification-identifier\n"
     "vpc-lattice get-listener service-identifier listener-identifier\n"
-    "vpc-lattice get-resource-configuration resource-configuration-identifier\n"
+    "vpc-lattice get-resource-configuration resource-configuration-identifier\n",
     "vpc-lattice get-resource-gateway resource-gateway-identifier\n"
     "vpc-lattice get-resource-policy resource-arn\n"
     "vpc-lattice get-rule service-identifier listener-identifier rule-identifier\n"
@@ -11083,6 +11078,7 @@ const std::string_view kRefusedOperationsChunks[] = {
     "iot-data get-thing-shadow file\n"
     "iot-managed-integrations get-credential-locker secret\n"
     "iot-managed-integrations list-credential-lockers secret\n"
+    "iotsitewise describe-portal presigned\n"
     "iotwireless get-position-estimate file\n"
     "iotwireless get-resource-position file\n"
     "ivs get-stream-key credential\n"
@@ -11099,6 +11095,8 @@ const std::string_view kRefusedOperationsChunks[] = {
     "lakeformation get-temporary-glue-table-credentials credential\n"
     "lakeformation get-work-unit-results file\n"
     "lambda get-function presigned\n"
+    "lambda get-layer-version presigned\n"
+    "lambda get-layer-version-by-arn presigned\n"
     "lex-models get-export presigned\n"
     "lexv2-models describe-bot-recommendation secret\n"
     "lexv2-models describe-export presigned\n"
@@ -11133,6 +11131,7 @@ const std::string_view kRefusedOperationsChunks[] = {
     "qconnect get-ai-prompt secret\n"
     "qconnect get-content suspect\n"
     "qconnect get-message-template presigned\n"
+    "quicksight describe-asset-bundle-export-job presigned\n"
     "quicksight describe-asset-bundle-import-job secret\n"
     "quicksight get-dashboard-embed-url credential\n"
     "quicksight get-flow-permissions presigned\n"
@@ -11169,6 +11168,7 @@ const std::string_view kRefusedOperationsChunks[] = {
     "snowball describe-job presigned\n"
     "snowball describe-return-shipping-label presigned\n"
     "snowball get-job-manifest presigned\n"
+    "snowball get-job-unlock-code credential\n"
     "snowball get-software-updates presigned\n"
     "ssm describe-automation-executions presigned\n"
     "ssm get-access-token secret\n"
