@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 namespace {
 
 // Written without separators, in lower case: the forms of a field name after
@@ -74,4 +74,4 @@ Refusal SecretFieldRefusal(std::string_view tool) {
                  "secret by its name; print the whole object instead.");
 }
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy

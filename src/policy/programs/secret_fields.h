@@ -11,7 +11,7 @@
 // (`password: x`), so a projection that picks a secret-named field alone
 // (`{.data.password}`, `value(masterAuth.clientKey)`) would send the value
 // back with nothing to recognise it by.
-namespace dozurazi::policy::rules {
+namespace dozurazi::policy {
 
 // Whether `expression` names a field whose name says it holds a secret
 // (password, token, secret, private or client key, ...), in any case and
@@ -23,4 +23,4 @@ bool ProjectsSecretField(std::string_view expression);
 // The refusal for such a projection given to `tool`.
 Refusal SecretFieldRefusal(std::string_view tool);
 
-}  // namespace dozurazi::policy::rules
+}  // namespace dozurazi::policy
