@@ -342,6 +342,7 @@ std::string PowerShellQuote(std::string_view text) {
 // @('a', 'b', ...): a list of one item stays a list inside @().
 std::string PowerShellList(const std::vector<std::string>& items) {
   std::vector<std::string> quoted;
+  quoted.reserve(items.size());
   for (const std::string& item : items) quoted.push_back(PowerShellQuote(item));
   return "@(" + Join(quoted, ", ") + ")";
 }

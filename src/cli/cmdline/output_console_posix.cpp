@@ -9,6 +9,8 @@ std::optional<bool> WriteIfConsole(std::FILE*, std::string_view) {
 
 void FlushConsole(std::FILE*) {}
 
+// Taken by value: the Windows side keeps it.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void SetConsoleWriteCallForTesting(ConsoleWriteCall) {}
 
 }  // namespace dozurazi::cli

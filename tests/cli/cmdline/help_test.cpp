@@ -39,8 +39,8 @@ TEST(HelpTest, RunnableLeafWithOwnAndInheritedOptions) {
       "\n"
       "Global Flags:\n"
       "      --account-uuid string   Account UUID to use\n"
-      "      --config string         config file (default is "
-      "$HOME/.config/dozurazi/config.yaml)\n"
+      "      --config string         config file (default is " DEFAULT_CONFIG_FILE
+      ")\n"
       "      --debug                 trace each request on stderr (also VEXLAR_DEBUG=1)\n"
       "      --endpoint string       VEXlar AI API endpoint\n");
 }
@@ -92,8 +92,8 @@ TEST(HelpTest, RootUsage) {
       "\n"
       "Flags:\n"
       "      --account-uuid string        Account UUID to use\n"
-      "      --config string              config file (default is "
-      "$HOME/.config/dozurazi/config.yaml)\n"
+      "      --config string              config file (default is " DEFAULT_CONFIG_FILE
+      ")\n"
       "  -c, --continue                   Continue the most recent conversation\n"
       "      --debug                      trace each request on stderr (also VEXLAR_DEBUG=1)\n"
       "      --endpoint string            VEXlar AI API endpoint\n"
