@@ -77,12 +77,23 @@ class Reader {
   }
 
   // Bash expands `~` after `=` or `:` in an argument that looks like an
-  // assignment (NAME=... or NAME+=...); such a tilde is refused rather than
-  // guessed.
+  // assignment (NAME=..., NAME+=..., and an array element NAME[SUBSCRIPT]=...
+  // or +=, whatever the subscript holds); such a tilde is refused rather
+  // than guessed.
   static bool InAssignmentValue(const ShellWord& w) {
     if (w.text.empty() || w.literal[0] || !IsNameStart(w.text[0])) return false;
     size_t k = 1;
     while (k < w.text.size() && !w.literal[k] && IsNameChar(w.text[k])) ++k;
+    if (k < w.text.size() && !w.literal[k] && w.text[k] == '[') {
+      // The subscript runs to its matching bracket; nested ones count.
+      int depth = 0;
+      for (; k < w.text.size(); ++k) {
+        if (w.text[k] == '[') ++depth;
+        if (w.text[k] == ']' && --depth == 0) break;
+      }
+      if (k >= w.text.size()) return false;
+      ++k;
+    }
     if (k < w.text.size() && !w.literal[k] && w.text[k] == '+') ++k;
     if (k >= w.text.size() || w.literal[k] || w.text[k] != '=') return false;
     char last = w.text.back();
