@@ -10,6 +10,11 @@
 extern "C" const char* __lsan_default_suppressions() {  // NOLINT(readability-identifier-naming)
   return "leak:libcrypto.so\n";
 }
+// A suppression used is otherwise listed on stderr, which the tests expect
+// to stay as the program left it.
+extern "C" const char* __lsan_default_options() {  // NOLINT(readability-identifier-naming)
+  return "print_suppressions=0";
+}
 #endif
 
 int main(int argc, char** argv) {
