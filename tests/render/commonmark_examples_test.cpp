@@ -1,4 +1,4 @@
-// CommonMark's spec examples, judged by what a reader sees: every word the
+// CommonMark's examples, judged by what a reader sees: every word the
 // expected HTML shows is on screen, and no Markdown syntax (`*`, `_`, backquote,
 // `#`, brackets, `<`, `>`, `~`) is left where the HTML has none.
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ struct Example {
 };
 
 std::vector<Example> LoadExamples() {
-  std::ifstream in(DOZURAZI_COMMONMARK_SPEC);
+  std::ifstream in(DOZURAZI_COMMONMARK_EXAMPLES);
   const std::string fence(32, '`');
   std::vector<Example> examples;
   std::string line, section;
@@ -44,7 +44,7 @@ std::vector<Example> LoadExamples() {
       state = kOutside;
       continue;
     }
-    // The spec writes tabs as arrows.
+    // The examples write tabs as arrows.
     for (size_t p; (p = line.find("→")) != std::string::npos;) line.replace(p, 3, "\t");
     (state == kMarkdown ? examples.back().markdown : examples.back().html) += line + "\n";
   }
@@ -132,7 +132,7 @@ std::string Judge(const Example& e) {
 
 TEST(CommonMarkSpec, ExamplesShowWhatTheHTMLShows) {
   const std::vector<Example> examples = LoadExamples();
-  ASSERT_EQ(examples.size(), 652u) << "spec file not found or not 0.31.2";
+  ASSERT_EQ(examples.size(), 652u) << "examples file not found or not 0.31.2";
   int passed = 0;
   for (const Example& e : examples) {
     const std::string why = Judge(e);
