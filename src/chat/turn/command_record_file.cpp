@@ -19,21 +19,6 @@ std::string ParentDir(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-// The end of the file that a trim keeps or a listing reads, from its first
-// whole line.
-core::Result<std::string> ReadTail(const LockedFile& file, size_t bytes) {
-  auto size = file.Size();
-  if (!size) return core::Fail(size.error());
-  std::uint64_t start = *size > bytes ? *size - bytes : 0;
-  auto text = file.ReadAt(start, static_cast<size_t>(*size - start));
-  if (!text) return core::Fail(text.error());
-  if (start > 0) {
-    size_t first_line = text->find('\n');
-    text->erase(0, first_line == std::string::npos ? text->size() : first_line + 1);
-  }
-  return text;
-}
-
 std::vector<CommandRecord> DecodeLines(std::string_view text) {
   std::vector<CommandRecord> records;
   while (!text.empty()) {

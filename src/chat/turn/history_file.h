@@ -49,4 +49,8 @@ class LockedFile {
   std::unique_ptr<System> system_;
 };
 
+// The last `bytes` of the file, from the first whole line among them: what
+// a trim keeps or a listing reads.
+core::Result<std::string> ReadTail(const LockedFile& file, size_t bytes);
+
 }  // namespace dozurazi::chat::history_file

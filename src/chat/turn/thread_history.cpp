@@ -23,20 +23,6 @@ std::string ParentDir(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-// The end of the file, from the first whole line within kHistoryReadBytes.
-core::Result<std::string> ReadTail(const LockedFile& file) {
-  auto size = file.Size();
-  if (!size) return core::Fail(size.error());
-  std::uint64_t start = *size > kHistoryReadBytes ? *size - kHistoryReadBytes : 0;
-  auto text = file.ReadAt(start, static_cast<size_t>(*size - start));
-  if (!text) return core::Fail(text.error());
-  if (start > 0) {
-    size_t first_line = text->find('\n');
-    text->erase(0, first_line == std::string::npos ? text->size() : first_line + 1);
-  }
-  return text;
-}
-
 }  // namespace
 
 core::Result<std::string> ThreadHistoryPath(const core::EnvMap& env) {
@@ -95,7 +81,7 @@ core::Result<Appended> ThreadHistory::Append(const ThreadRecord& record) const {
 core::Status ThreadHistory::Trim() const {
   auto file = LockedFile::Open(path_, Use::kRewrite);
   if (!file) return core::Fail(file.error());
-  auto text = ReadTail(*file);
+  auto text = ReadTail(*file, kHistoryReadBytes);
   if (!text) return core::Fail(text.error());
   // Another process may have trimmed it while this one waited.
   if (text->size() <= kHistoryTrimBytes) return {};
@@ -120,7 +106,7 @@ core::Result<std::vector<ThreadRecord>> ThreadHistory::Load() const {
   if (!config::PathExists(path_)) return std::vector<ThreadRecord>{};
   auto file = LockedFile::Open(path_, Use::kRead);
   if (!file) return core::Fail(file.error());
-  auto text = ReadTail(*file);
+  auto text = ReadTail(*file, kHistoryReadBytes);
   if (!text) return core::Fail(text.error());
   return MergeThreadRecords(*text, kHistoryThreads);
 }
